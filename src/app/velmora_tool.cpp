@@ -1,0 +1,24 @@
+// velmora-tool: command-line entry of the engine (the only file that includes CLI11).
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "app/tool_commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Velmora Control: check, run and inspect control projects without a screen",
+               "velmora-tool"};
+  app.require_subcommand(1);
+  int exit_code = 0;
+
+  app.add_subcommand("version", "Print the version text")->callback([&] {
+    exit_code = velmora::tool::Version(std::cout);
+  });
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  return exit_code;
+}
