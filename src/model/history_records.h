@@ -1,0 +1,50 @@
+// Per-processor history records: timing diagnostics and the process archive's state.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/ports.h"
+
+namespace velmora {
+
+struct TProcessor;
+
+inline constexpr int kMaxDiagParts = 10;
+
+// One point of a timing series: when, and how many milliseconds a part took.
+struct DiagPoint {
+  TimePoint time;
+  int32_t ms = 0;
+};
+
+// Timing diagnostics of the cycle stages of one processor.
+struct TTimeDiag {
+  std::array<std::chrono::steady_clock::time_point, kMaxDiagParts> SW{};  // stopwatch starts
+  uint8_t mode = 2;  // 2 records the measurements into the series, 0 records nothing
+  bool hasseries = false;
+  TimePoint start{};
+  std::array<std::vector<DiagPoint>, kMaxDiagParts> SeriesList;
+  int32_t numOfParts = 3;
+  std::array<std::string, kMaxDiagParts> NameList{"Part1", "Part2", "Part3", "Part4", "Part5",
+                                                   "Part6", "Part7", "Part8", "Part9", "Part10"};
+  std::array<int32_t, kMaxDiagParts> TimeList{};
+};
+
+// The processor's diagnostics as a processor sets them up: four named stages, recording.
+TTimeDiag ProcessorTimeDiag();
+
+// The process archive of one processor: where its file is and what it was set up with.
+struct TProcArchive {
+  std::string archName;  // full path of the archive file
+  std::string procName;  // processor name given at set-up; names the file and prefixes columns
+  bool inited = false;
+  bool writed = false;
+  std::string oldArchFileName;  // another archive file being read
+  TProcessor* p = nullptr;
+};
+
+}  // namespace velmora
