@@ -8,12 +8,12 @@ namespace velmora {
 void ProcessLinks(TApp& app, TProcessor& proc) {
   for (auto& link : proc.links) {
     TVar* var = proc.vars.find(link.VarID);
-    if (link.LinkDir == kLinkRead) {
-      if (var && var->role == kRoleDV) {
+    if (link.LinkDir == kLinkReadTag) {
+      if (var && var->role == kDV) {
         var->SSvalue = var->ProcValue;
         var->CalcValue = var->ProcValue;
       }
-    } else if (link.LinkDir == kLinkFromProcessor) {
+    } else if (link.LinkDir == kLinkReadVar) {
       link.ReadText = "-";
       const int source_number = ProcNumberByOrder(app, link.ServerID);
       if (source_number == 0) continue;

@@ -6,16 +6,13 @@
 
 namespace velmora {
 
-// Link directions.
-enum : uint8_t { kLinkWrite = 0, kLinkRead = 1, kLinkFromProcessor = 2 };
-
 // A link between a variable attribute and an OPC tag or another processor's variable.
 struct TVarLink {
   int32_t VarID = 0;
   int32_t VarOrder = 0;
   int32_t ServerID = 0;  // server entry (directions 0, 1) or source processor Order (direction 2)
   std::string Tag;       // up to 255 characters
-  uint8_t LinkDir = kLinkRead;
+  uint8_t LinkDir = 1;  // 0 write to tag, 1 read from tag, 2 read from another processor
   uint8_t LinkHealth = 0;
   int32_t InputVarID = 0;
   int32_t InputVarOrder = 0;

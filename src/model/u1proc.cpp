@@ -37,9 +37,9 @@ TProcessor::TProcessor() {
 TProcessor::~TProcessor() = default;
 
 int AddVariable(TProcessor& proc) {
+  if (proc.vars.full()) throw CapacityError("variables", kMaxVariables);
   auto var = std::make_unique<TVar>();
   InitVarDefaults(*var);
-  if (proc.vars.full()) throw CapacityError("variables", kMaxVariables);
   var->name = "Var" + std::to_string(proc.PVN() + 1);
   var->Order = proc.PVOrderN + 1;
   proc.vars.Append(std::move(var));
@@ -141,9 +141,9 @@ void InitProcessorRecords(TProcessor& proc) {
       set.VarID[m] = n;
       if (n == 0) continue;  // a member whose variable is gone takes no role
       switch (proc.var(n).role) {
-        case kRolePOV: set.POV.push_back(n); break;
-        case kRoleCV: set.CV.push_back(n); break;
-        case kRoleMV: set.MV.push_back(n); break;
+        case kPOV: set.POV.push_back(n); break;
+        case kCV: set.CV.push_back(n); break;
+        case kMV: set.MV.push_back(n); break;
         default: set.DV.push_back(n); break;
       }
     }

@@ -1,0 +1,196 @@
+// Tests of the application, processor and variable-set records and their capacities.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "model/constcnv.h"
+#include "model/u1app.h"
+
+namespace velmora {
+namespace {
+
+TEST(Applications, NamedByCountAndLimitedToTwenty) {
+  TContext ctx;
+  for (int i = 1; i <= kMaxApplications; ++i) EXPECT_EQ(CreateApplication(ctx), i);
+  EXPECT_EQ(ctx.apps[3].name, "Приложение 3");
+  EXPECT_EQ(ctx.CurApp, 20);
+  try {
+    CreateApplication(ctx);
+    FAIL() << "a 21st application was created";
+  } catch (const CapacityError& e) {
+    EXPECT_EQ(e.limit(), 20);
+    EXPECT_EQ(e.collection(), "applications");
+  }
+  EXPECT_EQ(ctx.AppN(), 20);
+}
+
+TEST(Applications, RemovalClosesTheGapAndMovesTheSelection) {
+  TContext ctx;
+  for (int i = 0; i < 3; ++i) CreateApplication(ctx);
+  ctx.CurApp = 3;
+  TProcessor& p = AddProcessor(ctx.apps[2], 1);
+  ctx.CycleProcessor = &p;
+  RemoveApplication(ctx, 2);
+  EXPECT_EQ(ctx.AppN(), 2);
+  EXPECT_EQ(ctx.apps[2].name, "Приложение 3");
+  EXPECT_EQ(ctx.CurApp, 2);
+  EXPECT_EQ(ctx.CycleProcessor, nullptr);
+  RemoveApplication(ctx, 2);
+  EXPECT_EQ(ctx.CurApp, 0);
+}
+
+TEST(Processors, OrderFollowsTheApplicationsCounter) {
+  TApp app;
+  app.OrderN = 4;
+  TProcessor& p = AddProcessor(app, 1);
+  EXPECT_EQ(p.Order, 5);
+  EXPECT_EQ(app.OrderN, 5);
+  TProcessor& q = AddProcessor(app, 1);  // inserted in front
+  EXPECT_EQ(&app.proc(2), &p);
+  EXPECT_EQ(ProcNumberByOrder(app, 6), 1);
+  EXPECT_EQ(ProcNumberByOrder(app, 99), 0);
+  EXPECT_EQ(ProcOrderByNumber(app, 0), 0);
+  EXPECT_EQ(ProcOrderByNumber(app, 1), q.Order);
+}
+
+TEST(Processors, NewProcessorDefaults) {
+  TProcessor p;
+  EXPECT_EQ(p.name, "Процессор");
+  EXPECT_EQ(p.ProcPeriod, 1);
+  EXPECT_EQ(p.ProcPeriodSteps, 1);
+  EXPECT_EQ(p.VesCV, 10);
+  EXPECT_EQ(p.Penalty, 15);
+  EXPECT_TRUE(p.OPCrefresh);
+  EXPECT_TRUE(p.OpcRefreshRequest);
+  EXPECT_EQ(p.StepCountdown, 1);
+  EXPECT_EQ(p.diag.numOfParts, 4);
+  EXPECT_EQ(p.diag.NameList[3], "OPCWrite");
+  EXPECT_EQ(p.self, &p);
+  EXPECT_EQ(p.trends.curPage, 1);
+  EXPECT_EQ(p.PVN() + p.VSN() + p.EFN() + p.TunN() + p.LinkN() + p.WDNum() + p.ServerN(), 0);
+}
+
+TEST(Processors, VariablesAreNamedAndOrdered) {
+  TProcessor p;
+  for (int i = 0; i < 7; ++i) AddVariable(p);
+  EXPECT_EQ(p.var(7).name, "Var7");
+  EXPECT_EQ(p.var(7).Order, 7);
+  RemoveVariable(p, 2);
+  EXPECT_EQ(AddVariable(p), 7);
+  EXPECT_EQ(p.var(7).name, "Var7");
+  EXPECT_EQ(p.var(7).Order, 8);  // Orders never repeat
+  EXPECT_EQ(p.PVOrderN, 8);
+
+  EXPECT_EQ(VarNumberByOrder(p, 3), 2);
+  EXPECT_EQ(VarNumberByOrder(p, 2), 0);  // removed
+  EXPECT_EQ(VarOrderByNumber(p, 0), 0);
+  EXPECT_EQ(VarNumberByName(p, "Var4"), 3);
+  EXPECT_EQ(VarNumberByName(p, ""), 0);
+  p.var(5).name = "Var4";
+  EXPECT_EQ(VarNumberByName(p, "Var4"), 5);  // last match wins
+  EXPECT_EQ(VarOrderByName(p, "Var4"), p.var(5).Order);
+  EXPECT_EQ(VarNumberByName(p, "var4"), 0);  // names compare exactly
+}
+
+TEST(Processors, CalcAndCorrValueIgnoreNumbersOutsideTheList) {
+  TProcessor p;
+  AddVariable(p);
+  p.var(1).CorrValue = 2.5;
+  EXPECT_EQ(GetCorrValue(p, 1), 2.5);
+  EXPECT_EQ(GetCorrValue(p, 0), 0);
+  EXPECT_EQ(GetCorrValue(p, 2), 0);
+  SetCalcValue(p, 1, 4);
+  SetCalcValue(p, 5, 4);
+  EXPECT_EQ(p.var(1).CalcValue, 4);
+}
+
+// Every collection refuses the element past its capacity and keeps what it had.
+TEST(Processors, CapacitiesAreRefusedWithoutHalfAdding) {
+  struct Case {
+    const char* what;
+    int capacity;
+    std::function<void(TProcessor&)> add;
+    std::function<int(const TProcessor&)> count;
+  };
+  const Case cases[] = {
+      {"variables", kMaxVariables, [](TProcessor& p) { AddVariable(p); }, [](auto& p) { return p.PVN(); }},
+      {"variable sets", kMaxVarSets, [](TProcessor& p) { AddVarSet(p, p.VSN() + 1); },
+       [](auto& p) { return p.VSN(); }},
+      {"economic functions", kMaxEFs, [](TProcessor& p) { AddEF(p, p.EFN() + 1); },
+       [](auto& p) { return p.EFN(); }},
+      {"models", kMaxModels, [](TProcessor& p) { AddModel(p, p.TunN() + 1); }, [](auto& p) { return p.TunN(); }},
+      {"links", kMaxLinks, [](TProcessor& p) { AddLink(p, p.LinkN() + 1); }, [](auto& p) { return p.LinkN(); }},
+      {"MV watchdog links", kMaxWDLinks, [](TProcessor& p) { AddWDLink(p, p.WDNum() + 1); },
+       [](auto& p) { return p.WDNum(); }},
+      {"OPC server entries", kMaxServers, [](TProcessor& p) { AddServer(p, p.ServerN() + 1); },
+       [](auto& p) { return p.ServerN(); }},
+  };
+  for (const auto& c : cases) {
+    TProcessor p;
+    for (int i = 0; i < c.capacity; ++i) c.add(p);
+    const int32_t orders = p.PVOrderN;
+    try {
+      c.add(p);
+      ADD_FAILURE() << c.what << ": element past the capacity was added";
+    } catch (const CapacityError& e) {
+      EXPECT_EQ(e.collection(), c.what);
+      EXPECT_EQ(e.limit(), c.capacity);
+      EXPECT_NE(std::string(e.what()).find(std::to_string(c.capacity)), std::string::npos);
+    }
+    EXPECT_EQ(c.count(p), c.capacity) << c.what;
+    EXPECT_EQ(p.PVOrderN, orders) << c.what;
+  }
+}
+
+TEST(Processors, CountsSetDirectlyAreCheckedToo) {
+  TProcessor p;
+  EXPECT_THROW(SetLinkCount(p, kMaxLinks + 1), CapacityError);
+  EXPECT_THROW(SetWDLinkCount(p, -1), CapacityError);
+  SetLinkCount(p, 3);
+  EXPECT_EQ(p.links[2].LinkDir, 1);
+  EXPECT_EQ(p.links[2].Attr, "Value");
+  EXPECT_EQ(p.links[2].ReadText, "-");
+}
+
+TEST(VarSets, MembersStayInStepAndAreLimited) {
+  TVarSet set;
+  EXPECT_EQ(set.name, "Набор");
+  EXPECT_EQ(set.comment, "Набор переменных");
+  for (int i = 1; i <= kMaxSetMembers; ++i) AddMember(set, i, i * 10, i == 3);
+  EXPECT_THROW(AddMember(set, 1, 1), CapacityError);
+  EXPECT_THROW(ResizeMembers(set, 101), CapacityError);
+  EXPECT_EQ(set.VarN(), 100);
+  RemoveMember(set, 2);
+  EXPECT_EQ(set.VarOrder[1], 30);
+  EXPECT_TRUE(set.Essential[1]);
+  ResizeMembers(set, 5);
+  EXPECT_EQ(set.VarID.size(), 5u);
+  EXPECT_EQ(set.Essential.size(), 5u);
+}
+
+TEST(Models, ResizeKeepsCellsAndSizesEveryTable) {
+  TTuning m;
+  EXPECT_EQ(m.name, "Конфигурация");
+  ResizeModel(m, 2, 3);
+  m.cells.at(2, 3).k = 7;
+  ResizeModel(m, 3, 4);
+  EXPECT_EQ(m.cells.at(2, 3).k, 7);
+  EXPECT_EQ(m.cells.at(3, 4).typ, kCellNone);
+  EXPECT_EQ(m.MVFilter1[2].typ, kCellTransfer);
+  EXPECT_EQ(m.MVFilter1[2].num, "1");
+  EXPECT_EQ(m.K0.size(), 4u);
+  EXPECT_EQ(m.HVID.size(), 3u);
+  EXPECT_THROW(m.cells.at(4, 1), std::out_of_range);
+  EXPECT_THROW(ResizeModel(m, 101, 1), CapacityError);
+}
+
+TEST(EconomicFunctions, TermsDefaultToUnitCoefficients) {
+  TEF ef;
+  EXPECT_EQ(ef.ActMode, kModeInactive);
+  ResizeTerms(ef, 3);
+  EXPECT_EQ(ef.K, (std::vector<double>{1, 1, 1}));
+  EXPECT_THROW(ResizeTerms(ef, 101), CapacityError);
+}
+
+}  // namespace
+}  // namespace velmora
