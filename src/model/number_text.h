@@ -1,0 +1,43 @@
+// Text forms of numbers: reals with 4 significant digits, strict integers, tolerant reals, number lists.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/format_settings.h"
+
+namespace velmora {
+
+// General format with 4 significant digits: fixed notation when the integer part has at most 4 digits and
+// the magnitude is at least 0.00001, otherwise "1E04", "1E-06", "-1,235E05". Trailing zeros are dropped,
+// zero (either sign) is "0". Ties round away from zero on the value's shortest decimal form. Non-finite
+// values give "NaN", "INF" and "-INF".
+std::string RealToText(double v, const FormatSettings& fs = DefaultFormat());
+
+// Decimal digits with "-" for a negative value.
+std::string IntToText(long long v);
+
+// Strict: an optional "-" and decimal digits within the 32-bit range; anything else throws
+// ConversionError.
+int32_t TextToInt(std::string_view text);
+
+// Tolerant: collects digits, the first "," or "." as decimal mark and a leading "-"; "E"/"e" followed by
+// an optional "-" and digits scales by a power of ten (later digits extend that exponent); every other
+// character is dropped. No digits gives 0. Never fails and never gives inf or NaN: a magnitude beyond the
+// double range gives the largest double of that sign, one below it gives 0.
+double TextToReal(std::string_view text);
+
+// Each number in its text form followed by one blank.
+std::string RealListToText(std::span<const double> values, const FormatSettings& fs = DefaultFormat());
+std::string IntListToText(std::span<const int32_t> values);
+
+// Tolerant list reading: blanks (and tabs, line breaks) end a number; an empty piece or a lone "-" is
+// skipped; every other piece is read as TextToReal reads it. Integers are rounded to the nearest,
+// halves away from zero, and held within the 32-bit range.
+std::vector<double> TextToRealList(std::string_view text);
+std::vector<int32_t> TextToIntList(std::string_view text);
+
+}  // namespace velmora

@@ -1,0 +1,159 @@
+// Tests of the number text forms: 4-digit writer, strict integers, tolerant reals, lists.
+#include "model/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "model/errors.h"
+
+namespace velmora {
+namespace {
+
+struct RealCase {
+  double value;
+  const char* text;
+};
+
+class RealToTextTest : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(RealToTextTest, WritesGeneralFormWithFourDigits) {
+  EXPECT_EQ(RealToText(GetParam().value), GetParam().text) << GetParam().value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealToTextTest,
+    ::testing::Values(RealCase{1, "1"}, RealCase{0.2, "0,2"}, RealCase{123.45, "123,5"},
+                      RealCase{10000, "1E04"}, RealCase{0.000001, "1E-06"}, RealCase{0, "0"},
+                      RealCase{-0.0, "0"}, RealCase{-1000, "-1000"}, RealCase{1000, "1000"},
+                      RealCase{9999, "9999"}, RealCase{9999.4, "9999"},
+                      RealCase{9999.5, "1E04"},  // carry into a fifth digit
+                      RealCase{-123456, "-1,235E05"}, RealCase{123456789, "1,235E08"}, RealCase{0.01, "0,01"},
+                      RealCase{0.00001, "0,00001"}, RealCase{0.000012345, "0,00001235"},
+                      RealCase{0.0000099999, "0,00001"},  // rounds up into the fixed range
+                      RealCase{0.000099995, "0,0001"}, RealCase{0.0000012, "1,2E-06"},
+                      RealCase{12.125, "12,13"},  // halves away from zero
+                      RealCase{-12.125, "-12,13"}, RealCase{1.5, "1,5"}, RealCase{3.14159, "3,142"},
+                      RealCase{1e100, "1E100"}, RealCase{1.5e-200, "1,5E-200"}, RealCase{1e20, "1E20"},
+                      RealCase{-1e20, "-1E20"}, RealCase{2100000000, "2,1E09"},
+                      RealCase{DBL_MAX, "1,798E308"}, RealCase{4.9e-324, "5E-324"},
+                      RealCase{std::numeric_limits<double>::quiet_NaN(), "NaN"},
+                      RealCase{std::numeric_limits<double>::infinity(), "INF"},
+                      RealCase{-std::numeric_limits<double>::infinity(), "-INF"}));
+
+TEST(RealToText, UsesTheGivenSeparator) {
+  FormatSettings dot;
+  dot.DecimalSeparator = '.';
+  EXPECT_EQ(RealToText(123.45, dot), "123.5");
+  EXPECT_EQ(RealToText(-123456, dot), "-1.235E05");
+}
+
+struct ParseCase {
+  const char* text;
+  double value;
+};
+
+class TextToRealTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(TextToRealTest, ReadsTolerantly) {
+  EXPECT_DOUBLE_EQ(TextToReal(GetParam().text), GetParam().value) << "'" << GetParam().text << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextToRealTest,
+    ::testing::Values(ParseCase{"1,5", 1.5}, ParseCase{"1.5", 1.5}, ParseCase{"1E04", 10000},
+                      ParseCase{"12 kg", 12}, ParseCase{"--3", -3}, ParseCase{"null", 0}, ParseCase{"", 0},
+                      ParseCase{"-", 0}, ParseCase{".", 0}, ParseCase{",5", 0.5}, ParseCase{"5,", 5},
+                      ParseCase{"1,2.3", 1.23},  // later marks are dropped
+                      ParseCase{"1-2", 12},      // "-" only before anything else
+                      ParseCase{"-1,235E05", -123500}, ParseCase{"1E-06", 0.000001}, ParseCase{"2e3", 2000},
+                      ParseCase{"1e", 1}, ParseCase{"1e-", 1}, ParseCase{"1e-x2", 12},
+                      ParseCase{"1E2 3", 1e23},  // digits after the exponent extend it
+                      ParseCase{"1 000", 1000}, ParseCase{"E5", 0}, ParseCase{"0,2", 0.2},
+                      ParseCase{"NaN", 0}, ParseCase{"INF", 0}, ParseCase{"-INF", 0},
+                      ParseCase{"1E999", DBL_MAX}, ParseCase{"-1E999", -DBL_MAX}, ParseCase{"1E-999", 0},
+                      ParseCase{"1E99999999999999999999999", DBL_MAX}, ParseCase{"-0", 0},
+                      ParseCase{"4,941E-324", 4.9406564584124654e-324}));
+
+TEST(TextToReal, NeverNegativeZeroOrNonFinite) {
+  EXPECT_FALSE(std::signbit(TextToReal("-0")));
+  EXPECT_FALSE(std::signbit(TextToReal("-1E-999")));
+  EXPECT_TRUE(std::isfinite(TextToReal("9" + std::string(400, '9'))));
+}
+
+TEST(TextToReal, LongTextsAreReadWhole) {
+  EXPECT_DOUBLE_EQ(TextToReal("0," + std::string(500, '0') + "1E501"), 1.0);
+  EXPECT_DOUBLE_EQ(TextToReal(std::string(10000, 'x') + "7"), 7.0);
+}
+
+TEST(TextToReal, ReadsBackEveryWrittenForm) {
+  for (double v : {1.0, 0.2, 123.45, 10000.0, 0.000001, -1e20, 2.1e9, 0.00001, 1.5e-200}) {
+    const std::string text = RealToText(v);
+    EXPECT_EQ(RealToText(TextToReal(text)), text) << v;
+  }
+}
+
+TEST(TextToInt, AcceptsOptionalMinusAndDigits) {
+  EXPECT_EQ(TextToInt("0"), 0);
+  EXPECT_EQ(TextToInt("-17"), -17);
+  EXPECT_EQ(TextToInt("007"), 7);
+  EXPECT_EQ(TextToInt("2147483647"), 2147483647);
+  EXPECT_EQ(TextToInt("-2147483648"), std::numeric_limits<int32_t>::min());
+}
+
+TEST(TextToInt, RejectsEverythingElse) {
+  for (const char* text : {"", "-", "1,5", "1.0", " 1", "1 ", "+1", "--1", "1e3", "abc", "2147483648",
+                           "-2147483649", "99999999999999999999"}) {
+    EXPECT_THROW(TextToInt(text), ConversionError) << "'" << text << "'";
+  }
+  try {
+    TextToInt("1,5");
+  } catch (const ConversionError& e) {
+    EXPECT_EQ(e.text(), "1,5");
+  }
+}
+
+TEST(IntToText, DecimalWithSign) {
+  EXPECT_EQ(IntToText(0), "0");
+  EXPECT_EQ(IntToText(-42), "-42");
+  EXPECT_EQ(IntToText(2100000000), "2100000000");
+}
+
+TEST(NumberLists, WriteEachNumberWithABlank) {
+  const std::vector<int32_t> ints{3, 7, 12};
+  EXPECT_EQ(IntListToText(ints), "3 7 12 ");
+  const std::vector<double> reals{0.2, 10000, -1};
+  EXPECT_EQ(RealListToText(reals), "0,2 1E04 -1 ");
+  EXPECT_EQ(IntListToText({}), "");
+}
+
+TEST(NumberLists, ReadTolerantly) {
+  EXPECT_EQ(TextToRealList("0,2 1E04 -1 "), (std::vector<double>{0.2, 10000, -1}));
+  EXPECT_EQ(TextToRealList("1 2"), (std::vector<double>{1, 2}));   // trailing number without a blank
+  EXPECT_EQ(TextToRealList("1 -"), (std::vector<double>{1}));      // trailing lone "-"
+  EXPECT_EQ(TextToRealList("1  2"), (std::vector<double>{1, 2}));  // an empty piece is not a number
+  EXPECT_EQ(TextToRealList("1\t2\r\n"), (std::vector<double>{1, 2}));
+  EXPECT_EQ(TextToRealList("x 1.5"), (std::vector<double>{0, 1.5}));
+  EXPECT_TRUE(TextToRealList("").empty());
+  EXPECT_TRUE(TextToRealList("   ").empty());
+}
+
+TEST(NumberLists, IntegersAreRoundedToNearest) {
+  EXPECT_EQ(TextToIntList("3 7 12 "), (std::vector<int32_t>{3, 7, 12}));
+  EXPECT_EQ(TextToIntList("1,4 1,5 -2,5 2,6"), (std::vector<int32_t>{1, 2, -3, 3}));
+  EXPECT_EQ(TextToIntList("1E20 -1E20"),
+            (std::vector<int32_t>{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}));
+}
+
+TEST(NumberLists, LongListsAreScannedWhole) {
+  std::vector<int32_t> ints(5000);
+  for (int i = 0; i < 5000; ++i) ints[i] = i - 2500;
+  EXPECT_EQ(TextToIntList(IntListToText(ints)), ints);
+}
+
+}  // namespace
+}  // namespace velmora
