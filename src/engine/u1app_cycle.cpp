@@ -4,6 +4,7 @@
 #include "engine/cycle_log.h"
 #include "engine/u1proc_cycle.h"
 #include "model/constcnv.h"
+#include "model/number_text.h"
 
 namespace velmora {
 namespace {

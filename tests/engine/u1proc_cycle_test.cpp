@@ -73,7 +73,7 @@ class CycleTest : public ::testing::Test {
               ::testing::UnitTest::GetInstance()->current_test_info()->name())),
         clock_(TimePoint{}),
         log_(clock_, (std::filesystem::create_directories(dir_), dir_ / "applog.log")),
-        st_{ctx_, clock_, notifier_, prompt_, log_, steps_} {}
+        st_{ctx_, clock_, notifier_, prompt_, log_, steps_, false, {}, false} {}
   ~CycleTest() override { std::filesystem::remove_all(dir_); }
 
   // One active application "A" with one active processor "P": one server, two models,
