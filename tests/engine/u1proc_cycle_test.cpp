@@ -124,6 +124,8 @@ struct StageFailure {
   int later_count;      // how often it runs
 };
 
+void PrintTo(const StageFailure& c, std::ostream* os) { *os << c.step; }
+
 class StageFailureTest : public CycleTest, public ::testing::WithParamInterface<StageFailure> {};
 
 TEST_P(StageFailureTest, LogsTheStageMessageWithTheNamesAndRunsTheLaterStages) {
