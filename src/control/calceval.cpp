@@ -191,7 +191,8 @@ double ExpressionDerivative(const TExpression& expr, int variable, const VarLook
                ? stepped
                : Reference(expr, k, vars, ValueKind::CorrValue);
   });
-  return (a - d) / (x - stepped);
+  const double slope = (a - d) / (x - stepped);
+  return std::isfinite(slope) ? slope : 0;
 }
 
 }  // namespace velmora

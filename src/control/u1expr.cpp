@@ -105,8 +105,22 @@ bool Encloses(std::string_view s) {
   return true;
 }
 
-// Index of the rightmost character of the set outside parentheses, or npos.
-std::size_t FindSplit(std::string_view s, std::string_view set) {
+// Operator level of each byte: 1 "+-|", 2 "*/%&;", 3 "<>^" and the comparison codes, 4 "!".
+constexpr std::array<unsigned char, 256> kLevelOf = [] {
+  std::array<unsigned char, 256> t{};
+  for (unsigned char c : std::string_view("+-|")) t[c] = 1;
+  for (unsigned char c : std::string_view("*/%&;")) t[c] = 2;
+  for (unsigned char c : std::string_view("<>^")) t[c] = 3;
+  for (char c : {kGe, kLe, kNe, kEq}) t[static_cast<unsigned char>(c)] = 3;
+  t[static_cast<unsigned char>('!')] = 4;
+  return t;
+}();
+
+// Index of the operator that splits the text: the rightmost one outside parentheses of the
+// lowest level present, or npos. One scan from the right serves all four levels.
+std::size_t FindSplit(std::string_view s) {
+  std::array<std::size_t, 5> rightmost;
+  rightmost.fill(std::string_view::npos);
   std::ptrdiff_t i = static_cast<std::ptrdiff_t>(s.size()) - 1;
   while (i >= 0) {
     const char c = s[static_cast<std::size_t>(i)];
@@ -120,9 +134,15 @@ std::size_t FindSplit(std::string_view s, std::string_view set) {
       } while (i >= 0 && depth > 0);
       continue;
     }
-    if (set.find(c) != std::string_view::npos) return static_cast<std::size_t>(i);
+    const unsigned level = kLevelOf[static_cast<unsigned char>(c)];
+    if (level != 0 && rightmost[level] == std::string_view::npos) {
+      rightmost[level] = static_cast<std::size_t>(i);
+      if (level == 1) break;  // nothing ranks lower
+    }
     --i;
   }
+  for (std::size_t level = 1; level <= 4; ++level)
+    if (rightmost[level] != std::string_view::npos) return rightmost[level];
   return std::string_view::npos;
 }
 
@@ -176,6 +196,38 @@ Evaluation ParseBased(std::string_view t, unsigned base, std::size_t max_len) {
   return {true, negative ? -v : v};
 }
 
+// Plain digits with an optional point, up to 19 digits: the integer mantissa and the power of ten
+// are exact in the extended format, so one division gives the correctly rounded value.
+Evaluation ExactDecimal(std::string_view t) {
+  bool negative = false;
+  if (!t.empty() && t.front() == '-') {
+    negative = true;
+    t.remove_prefix(1);
+  }
+  std::uint64_t mantissa = 0;
+  int digits = 0, fraction = 0;
+  bool point = false;
+  for (char c : t) {
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9' || ++digits > 19) return kFail;
+    mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+    if (point) ++fraction;
+  }
+  if (sizeof(Extended) == sizeof(double) && mantissa > (std::uint64_t{1} << 53)) return kFail;
+  static constexpr auto kPowers = [] {
+    std::array<Extended, 20> p{};
+    p[0] = 1;
+    for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+    return p;
+  }();
+  Extended v = static_cast<Extended>(mantissa);
+  if (fraction > 0) v /= kPowers[static_cast<std::size_t>(fraction)];
+  return {true, negative ? -v : v};
+}
+
 // Decimal literal: [sign] digits [. digits] [E [sign] digits], with at least one mantissa digit.
 Evaluation ParseDecimal(std::string_view t) {
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);  // from_chars takes no "+"
@@ -194,6 +246,7 @@ Evaluation ParseDecimal(std::string_view t) {
     if (exponent == 0) return kFail;
   }
   if (i != t.size()) return kFail;
+  if (const Evaluation fast = ExactDecimal(t); fast.ok) return fast;
   Extended v = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (ec != std::errc() || end != t.data() + t.size()) return kFail;
@@ -266,11 +319,9 @@ class Evaluator {
     }
     if (open != close) return kFail;
 
-    static constexpr std::array<std::string_view, 4> kLevels = {
-        "+-|", "*/%&;", std::string_view("<>^\xF8\xF9\xFA\xFB", 7), "!"};
-    for (std::size_t level = 0; level < kLevels.size(); ++level) {
-      const std::size_t at = FindSplit(s, kLevels[level]);
-      if (at == std::string_view::npos) continue;
+    const std::size_t at = FindSplit(s);
+    if (at != std::string_view::npos) {
+      const unsigned level = kLevelOf[static_cast<unsigned char>(s[at])];
       return Split(level, s[at], Trim(s.substr(0, at)), Trim(s.substr(at + 1)), raw);
     }
 
@@ -295,8 +346,8 @@ class Evaluator {
     return Eval(text, false);
   }
 
-  Evaluation Split(std::size_t level, char op, std::string_view left, std::string_view right, bool raw) {
-    if (level == 0) {
+  Evaluation Split(unsigned level, char op, std::string_view left, std::string_view right, bool raw) {
+    if (level == 1) {
       if (right.empty()) return kFail;
       Evaluation l{true, 0};
       if (!left.empty()) l = Operand(left, raw);
@@ -306,7 +357,7 @@ class Evaluator {
       if (op == '-') return Ok(l.value - r.value);
       return {true, (True(l.value) || True(r.value)) ? 1.0L : 0.0L};
     }
-    if (level == 3) {
+    if (level == 4) {
       if (!right.empty()) return kFail;
       const Evaluation l = Operand(left, raw);
       return l.ok ? Fact(l.value) : kFail;
