@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <string>
 
 #include "app/tool_commands.h"
 
@@ -14,6 +15,11 @@ int main(int argc, char** argv) {
   app.add_subcommand("version", "Print the version text")->callback([&] {
     exit_code = velmora::tool::Version(std::cout);
   });
+
+  std::string expression;
+  auto* eval = app.add_subcommand("eval", "Evaluate an expression and print its value");
+  eval->add_option("TEXT", expression, "The expression, e.g. \"(2+3)*4\"")->required();
+  eval->callback([&] { exit_code = velmora::tool::Eval(expression, std::cout, std::cerr); });
 
   try {
     app.parse(argc, argv);

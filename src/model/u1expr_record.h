@@ -1,22 +1,22 @@
-// Compiled formula record: source text, compiled text and the table of variable references.
+// The compiled-formula record (TExpression) that economic functions and model cells embed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace velmora {
 
-inline constexpr int kMaxExpressionRefs = 100;
+// Room of the reference tables: entries 1 to 100 are used, entry 0 never.
+inline constexpr int kMaxExpressionReferences = 100;
 
 struct TExpression {
-  std::string source;    // the formula as written; up to 255 characters
-  std::string compiled;  // numbers, operators, function words and "$" placeholders, upper-cased
-  std::vector<int32_t> refs;       // variable number of the k-th "$" (refs[k-1]); 0 = not found
-  std::vector<int32_t> refOrders;  // that variable's Order
-  bool valid = false;
-
-  int refCount() const { return static_cast<int>(refs.size()); }
+  std::string source;    // the formula as written (up to 255 characters); project file key "expression"
+  std::string compiled;  // after the check: numbers, operator codes, function words and "$" placeholders
+  std::array<std::int32_t, kMaxExpressionReferences + 1> references{};       // variable number per "$"
+  std::array<std::int32_t, kMaxExpressionReferences + 1> referenceOrders{};  // that variable's Order
+  std::int32_t referenceCount = 0;  // number of "$" placeholders
+  bool valid = false;               // the last check found every name
 };
 
 }  // namespace velmora

@@ -1,4 +1,4 @@
-// Transfer-function cell record: one input-output relation of a controller model.
+// The model cell record (TTransferFunction): one input-output relation with its filter and dead time.
 #pragma once
 
 #include <cstdint>
@@ -9,46 +9,59 @@
 
 namespace velmora {
 
-struct TProcessor;
+// Cell kinds (`typ`); 4 is unused and behaves like 0.
+inline constexpr std::int32_t kCellNoLink = 0;
+inline constexpr std::int32_t kCellLinear = 1;
+inline constexpr std::int32_t kCellTransfer = 2;
+inline constexpr std::int32_t kCellEquality = 3;
+inline constexpr std::int32_t kCellAlgebraic = 5;
 
-// Cell kinds.
-enum : int32_t { kCellNone = 0, kCellLinear = 1, kCellTransfer = 2, kCellEquality = 3, kCellAlgebraic = 5 };
-
+// Capacity of a dead-time line.
 inline constexpr int kMaxDeadTimeSlots = 1000;
 
-// Dead-time line: a ring whose storage holds only the slots in use.
-struct DeadTimeLine {
+// Dead-time ring: the slots in use, the read/write position (from 1), the decimation and its
+// counter. The storage holds only the slots in use.
+struct TDeadTime {
   double tau = 0;
-  int32_t slots = 0;
-  int32_t position = 1;
-  int32_t decimation = 1;
-  int32_t counter = 1;
-  std::vector<double> ring;  // slots entries
+  std::int32_t slots = 0;
+  std::int32_t position = 0;
+  std::int32_t decimation = 0;
+  std::int32_t counter = 0;
+  std::vector<double> line;
 };
 
 struct TTransferFunction {
-  int32_t inputID = 0;
-  int32_t outputID = 0;
-  int32_t inputOrder = 0;
-  int32_t OutputOrder = 0;
-  double dispersion = 0;
-  double freq = 0;
-  double output = 0;
-  TExpression expression;
-  // Filter state: last two inputs and outputs, coefficients, steady-state gain.
-  double u1 = 0, y1 = 0, u2 = 0, y2 = 0;
-  double c0 = 0, c1 = 0, c2 = 0, d1 = 0, d2 = 0, G = 0;
-  DeadTimeLine deadTime;
-  std::string num;
-  std::string denum;
-  std::string initial;
+  std::int32_t inputID = 0;      // input variable number, rebuilt from inputOrder at every set-up
+  std::int32_t outputID = 0;     // output variable number, rebuilt from OutputOrder
+  std::int32_t inputOrder = 0;
+  std::int32_t OutputOrder = 0;
+  double dispersion = 0;         // stored and saved only
+  double freq = 0;               // stored and saved only
+  double output = 0;             // current output y
+  TExpression expression;        // kind 5, and kind 2 with KFunction
+  // Discrete filter: last two inputs and outputs, coefficients, steady-state gain.
+  double u1 = 0;
+  double y1 = 0;
+  double u2 = 0;
+  double y2 = 0;
+  double c0 = 0;
+  double c1 = 0;
+  double c2 = 0;
+  double d1 = 0;
+  double d2 = 0;
+  double G = 0;
+  TDeadTime deadTime;
+  std::string num;      // numerator coefficients, highest power of s first
+  std::string denum;    // denominator coefficients
+  std::string initial;  // past outputs of kind 2, older first
   double timeDelay = 0;
   double k = 0;
   double c = 0;
-  double a0 = 1, a1 = 0, a2 = 0;
-  bool KFunction = false;
-  int32_t typ = kCellNone;
-  TProcessor* processor = nullptr;
+  double a0 = 1;
+  double a1 = 0;
+  double a2 = 0;
+  bool KFunction = false;  // kind 2: the filter's input is the expression's value
+  std::int32_t typ = kCellNoLink;
 };
 
 }  // namespace velmora

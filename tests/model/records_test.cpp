@@ -175,7 +175,7 @@ TEST(Models, ResizeKeepsCellsAndSizesEveryTable) {
   m.cells.at(2, 3).k = 7;
   ResizeModel(m, 3, 4);
   EXPECT_EQ(m.cells.at(2, 3).k, 7);
-  EXPECT_EQ(m.cells.at(3, 4).typ, kCellNone);
+  EXPECT_EQ(m.cells.at(3, 4).typ, kCellNoLink);
   EXPECT_EQ(m.MVFilter1[2].typ, kCellTransfer);
   EXPECT_EQ(m.MVFilter1[2].num, "1");
   EXPECT_EQ(m.K0.size(), 4u);
