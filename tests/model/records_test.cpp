@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "model/constcnv.h"
+#include "model/processor_vars.h"
 #include "model/u1app.h"
 
 namespace velmora {
@@ -190,6 +191,28 @@ TEST(EconomicFunctions, TermsDefaultToUnitCoefficients) {
   ResizeTerms(ef, 3);
   EXPECT_EQ(ef.K, (std::vector<double>{1, 1, 1}));
   EXPECT_THROW(ResizeTerms(ef, 101), CapacityError);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(ProcessorVarsTest, ReadsAndWritesByNumberAndIgnoresOthers) {
+  TProcessor p;
+  AddVariable(p);
+  AddVariable(p);
+  p.var(2).name = "FIC101";
+  ProcessorVars vars(p);
+  vars.SetValue(2, ValueKind::CorrValue, 3.5);
+  vars.SetValue(3, ValueKind::CorrValue, 9);
+  EXPECT_EQ(p.var(2).CorrValue, 3.5);
+  EXPECT_EQ(vars.Value(2, ValueKind::CorrValue), 3.5);
+  EXPECT_EQ(vars.Value(0, ValueKind::ProcValue), 0);
+  EXPECT_EQ(vars.NumberByName("FIC101"), 2);
+  EXPECT_EQ(vars.OrderOf(2), 2);
+  EXPECT_EQ(vars.Count(), 2);
 }
 
 }  // namespace
