@@ -1,14 +1,17 @@
 // PlantSteps: each step calls the subsystem that owns it. Steps whose subsystem is not part of
-// this build yet (mode switching, status, OPC, controller, archive, trends) leave the records as
-// they are, so a project can be loaded and cycled without effect on them.
+// this build yet (status, OPC, controller, archive, trends) leave the records as they are, so a
+// project can be loaded and cycled without effect on them.
 #include "engine/plant_steps.h"
 
 #include "io/links.h"
 
 namespace velmora {
 
-void PlantSteps::SwitchApplicationModes(TContext&) {}
-void PlantSteps::SwitchProcessorModes(TContext&, TApp&, TProcessor&) {}
+void PlantSteps::SwitchApplicationModes(TContext& ctx) { SwitchApplications(ctx, switching); }
+
+void PlantSteps::SwitchProcessorModes(TContext&, TApp& app, TProcessor& proc) {
+  SwitchProcessorAndContents(app, proc, switching);
+}
 void PlantSteps::RefreshOpc(TProcessor& proc) { proc.OpcRefreshRequest = false; }
 void PlantSteps::ReadGroup(TProcessor&, int) {}
 void PlantSteps::ProcessLinks(TApp& app, TProcessor& proc) { velmora::ProcessLinks(app, proc); }
