@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/cycle_steps.h"
+#include "engine/status_determination.h"
 #include "engine/unitSwitchMode.h"
 #include "model/ports.h"
 
@@ -34,6 +35,9 @@ class PlantSteps : public CycleSteps {
   void RefreshConsole(TContext& ctx) override;
 
   // Mode switching's messages and the stale tree icons, which the console redraws and clears.
-  ModeSwitching switching;};
+  ModeSwitching switching;
+  // The status stage's cycle counters of every processor.
+  StatusCounters statusCounters;
+};
 
 }  // namespace velmora
