@@ -1,21 +1,58 @@
 // PlantSteps: each step calls the subsystem that owns it. Steps whose subsystem is not part of
-// this build yet (mode switching, status, OPC, controller, archive, trends) leave the records as
-// they are, so a project can be loaded and cycled without effect on them.
+// this build yet (OPC, controller, archive, trends) leave the records as they are, so a project
+// can be loaded and cycled without effect on them.
 #include "engine/plant_steps.h"
 
+#include <stdexcept>
+
 #include "io/links.h"
+#include "model/constcnv.h"
 
 namespace velmora {
+namespace {
 
-void PlantSteps::SwitchApplicationModes(TContext&) {}
-void PlantSteps::SwitchProcessorModes(TContext&, TApp&, TProcessor&) {}
+struct ProcessorPlace {
+  TApp* app = nullptr;
+  int a = 0;
+  int p = 0;
+};
+
+// Application and numbers of proc: the cycle's own when they match, else found by identity.
+ProcessorPlace Locate(TContext& ctx, const TProcessor& proc) {
+  if (TApp* app = ctx.apps.find(ctx.CycleApp))
+    if (const TProcessor* p = app->processors.find(ctx.CycleProc); p == &proc)
+      return {app, ctx.CycleApp, ctx.CycleProc};
+  for (int a = 1; a <= ctx.AppN(); ++a)
+    for (int p = 1; p <= ctx.apps[a].ProcN(); ++p)
+      if (&ctx.apps[a].proc(p) == &proc) return {&ctx.apps[a], a, p};
+  throw std::invalid_argument("processor " + proc.name + " belongs to no loaded application");
+}
+
+}  // namespace
+
+void PlantSteps::SwitchApplicationModes(TContext& ctx) { SwitchApplications(ctx, switching); }
+
+void PlantSteps::SwitchProcessorModes(TContext& ctx, TApp& app, TProcessor& proc) {
+  const uint8_t before = proc.ActMode;
+  SwitchProcessorAndContents(app, proc, switching);
+  // The counters count consecutive cycles of an Active processor: a processor that was not Active
+  // (whose status stage did not count) starts afresh.
+  if (before != kModeActive || proc.ActMode != kModeActive) {
+    const ProcessorPlace place = Locate(ctx, proc);
+    statusCounters.Reset(place.a, place.p);
+  }
+}
+
 void PlantSteps::RefreshOpc(TProcessor& proc) { proc.OpcRefreshRequest = false; }
 void PlantSteps::ReadGroup(TProcessor&, int) {}
 void PlantSteps::ProcessLinks(TApp& app, TProcessor& proc) { velmora::ProcessLinks(app, proc); }
 void PlantSteps::WriteGroup(TProcessor&, int) {}
 void PlantSteps::WriteAliveOnly(TProcessor&, int) {}
 void PlantSteps::RefreshLinkValues(TProcessor&) {}
-void PlantSteps::DetermineStatus(TContext&, TProcessor&) {}
+void PlantSteps::DetermineStatus(TContext& ctx, TProcessor& proc) {
+  const ProcessorPlace place = Locate(ctx, proc);
+  velmora::DetermineStatus(*place.app, proc, statusCounters.At(place.a, place.p), switching);
+}
 void PlantSteps::StepModel(TContext&, TProcessor&, TTuning&) {}
 void PlantSteps::EvaluateEF(TContext&, TProcessor&, TEF&) {}
 void PlantSteps::CalculateVariable(TContext&, TProcessor&, int) {}

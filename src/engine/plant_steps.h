@@ -2,11 +2,17 @@
 #pragma once
 
 #include "engine/cycle_steps.h"
+#include "engine/status_determination.h"
+#include "engine/unitSwitchMode.h"
+#include "model/ports.h"
 
 namespace velmora {
 
 class PlantSteps : public CycleSteps {
  public:
+  // Mode-rule messages go to the notifier.
+  explicit PlantSteps(Notifier& notifier) : switching{notifier} {}
+
   void SwitchApplicationModes(TContext& ctx) override;
   void SwitchProcessorModes(TContext& ctx, TApp& app, TProcessor& proc) override;
   void RefreshOpc(TProcessor& proc) override;
@@ -27,6 +33,11 @@ class PlantSteps : public CycleSteps {
   void WriteArchive(TProcessor& proc) override;
   void SampleTrendPage(TProcessor& proc, int page) override;
   void RefreshConsole(TContext& ctx) override;
+
+  // Mode switching's messages and the stale tree icons, which the console redraws and clears.
+  ModeSwitching switching;
+  // The status stage's cycle counters of every processor.
+  StatusCounters statusCounters;
 };
 
 }  // namespace velmora
