@@ -22,7 +22,7 @@ inline int32_t RowVar(const TTuning& m, int j) { return j >= 1 && j <= ModelRows
 inline int32_t ColVar(const TTuning& m, int k) { return k >= 1 && k <= ModelCols(m) ? m.VVID[k - 1] : 0; }
 
 // The cell has a transfer function (kind not 0).
-inline bool DefinedCell(const TTuning& m, int j, int k) { return m.cells.at(j, k).typ != kCellNone; }
+inline bool DefinedCell(const TTuning& m, int j, int k) { return m.cells.at(j, k).typ != kCellNoLink; }
 
 // The cell is in use for control: control link flag 1 and a defined transfer function.
 inline bool ControlCell(const TTuning& m, int j, int k) {

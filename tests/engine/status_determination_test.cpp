@@ -495,7 +495,7 @@ TEST_F(StatusTest, AnActiveMVWithoutAUsableCellGetsStatus7) {
   const int cv = p.Var(kCV), mv = p.Var(kMV), cv2 = p.Var(kCV, I);
   const int s = p.Set({cv, mv, cv2});
   TTuning& m = p.Model(s, {mv}, {cv, cv2});
-  Plant::Link(m, 1, 1, 1, kCellNone);  // no transfer function towards the Active CV
+  Plant::Link(m, 1, 1, 1, kCellNoLink);  // no transfer function towards the Active CV
   Plant::Link(m, 1, 2);                // towards an Inactive CV
   p.V(mv).OutputError = 1e9;
   CheckSetMeasurements(*p.app, *p.proc, s, p.sw);

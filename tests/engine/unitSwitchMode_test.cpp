@@ -414,7 +414,7 @@ TEST_P(MVWithoutUsableCell, IsWithdrawnWithStatus7) {
 INSTANTIATE_TEST_SUITE_P(Cases, MVWithoutUsableCell,
                          ::testing::Values(NoCellCase{"NoLink", 0, kCellLinear, A, 0},
                                            NoCellCase{"PredictionOnly", 2, kCellLinear, A, 0},
-                                           NoCellCase{"UndefinedCell", 1, kCellNone, A, 0},
+                                           NoCellCase{"UndefinedCell", 1, kCellNoLink, A, 0},
                                            NoCellCase{"CVNotAsking", 1, kCellLinear, I, 0},
                                            NoCellCase{"ModelOfAnotherSet", 1, kCellLinear, A, 7}),
                          [](const auto& info) { return std::string(info.param.name); });
