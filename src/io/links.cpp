@@ -1,4 +1,4 @@
-// Link processing of the read stage.
+// Link processing of the read stage, and the value texts of the link list.
 #include "io/links.h"
 
 #include "model/constcnv.h"
@@ -25,6 +25,14 @@ void ProcessLinks(TApp& app, TProcessor& proc) {
       link.ReadText = std::move(text);
     }
   }
+}
+
+std::vector<std::string> RefreshLinkValues(const TProcessor& proc) {
+  std::vector<std::string> texts;
+  texts.reserve(proc.links.size());
+  for (const auto& link : proc.links)
+    texts.push_back(link.LinkDir == kLinkWriteTag ? link.WrittenText : link.ReadText);
+  return texts;
 }
 
 }  // namespace velmora
