@@ -14,7 +14,7 @@ void ProcessLinks(TApp& app, TProcessor& proc) {
         var->CalcValue = var->ProcValue;
       }
     } else if (link.LinkDir == kLinkReadVar) {
-      link.ReadText = "-";
+      link.ReadText.assign(1, '-');  // not = "-": GCC 12 warns falsely (-Wrestrict) at -O2
       const int source_number = ProcNumberByOrder(app, link.ServerID);
       if (source_number == 0) continue;
       const TVar* source = app.proc(source_number).vars.find(link.InputVarID);

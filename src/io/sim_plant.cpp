@@ -166,7 +166,7 @@ OpcResult SimPlant::Read(int n, std::string& text, uint16_t& quality) const {
       text = std::to_string(ClampInt32(TrueValue(n)));
       break;
     case SimType::Boolean:
-      text = Value(n) != 0 ? "1" : "0";
+      text.assign(1, Value(n) != 0 ? '1' : '0');  // not = "1": GCC 12 warns falsely (-Wrestrict) at -O2
       break;
     case SimType::Text:
       text = t.text;
