@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "io/sim_plant_file.h"
 #include "io_fixture.h"
@@ -84,6 +86,23 @@ TEST(PlantFile, CommentsBlanksCaseEndMarkAnd1251) {
   EXPECT_EQ(spec.tags[0].value, 150);
   SimPlant plant(spec, TestStart());
   EXPECT_EQ(plant.FindTag("ТЕМПЕРАТУРА"), 0);
+}
+
+// The example of the README is a working plant.
+TEST(PlantFile, ReadmeExampleParses) {
+  std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/README.md");
+  std::stringstream buf;
+  buf << in.rdbuf();
+  const std::string readme = buf.str();
+  const std::size_t section = readme.find("## Plant simulator (.plant files)");
+  ASSERT_NE(section, std::string::npos);
+  const std::size_t start = readme.find("```\n", section) + 4;
+  const std::size_t end = readme.find("```", start);
+  const SimPlantSpec spec = ParsePlantText(readme.substr(start, end - start), "README.md");
+  EXPECT_EQ(spec.tags.size(), 7u);
+  EXPECT_EQ(spec.responses.size(), 2u);
+  EXPECT_EQ(spec.events.size(), 4u);
+  EXPECT_EQ(spec.tags[0].name, "FIC101.SP");
 }
 
 TEST(PlantFile, MissingFileIsAnError) {
