@@ -110,7 +110,7 @@ std::filesystem::path SimPlantPath(std::string_view server_name, const std::stri
 
 std::shared_ptr<OpcServerObject> CreateSimServer(std::string_view name, const OpcBackendContext& ctx) {
   if (name.substr(0, kSimPrefix.size()) != kSimPrefix || name.size() == kSimPrefix.size()) {
-    ctx.notifier.MessageList(std::string(name) + ": no plant name after \"sim:\"");
+    ctx.notifier.MessageList("Server " + std::string(name) + " names no plant (sim:NAME reads NAME.plant)");
     return nullptr;
   }
   std::shared_ptr<SimPlant> plant;

@@ -60,14 +60,11 @@ TEST_F(LinksTest, LinkFromAnotherProcessorCarriesFourDigits) {
 TEST_F(LinksTest, MissingSourceTouchesNothing) {
   const int v = Var(kCV);
   proc_->var(v).SSvalue = 1;
-  TVarLink& no_proc = FromSource(v, "SSValue");
-  no_proc.ServerID = 99;
-  TVarLink& no_var = FromSource(v, "SSValue");
-  no_var.InputVarID = 5;
-  TVarLink& no_key = FromSource(v, "SSValue", "Foo");
-  TVarLink& no_target = FromSource(v, "SSValue");
-  no_target.VarID = 42;
-  for (TVarLink* l : {&no_proc, &no_var, &no_key, &no_target}) l->ReadText = "old";
+  FromSource(v, "SSValue").ServerID = 99;     // no processor of that Order
+  FromSource(v, "SSValue").InputVarID = 5;    // no such source variable
+  FromSource(v, "SSValue", "Foo");            // no such source attribute
+  FromSource(v, "SSValue").VarID = 42;        // no such receiving variable
+  for (TVarLink& l : proc_->links) l.ReadText = "old";
   ProcessLinks(*app_, *proc_);
   EXPECT_EQ(proc_->var(v).SSvalue, 1);
   EXPECT_EQ(RefreshLinkValues(*proc_), (std::vector<std::string>{"-", "-", "-", "-"}));
