@@ -22,6 +22,8 @@ struct PlantPorts {
 class PlantSteps : public CycleSteps {
  public:
   explicit PlantSteps(PlantPorts ports);
+  PlantSteps(const PlantSteps&) = delete;
+  PlantSteps& operator=(const PlantSteps&) = delete;
 
   void SwitchApplicationModes(TContext& ctx) override;
   void SwitchProcessorModes(TContext& ctx, TApp& app, TProcessor& proc) override;

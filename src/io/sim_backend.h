@@ -35,7 +35,8 @@ std::filesystem::path SimPlantPath(std::string_view server_name, const std::stri
 // message list) or the plant is unreachable now.
 std::shared_ptr<OpcServerObject> CreateSimServer(std::string_view name, const OpcBackendContext& ctx);
 
-// A connection to a running plant; none while it is unreachable.
+// A connection to a running plant; none while it is unreachable. The connection reads the clock at every
+// call, so the clock must outlive the processor objects that hold the connection (the station's does).
 std::shared_ptr<OpcServerObject> ConnectSimPlant(std::shared_ptr<SimPlant> plant, const Clock& clock);
 
 }  // namespace velmora
