@@ -12,14 +12,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace velmora;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  SimPlantSpec spec;
+  SimPlantDef def;
   try {
-    spec = ParsePlantText(text, "fuzz.plant");
+    def = ParsePlantText(text, "fuzz.plant");
   } catch (const PlantFileError&) {
     return 0;
   }
   const TimePoint start{};
-  SimPlant plant(std::move(spec), start);
+  SimPlant plant(std::move(def), start);
   for (int s = 1; s <= 5; ++s) {
     plant.AdvanceTo(start + std::chrono::seconds(s * 7));
     for (int n = 0; n < plant.TagN(); ++n) {

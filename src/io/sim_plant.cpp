@@ -75,35 +75,35 @@ std::string SimRealText(double value) {
   return out;
 }
 
-SimPlant::SimPlant(SimPlantSpec spec, TimePoint start)
-    : spec_(std::move(spec)), start_(start), random_(spec_.seed) {
-  if (!(spec_.step > 0)) throw std::invalid_argument("plant step must be above 0");
-  const int n = static_cast<int>(spec_.tags.size());
+SimPlant::SimPlant(SimPlantDef def, TimePoint start)
+    : def_(std::move(def)), start_(start), random_(def_.seed) {
+  if (!(def_.step > 0)) throw std::invalid_argument("plant step must be above 0");
+  const int n = static_cast<int>(def_.tags.size());
   tags_.resize(n);
   into_.resize(n);
   for (int i = 0; i < n; ++i) {
-    const SimTagDef& d = spec_.tags[i];
+    const SimTagDef& d = def_.tags[i];
     tags_[i].base = d.value;
     tags_[i].text = d.text;
     if (d.echo < -1 || d.echo >= n) throw std::invalid_argument("echo of a tag that does not exist");
-    if (d.echo >= 0 && spec_.tags[d.echo].echo >= 0) throw std::invalid_argument("echo of an echo tag");
+    if (d.echo >= 0 && def_.tags[d.echo].echo >= 0) throw std::invalid_argument("echo of an echo tag");
     by_name_.emplace(LowerUtf8(d.name), i);
   }
-  for (int r = 0; r < static_cast<int>(spec_.responses.size()); ++r) {
-    const SimResponseDef& d = spec_.responses[r];
+  for (int r = 0; r < static_cast<int>(def_.responses.size()); ++r) {
+    const SimResponseDef& d = def_.responses[r];
     if (d.from < 0 || d.from >= n || d.to < 0 || d.to >= n)
       throw std::invalid_argument("response between tags that do not exist");
     Response resp;
-    resp.dead_ring.assign(Slots(d.dead, spec_.step), 0.0);
+    resp.dead_ring.assign(Slots(d.dead, def_.step), 0.0);
     responses_.push_back(std::move(resp));
     into_[d.to].push_back(r);
   }
-  for (const SimEventDef& e : spec_.events)
+  for (const SimEventDef& e : def_.events)
     if (e.action != SimAction::Unreachable && (e.tag < 0 || e.tag >= n))
       throw std::invalid_argument("event on a tag that does not exist");
   for (int i = 0; i < n; ++i) {
-    const SimTagDef& d = spec_.tags[i];
-    if (d.echo >= 0) tags_[i].echo_ring.assign(Slots(d.delay, spec_.step) + 1, TrueValue(d.echo));
+    const SimTagDef& d = def_.tags[i];
+    if (d.echo >= 0) tags_[i].echo_ring.assign(Slots(d.delay, def_.step) + 1, TrueValue(d.echo));
   }
   ApplyDueEvents();
   DrawNoise();
@@ -115,7 +115,7 @@ int SimPlant::FindTag(std::string_view name) const {
 }
 
 uint16_t SimPlant::CanonicalType(int n) const {
-  switch (spec_.tags[n].type) {
+  switch (def_.tags[n].type) {
     case SimType::Real:
       return kVT_R8;
     case SimType::Integer:
@@ -129,7 +129,7 @@ uint16_t SimPlant::CanonicalType(int n) const {
 }
 
 double SimPlant::TrueValue(int n) const {
-  const SimTagDef& d = spec_.tags[n];
+  const SimTagDef& d = def_.tags[n];
   const Tag& t = tags_[n];
   double v = t.base;
   if (d.echo >= 0) {
@@ -142,7 +142,7 @@ double SimPlant::TrueValue(int n) const {
 
 double SimPlant::Value(int n) const {
   const double v = TrueValue(n);
-  switch (spec_.tags[n].type) {
+  switch (def_.tags[n].type) {
     case SimType::Real:
       return v + tags_[n].noise_sample;
     case SimType::Integer:
@@ -158,7 +158,7 @@ double SimPlant::Value(int n) const {
 OpcResult SimPlant::Read(int n, std::string& text, uint16_t& quality) const {
   const Tag& t = tags_[n];
   if (Time() < t.read_fail_until) return kE_FAIL;
-  switch (spec_.tags[n].type) {
+  switch (def_.tags[n].type) {
     case SimType::Real:
       text = SimRealText(Value(n));
       break;
@@ -178,7 +178,7 @@ OpcResult SimPlant::Read(int n, std::string& text, uint16_t& quality) const {
 
 OpcResult SimPlant::Write(int n, std::string_view text) {
   Tag& t = tags_[n];
-  const SimTagDef& d = spec_.tags[n];
+  const SimTagDef& d = def_.tags[n];
   if (Time() < t.write_fail_until) return kE_FAIL;
   if (d.echo >= 0) return kOPC_E_BADRIGHTS;
   double v = 0;
@@ -206,29 +206,29 @@ OpcResult SimPlant::Write(int n, std::string_view text) {
 
 void SimPlant::AdvanceTo(TimePoint now) {
   const double elapsed = std::chrono::duration<double>(now - start_).count();
-  const long long target = static_cast<long long>(std::floor(elapsed / spec_.step + 1e-9));
+  const long long target = static_cast<long long>(std::floor(elapsed / def_.step + 1e-9));
   if (target <= steps_) return;
   long long todo = target - steps_;
   if (todo > kMaxCatchUpSteps) {
     // Too long a gap: the plant stands still for the excess and resumes at the same state.
     const long long skipped = todo - kMaxCatchUpSteps;
     start_ += std::chrono::duration_cast<TimePoint::duration>(
-        std::chrono::duration<double>(static_cast<double>(skipped) * spec_.step));
+        std::chrono::duration<double>(static_cast<double>(skipped) * def_.step));
     todo = kMaxCatchUpSteps;
   }
   while (todo-- > 0) Step();
 }
 
 void SimPlant::Step() {
-  const double h = spec_.step;
+  const double h = def_.step;
   // Every response takes its input as it stood at the start of the step.
   std::vector<double> inputs(responses_.size());
   for (std::size_t r = 0; r < responses_.size(); ++r) {
-    const SimResponseDef& d = spec_.responses[r];
-    inputs[r] = TrueValue(d.from) - spec_.tags[d.from].value;
+    const SimResponseDef& d = def_.responses[r];
+    inputs[r] = TrueValue(d.from) - def_.tags[d.from].value;
   }
   for (std::size_t r = 0; r < responses_.size(); ++r) {
-    const SimResponseDef& d = spec_.responses[r];
+    const SimResponseDef& d = def_.responses[r];
     Response& resp = responses_[r];
     double u = inputs[r];
     if (!resp.dead_ring.empty()) {
@@ -251,12 +251,12 @@ void SimPlant::Step() {
 
 void SimPlant::ApplyDueEvents() {
   const double now = Time();
-  while (next_event_ < spec_.events.size() && spec_.events[next_event_].at <= now + 1e-9) {
-    const SimEventDef& e = spec_.events[next_event_++];
+  while (next_event_ < def_.events.size() && def_.events[next_event_].at <= now + 1e-9) {
+    const SimEventDef& e = def_.events[next_event_++];
     const double until = e.at + e.duration;
     switch (e.action) {
       case SimAction::Set:
-        if (spec_.tags[e.tag].type == SimType::Text) tags_[e.tag].text = e.text;
+        if (def_.tags[e.tag].type == SimType::Text) tags_[e.tag].text = e.text;
         else tags_[e.tag].base = e.value;
         break;
       case SimAction::Add:
@@ -289,14 +289,14 @@ double SimPlant::Gaussian() {
 
 void SimPlant::DrawNoise() {
   for (std::size_t i = 0; i < tags_.size(); ++i)
-    if (spec_.tags[i].noise > 0) tags_[i].noise_sample = spec_.tags[i].noise * Gaussian();
+    if (def_.tags[i].noise > 0) tags_[i].noise_sample = def_.tags[i].noise * Gaussian();
 }
 
 void SimPlant::SampleEchoes() {
   for (std::size_t i = 0; i < tags_.size(); ++i) {
     Tag& t = tags_[i];
     if (t.echo_ring.size() > 1)
-      t.echo_ring[static_cast<std::size_t>(steps_) % t.echo_ring.size()] = TrueValue(spec_.tags[i].echo);
+      t.echo_ring[static_cast<std::size_t>(steps_) % t.echo_ring.size()] = TrueValue(def_.tags[i].echo);
   }
 }
 

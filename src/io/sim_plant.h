@@ -51,7 +51,7 @@ struct SimEventDef {
 };
 
 // A whole plant as its file defines it, with every name resolved to a tag number.
-struct SimPlantSpec {
+struct SimPlantDef {
   double step = 1;     // seconds per simulation step
   uint32_t seed = 1;   // noise seed
   std::vector<SimTagDef> tags;
@@ -66,10 +66,10 @@ class SimPlant {
   // Steps beyond this many in one advance are skipped (the plant stands still for that time).
   static constexpr long long kMaxCatchUpSteps = 1'000'000;
 
-  SimPlant(SimPlantSpec spec, TimePoint start);
+  SimPlant(SimPlantDef def, TimePoint start);
 
   void AdvanceTo(TimePoint now);
-  double Time() const { return static_cast<double>(steps_) * spec_.step; }
+  double Time() const { return static_cast<double>(steps_) * def_.step; }
 
   // The server is down during an Unreachable fault. Every outage gives the plant a new incarnation:
   // connections made before it stay broken until the client connects again.
@@ -78,7 +78,7 @@ class SimPlant {
 
   int FindTag(std::string_view name) const;  // any letter case; -1 when the plant has no such tag
   int TagN() const { return static_cast<int>(tags_.size()); }
-  const SimTagDef& tag(int n) const { return spec_.tags[n]; }
+  const SimTagDef& tag(int n) const { return def_.tags[n]; }
   uint16_t CanonicalType(int n) const;
 
   // The value as a server's cache gives it: text and quality, or a failure code during a read fault.
@@ -115,7 +115,7 @@ class SimPlant {
   void SampleEchoes();
   double Gaussian();
 
-  SimPlantSpec spec_;
+  SimPlantDef def_;
   TimePoint start_;
   long long steps_ = 0;
   std::vector<Tag> tags_;

@@ -157,8 +157,8 @@ class Reader {
     }
   }
 
-  SimPlantSpec Build(const std::vector<Section>& sections) {
-    SimPlantSpec spec;
+  SimPlantDef Build(const std::vector<Section>& sections) {
+    SimPlantDef def;
     bool plant_seen = false;
     for (const Section& s : sections) {
       if (s.name != "plant") continue;
@@ -166,14 +166,14 @@ class Reader {
       plant_seen = true;
       CheckKeys(s, {"step", "seed"});
       if (const Entry* e = Optional(s, "step")) {
-        spec.step = Number(*e, "step", 0);
-        if (spec.step < 0.001) Fail(e->line, "step: " + e->value + " is below 0,001 seconds");
+        def.step = Number(*e, "step", 0);
+        if (def.step < 0.001) Fail(e->line, "step: " + e->value + " is below 0,001 seconds");
       }
       if (const Entry* e = Optional(s, "seed")) {
         const double seed = Number(*e, "seed", 0);
         if (seed != std::floor(seed) || seed > 4294967295.0)
           Fail(e->line, "seed: '" + e->value + "' is not a whole number from 0 to 4294967295");
-        spec.seed = static_cast<uint32_t>(seed);
+        def.seed = static_cast<uint32_t>(seed);
       }
     }
 
@@ -211,17 +211,17 @@ class Reader {
       if (const Entry* e = Optional(*s, "delay")) {
         if (tag.echo < 0) Fail(e->line, "delay: only an echo tag takes a delay");
         tag.delay = Number(*e, "delay", 0);
-        if (tag.delay / spec.step > 100000) Fail(e->line, "delay: more than 100000 steps");
+        if (tag.delay / def.step > 100000) Fail(e->line, "delay: more than 100000 steps");
       }
-      spec.tags.push_back(std::move(tag));
+      def.tags.push_back(std::move(tag));
     }
-    for (std::size_t i = 0; i < spec.tags.size(); ++i) {
-      const SimTagDef& t = spec.tags[i];
+    for (std::size_t i = 0; i < def.tags.size(); ++i) {
+      const SimTagDef& t = def.tags[i];
       if (t.echo < 0) continue;
       const Entry& e = *Optional(*tag_sections[i], "echo");
       if (t.echo == static_cast<int>(i)) Fail(e.line, "echo: a tag cannot echo itself");
-      if (spec.tags[t.echo].echo >= 0) Fail(e.line, "echo: '" + e.value + "' is an echo tag itself");
-      if (spec.tags[t.echo].type == SimType::Text) Fail(e.line, "echo: '" + e.value + "' is a text tag");
+      if (def.tags[t.echo].echo >= 0) Fail(e.line, "echo: '" + e.value + "' is an echo tag itself");
+      if (def.tags[t.echo].type == SimType::Text) Fail(e.line, "echo: '" + e.value + "' is a text tag");
     }
 
     for (const Section& s : sections) {
@@ -232,17 +232,17 @@ class Reader {
       const Entry& to = Required(s, "to");
       r.from = Tag(from, "from");
       r.to = Tag(to, "to");
-      if (spec.tags[r.from].type == SimType::Text) Fail(from.line, "from: '" + from.value + "' is a text tag");
-      if (spec.tags[r.to].type == SimType::Text) Fail(to.line, "to: '" + to.value + "' is a text tag");
-      if (spec.tags[r.to].echo >= 0) Fail(to.line, "to: '" + to.value + "' is an echo tag");
+      if (def.tags[r.from].type == SimType::Text) Fail(from.line, "from: '" + from.value + "' is a text tag");
+      if (def.tags[r.to].type == SimType::Text) Fail(to.line, "to: '" + to.value + "' is a text tag");
+      if (def.tags[r.to].echo >= 0) Fail(to.line, "to: '" + to.value + "' is an echo tag");
       if (const Entry* e = Optional(s, "gain")) r.gain = Number(*e, "gain", -HUGE_VAL);
       if (const Entry* e = Optional(s, "tau")) r.tau = Number(*e, "tau", 0);
       if (const Entry* e = Optional(s, "dead")) {
         r.dead = Number(*e, "dead", 0);
-        if (r.dead / spec.step > 100000) Fail(e->line, "dead: more than 100000 steps");
+        if (r.dead / def.step > 100000) Fail(e->line, "dead: more than 100000 steps");
       }
       if (const Entry* e = Optional(s, "integrating")) r.integrating = Boolean(*e, "integrating");
-      spec.responses.push_back(r);
+      def.responses.push_back(r);
     }
 
     for (const Section& s : sections) {
@@ -272,7 +272,7 @@ class Reader {
         const double d = Number(*e, "for", 0);
         ev.duration = d > 0 ? d : kSimForever;
       }
-      const SimTagDef* tag = ev.tag >= 0 ? &spec.tags[ev.tag] : nullptr;
+      const SimTagDef* tag = ev.tag >= 0 ? &def.tags[ev.tag] : nullptr;
       switch (ev.action) {
         case SimAction::Set:
           if (tag->echo >= 0) Fail(action.line, "set: '" + tag->name + "' is an echo tag");
@@ -301,11 +301,11 @@ class Reader {
           if (const Entry* e = Optional(s, "value")) Fail(e->line, "value: the " + a + " action takes no value");
           break;
       }
-      spec.events.push_back(std::move(ev));
+      def.events.push_back(std::move(ev));
     }
-    std::stable_sort(spec.events.begin(), spec.events.end(),
+    std::stable_sort(def.events.begin(), def.events.end(),
                      [](const SimEventDef& x, const SimEventDef& y) { return x.at < y.at; });
-    return spec;
+    return def;
   }
 
  private:
@@ -315,14 +315,14 @@ class Reader {
 
 }  // namespace
 
-SimPlantSpec ParsePlantText(std::string_view text, std::string_view label) {
+SimPlantDef ParsePlantText(std::string_view text, std::string_view label) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::string utf8 = ValidUtf8(text) ? std::string(text) : Cp1251ToUtf8(text);
   Reader reader{std::string(label)};
   return reader.Build(reader.Split(utf8));
 }
 
-SimPlantSpec LoadPlantFile(const std::filesystem::path& path) {
+SimPlantDef LoadPlantFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw PlantFileError(path.string() + ": cannot be opened");
   std::ostringstream buf;

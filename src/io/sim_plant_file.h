@@ -18,9 +18,9 @@ class PlantFileError : public std::runtime_error {
 
 // Parses a plant definition; `label` names it in messages ("unit.plant line 12: ...").
 // The text is UTF-8, or Windows-1251 when it is not valid UTF-8.
-SimPlantSpec ParsePlantText(std::string_view text, std::string_view label);
+SimPlantDef ParsePlantText(std::string_view text, std::string_view label);
 
 // Reads and parses a plant file.
-SimPlantSpec LoadPlantFile(const std::filesystem::path& path);
+SimPlantDef LoadPlantFile(const std::filesystem::path& path);
 
 }  // namespace velmora

@@ -78,13 +78,13 @@ TEST(PlantFile, CommentsBlanksCaseEndMarkAnd1251) {
   const std::string cp1251 = "\xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0";
   const std::string text = "; a comment\r\n# another\r\n*=Plant\r\n Step = 0,5 \r\nSEED=9\r\n\r\n*=TAG\r\nname=" +
                            cp1251 + "\r\nvalue=1.5E2\r\n*=end\r\nthis is not read\r\n";
-  const SimPlantSpec spec = ParsePlantText(text, "unit.plant");
-  EXPECT_EQ(spec.step, 0.5);
-  EXPECT_EQ(spec.seed, 9u);
-  ASSERT_EQ(spec.tags.size(), 1u);
-  EXPECT_EQ(spec.tags[0].name, "Температура");
-  EXPECT_EQ(spec.tags[0].value, 150);
-  SimPlant plant(spec, TestStart());
+  const SimPlantDef def = ParsePlantText(text, "unit.plant");
+  EXPECT_EQ(def.step, 0.5);
+  EXPECT_EQ(def.seed, 9u);
+  ASSERT_EQ(def.tags.size(), 1u);
+  EXPECT_EQ(def.tags[0].name, "Температура");
+  EXPECT_EQ(def.tags[0].value, 150);
+  SimPlant plant(def, TestStart());
   EXPECT_EQ(plant.FindTag("ТЕМПЕРАТУРА"), 0);
 }
 
@@ -98,11 +98,11 @@ TEST(PlantFile, ReadmeExampleParses) {
   ASSERT_NE(section, std::string::npos);
   const std::size_t start = readme.find("```\n", section) + 4;
   const std::size_t end = readme.find("```", start);
-  const SimPlantSpec spec = ParsePlantText(readme.substr(start, end - start), "README.md");
-  EXPECT_EQ(spec.tags.size(), 7u);
-  EXPECT_EQ(spec.responses.size(), 2u);
-  EXPECT_EQ(spec.events.size(), 4u);
-  EXPECT_EQ(spec.tags[0].name, "FIC101.SP");
+  const SimPlantDef def = ParsePlantText(readme.substr(start, end - start), "README.md");
+  EXPECT_EQ(def.tags.size(), 7u);
+  EXPECT_EQ(def.responses.size(), 2u);
+  EXPECT_EQ(def.events.size(), 4u);
+  EXPECT_EQ(def.tags[0].name, "FIC101.SP");
 }
 
 TEST(PlantFile, MissingFileIsAnError) {
