@@ -1,11 +1,14 @@
 // PlantSteps: each step calls the subsystem that owns it. Steps whose subsystem is not part of
-// this build yet (OPC, controller, archive, trends) leave the records as they are, so a project
-// can be loaded and cycled without effect on them.
+// this build yet (controller, archive, trends) leave the records as they are, so a project can be
+// loaded and cycled without effect on them.
 #include "engine/plant_steps.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "io/links.h"
+#include "io/opcUnit.h"
+#include "io/opcValues.h"
 #include "model/constcnv.h"
 
 namespace velmora {
@@ -43,12 +46,39 @@ void PlantSteps::SwitchProcessorModes(TContext& ctx, TApp& app, TProcessor& proc
   }
 }
 
-void PlantSteps::RefreshOpc(TProcessor& proc) { proc.OpcRefreshRequest = false; }
-void PlantSteps::ReadGroup(TProcessor&, int) {}
+PlantSteps::PlantSteps(PlantPorts ports)
+    : switching{ports.notifier},
+      ports_(ports),
+      access_(OpcBackendContext{ports.clock, ports.notifier, plants_, "."}),
+      opc_{access_, ports.notifier} {}
+
+std::string PlantSteps::ProjectFolder(const TProcessor& proc) const {
+  for (const TApp& app : ports_.ctx.apps)
+    for (const TProcessor& p : app.processors)
+      if (&p == &proc) {
+        const std::filesystem::path folder = std::filesystem::path(app.FilePath).parent_path();
+        return folder.empty() ? std::string(".") : folder.string();
+      }
+  return ".";
+}
+
+
+void PlantSteps::RefreshOpc(TProcessor& proc) {
+  access_.context().folder = ProjectFolder(proc);
+  velmora::RefreshOpc(proc, opc_);
+}
+
+void PlantSteps::ReadGroup(TProcessor& proc, int server) { ReadServerGroup(proc, server, opc_); }
 void PlantSteps::ProcessLinks(TApp& app, TProcessor& proc) { velmora::ProcessLinks(app, proc); }
-void PlantSteps::WriteGroup(TProcessor&, int) {}
-void PlantSteps::WriteAliveOnly(TProcessor&, int) {}
-void PlantSteps::RefreshLinkValues(TProcessor&) {}
+void PlantSteps::WriteGroup(TProcessor& proc, int server) { WriteServerGroup(proc, server, opc_); }
+void PlantSteps::WriteAliveOnly(TProcessor& proc, int server) { WriteServerAliveOnly(proc, server, opc_); }
+
+// The link list shows the console's processor, whichever processor's cycle has just written.
+void PlantSteps::RefreshLinkValues(TProcessor&) {
+  const TProcessor* shown = ports_.ctx.CurProcessor;
+  link_values_ = shown ? velmora::RefreshLinkValues(*shown) : std::vector<std::string>{};
+}
+
 void PlantSteps::DetermineStatus(TContext& ctx, TProcessor& proc) {
   const ProcessorPlace place = Locate(ctx, proc);
   velmora::DetermineStatus(*place.app, proc, statusCounters.At(place.a, place.p), switching);

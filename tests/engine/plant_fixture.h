@@ -84,7 +84,7 @@ class StationPlant : public Plant {
               ::testing::UnitTest::GetInstance()->current_test_info()->name())),
         clock_(TimePoint{}),
         log_(clock_, (std::filesystem::create_directories(dir_), dir_ / "applog.log")),
-        steps(notifier),
+        steps(PlantPorts{ctx, clock_, notifier}),
         station{ctx, clock_, notifier, prompt_, log_, steps, false, {}, false} {
     ctx.FirstCalc = false;
     ctx.CurApp = 1;
