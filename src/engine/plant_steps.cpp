@@ -3,6 +3,7 @@
 // they are, so a project can be loaded and cycled without effect on them.
 #include "engine/plant_steps.h"
 
+#include "control/u1solve.h"
 #include "io/links.h"
 
 namespace velmora {
@@ -20,7 +21,14 @@ void PlantSteps::StepModel(TContext&, TProcessor&, TTuning&) {}
 void PlantSteps::EvaluateEF(TContext&, TProcessor&, TEF&) {}
 void PlantSteps::CalculateVariable(TContext&, TProcessor&, int) {}
 void PlantSteps::Calibrate(TContext&, TProcessor&, int) {}
-void PlantSteps::Optimise(TContext& ctx, TProcessor&) { ctx.FirstCalc = false; }
+void PlantSteps::Optimise(TContext& ctx, TProcessor& proc) {
+  double cur_time = 0;
+  for (const TApp& app : ctx.apps)
+    for (const TProcessor& p : app.processors)
+      if (&p == &proc) cur_time = app.CurTime;
+  NullOptLog none;
+  velmora::Optimise(ctx, proc, cur_time, optlog ? *optlog : none, [&](TEF& ef) { EvaluateEF(ctx, proc, ef); });
+}
 void PlantSteps::InitialiseProcessor(TContext&, TProcessor&) {}
 void PlantSteps::ResetVariable(TContext&, TProcessor&, int) {}
 void PlantSteps::ResetModel(TContext&, TProcessor&, TTuning&) {}

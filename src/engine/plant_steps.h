@@ -1,6 +1,7 @@
 // The cycle steps as the running station performs them, against the other subsystems.
 #pragma once
 
+#include "control/opt_log.h"
 #include "engine/cycle_steps.h"
 
 namespace velmora {
@@ -27,6 +28,9 @@ class PlantSteps : public CycleSteps {
   void WriteArchive(TProcessor& proc) override;
   void SampleTrendPage(TProcessor& proc, int page) override;
   void RefreshConsole(TContext& ctx) override;
+
+  // Where the optimiser writes its run log (the console's panel, a file); none when null.
+  OptLog* optlog = nullptr;
 };
 
 }  // namespace velmora
