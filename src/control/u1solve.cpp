@@ -250,6 +250,7 @@ bool SolvePlan(OptProblem& p, int j, int c, TrialWork& work) {
 }
 
 TrialResult Trial(OptProblem& p, int j, int c, TrialWork& work, double* cost_out) {
+  ++p.Trials;
   work.saved = p.V;
   if (!SolvePlan(p, j, c, work)) return TrialResult::Discarded;
   CutFreeMVs(p);

@@ -58,6 +58,7 @@ struct OptProblem {
   double StartCost = 0;
   double BestCost = 0;
   int FirstOut = 0;
+  int Trials = 0;  // trials made by the search, discarded ones included
 
   double K(int k, int i) const { return Kmatr[static_cast<std::size_t>(k) * (N + 1) + i]; }
   double& K(int k, int i) { return Kmatr[static_cast<std::size_t>(k) * (N + 1) + i]; }
