@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "control/u1solve.h"
 #include "io/links.h"
 #include "io/opcUnit.h"
 #include "io/opcValues.h"
@@ -87,7 +88,14 @@ void PlantSteps::StepModel(TContext&, TProcessor&, TTuning&) {}
 void PlantSteps::EvaluateEF(TContext&, TProcessor&, TEF&) {}
 void PlantSteps::CalculateVariable(TContext&, TProcessor&, int) {}
 void PlantSteps::Calibrate(TContext&, TProcessor&, int) {}
-void PlantSteps::Optimise(TContext& ctx, TProcessor&) { ctx.FirstCalc = false; }
+void PlantSteps::Optimise(TContext& ctx, TProcessor& proc) {
+  double cur_time = 0;
+  for (const TApp& app : ctx.apps)
+    for (const TProcessor& p : app.processors)
+      if (&p == &proc) cur_time = app.CurTime;
+  NullOptLog none;
+  velmora::Optimise(ctx, proc, cur_time, optlog ? *optlog : none, [&](TEF& ef) { EvaluateEF(ctx, proc, ef); });
+}
 void PlantSteps::InitialiseProcessor(TContext&, TProcessor&) {}
 void PlantSteps::ResetVariable(TContext&, TProcessor&, int) {}
 void PlantSteps::ResetModel(TContext&, TProcessor&, TTuning&) {}

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "control/opt_log.h"
 #include "engine/cycle_steps.h"
 #include "engine/status_determination.h"
 #include "engine/unitSwitchMode.h"
@@ -57,6 +58,9 @@ class PlantSteps : public CycleSteps {
   const std::vector<std::string>& LinkValues() const { return link_values_; }
   // The plants the "sim:" servers of this station run.
   SimPlantCache& plants() { return plants_; }
+
+  // Where the optimiser writes its run log (the console's panel, a file); none when null.
+  OptLog* optlog = nullptr;
 
  private:
   // The folder of the project file that holds the processor ("." when it has none).
