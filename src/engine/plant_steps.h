@@ -1,12 +1,23 @@
 // The cycle steps as the running station performs them, against the other subsystems.
 #pragma once
 
+#include "control/lab_archive.h"
 #include "engine/cycle_steps.h"
 
 namespace velmora {
 
+// What the controller steps reach beyond the records: the operator's messages (lab values, model
+// set-up problems) and the process archive lab values are checked against. Either may be absent.
+struct ControllerPorts {
+  Notifier* notifier = nullptr;
+  LabArchive* labs = nullptr;
+};
+
 class PlantSteps : public CycleSteps {
  public:
+  PlantSteps() = default;
+  explicit PlantSteps(ControllerPorts controller) : controller_(controller) {}
+
   void SwitchApplicationModes(TContext& ctx) override;
   void SwitchProcessorModes(TContext& ctx, TApp& app, TProcessor& proc) override;
   void RefreshOpc(TProcessor& proc) override;
@@ -27,6 +38,9 @@ class PlantSteps : public CycleSteps {
   void WriteArchive(TProcessor& proc) override;
   void SampleTrendPage(TProcessor& proc, int page) override;
   void RefreshConsole(TContext& ctx) override;
+
+ private:
+  ControllerPorts controller_;
 };
 
 }  // namespace velmora
