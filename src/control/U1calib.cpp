@@ -22,14 +22,22 @@ struct Field {
   const char* name;
 };
 constexpr Field kWritten[] = {
-    {&TVar::CalcValue, "CalcValue"},         {&TVar::CorrValue, "CorrValue"},
-    {&TVar::SSvalue, "SSvalue"},             {&TVar::EV, "EV"},
-    {&TVar::innovation, "innovation"},       {&TVar::CalcAverage, "CalcAverage"},
-    {&TVar::ProcAverage, "ProcAverage"},     {&TVar::CorrAverage, "CorrAverage"},
-    {&TVar::OldCalcAverage, "OldCalcAverage"}, {&TVar::OldProcAverage, "OldProcAverage"},
-    {&TVar::OldCorrAverage, "OldCorrAverage"}, {&TVar::OldCalcValue, "OldCalcValue"},
-    {&TVar::OldValue, "OldValue"},           {&TVar::OldCorrValue, "OldCorrValue"},
-    {&TVar::predictionError, "predictionError"}, {&TVar::predictionValue, "predictionValue"},
+    {&TVar::CalcValue, "CalcValue"},
+    {&TVar::CorrValue, "CorrValue"},
+    {&TVar::SSvalue, "SSvalue"},
+    {&TVar::EV, "EV"},
+    {&TVar::innovation, "innovation"},
+    {&TVar::CalcAverage, "CalcAverage"},
+    {&TVar::ProcAverage, "ProcAverage"},
+    {&TVar::CorrAverage, "CorrAverage"},
+    {&TVar::OldCalcAverage, "OldCalcAverage"},
+    {&TVar::OldProcAverage, "OldProcAverage"},
+    {&TVar::OldCorrAverage, "OldCorrAverage"},
+    {&TVar::OldCalcValue, "OldCalcValue"},
+    {&TVar::OldValue, "OldValue"},
+    {&TVar::OldCorrValue, "OldCorrValue"},
+    {&TVar::predictionError, "predictionError"},
+    {&TVar::predictionValue, "predictionValue"},
 };
 constexpr std::size_t kWrittenCount = std::size(kWritten);
 
@@ -41,8 +49,12 @@ struct Snapshot {
   int32_t request;
 
   Snapshot(const TVar& v, int32_t req)
-      : EventType(v.EventType), ValueStatus(v.ValueStatus), AlarmL(v.AlarmL), AlarmH(v.AlarmH),
-        SSdetected(v.SSdetected), request(req) {
+      : EventType(v.EventType),
+        ValueStatus(v.ValueStatus),
+        AlarmL(v.AlarmL),
+        AlarmH(v.AlarmH),
+        SSdetected(v.SSdetected),
+        request(req) {
     for (std::size_t i = 0; i < kWrittenCount; ++i) values[i] = v.*kWritten[i].member;
   }
   void Restore(TVar& v, int32_t& req) const {
@@ -116,8 +128,10 @@ void PredictionError(TVar& v) {
 void DetectSteadyState(TVar& v) {
   const bool steady = std::fabs(v.CorrAverage - v.OldCorrValue) < 0.05 * std::fabs(v.CorrAverage) &&
                       std::fabs(v.ProcAverage - v.OldValue) < 0.05 * std::fabs(v.ProcAverage);
-  if (v.SSdetected) v.SSdetected = false;
-  else if (steady) v.SSdetected = true;
+  if (v.SSdetected)
+    v.SSdetected = false;
+  else if (steady)
+    v.SSdetected = true;
 }
 
 void CalibrateInPlace(TVar& v) {
@@ -131,7 +145,8 @@ void CalibrateInPlace(TVar& v) {
   } else if (v.CalibrationStatus == kCalibAverage) {
     DetectSteadyState(v);
     if (!v.SSdetected) return;
-    if (v.ProcAverage > v.CorrAverage + v.calibrationHiLimit || v.ProcAverage < v.CorrAverage - v.calibrationLoLimit) {
+    if (v.ProcAverage > v.CorrAverage + v.calibrationHiLimit ||
+        v.ProcAverage < v.CorrAverage - v.calibrationLoLimit) {
       double x = v.ProcAverage - v.CalcAverage;
       x = std::min(x, v.maxInnovationSize);
       v.innovation = std::max(x, -v.maxInnovationSize);
@@ -175,7 +190,8 @@ void CalculateVariable(TVar& v, int32_t& reoptimise_request) {
       Cut(v.SSvalue, v.ValidLL, v.ValidHL);
       Averages(v);
       break;
-    default: return;
+    default:
+      return;
   }
   if (const char* field = FirstNonFinite(v)) {
     before.Restore(v, reoptimise_request);

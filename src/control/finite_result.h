@@ -31,7 +31,8 @@ struct Refusals {
   // Throws NonFiniteResult naming the first refusal when there was any.
   void ThrowIfAny(const std::string& where) const {
     if (count > 0)
-      throw NonFiniteResult(where + ": " + std::to_string(count) + " non-finite result(s) refused, first " + first);
+      throw NonFiniteResult(where + ": " + std::to_string(count) + " non-finite result(s) refused, first " +
+                            first);
   }
 };
 

@@ -13,19 +13,24 @@
 namespace velmora {
 namespace {
 
-TVar* OutputOf(TProcessor& proc, const TEF& ef) { return ef.outputID > 0 ? proc.vars.find(ef.outputID) : nullptr; }
+TVar* OutputOf(TProcessor& proc, const TEF& ef) {
+  return ef.outputID > 0 ? proc.vars.find(ef.outputID) : nullptr;
+}
 
 LabResult Refuse(const TVar& o, const LabPorts& ports, std::string_view text, LabOutcome outcome) {
   if (ports.notifier) {
-    if (o.LabMode) ports.notifier->MessageList(text);
-    else ports.notifier->Message(text);
+    if (o.LabMode)
+      ports.notifier->MessageList(text);
+    else
+      ports.notifier->Message(text);
   }
   return LabResult{outcome, {}};
 }
 
 void RequireFinite(double v, const TEF& ef, const char* what) {
   if (!std::isfinite(v))
-    throw NonFiniteResult("economic function " + ef.name + ": " + what + " is " + (std::isnan(v) ? "NaN" : "inf"));
+    throw NonFiniteResult("economic function " + ef.name + ": " + what + " is " +
+                          (std::isnan(v) ? "NaN" : "inf"));
 }
 
 }  // namespace
@@ -82,14 +87,17 @@ LabResult ApplyLabValue(TProcessor& proc, TEF& ef, std::string_view date, std::s
   key += ' ';
   key += time;
   key = CutUtf8(key, kNameLength);
-  if (o->LabUpdateTime == key && std::fabs(o->LabLastValue - value) < 1e-8) return LabResult{LabOutcome::SameSample, {}};
+  if (o->LabUpdateTime == key && std::fabs(o->LabLastValue - value) < 1e-8)
+    return LabResult{LabOutcome::SameSample, {}};
 
   if (!std::isfinite(value) || value > o->LabHiLimit || value < o->LabLoLimit)
     return Refuse(*o, ports, kLabOutOfLimitsText, LabOutcome::OutOfLimits);
 
   std::optional<double> archived;
-  if (ports.archive) archived = ports.archive->ValueAt(proc, date, time, "PV" + IntToText(o->Order) + ".ProcValue");
-  if (!archived || !std::isfinite(*archived)) return Refuse(*o, ports, kLabNotInArchiveText, LabOutcome::NotInArchive);
+  if (ports.archive)
+    archived = ports.archive->ValueAt(proc, date, time, "PV" + IntToText(o->Order) + ".ProcValue");
+  if (!archived || !std::isfinite(*archived))
+    return Refuse(*o, ports, kLabNotInArchiveText, LabOutcome::NotInArchive);
 
   double innovation = o->innovation + value - *archived;
   innovation = std::min(innovation, o->maxInnovationSize);
@@ -115,7 +123,8 @@ std::string CheckEFExpression(TProcessor& proc, TEF& ef) {
 }
 
 void ReconcileEFReferences(const TProcessor& proc, TEF& ef) {
-  if (ef.PVorder.size() != ef.PVID.size() || ef.K.size() != ef.PVID.size() || ef.Ctrl.size() != ef.PVID.size())
+  if (ef.PVorder.size() != ef.PVID.size() || ef.K.size() != ef.PVID.size() ||
+      ef.Ctrl.size() != ef.PVID.size())
     ResizeTerms(ef, ef.PVNum());
   const auto reconcile = [&](int32_t& number, int32_t& order) {
     if (order != 0) {

@@ -10,7 +10,8 @@
 namespace velmora {
 
 // The system's texts of a refused lab value.
-inline constexpr std::string_view kLabOutOfLimitsText = "Введенное значение находится за установленными пределами!";
+inline constexpr std::string_view kLabOutOfLimitsText =
+    "Введенное значение находится за установленными пределами!";
 inline constexpr std::string_view kLabNotInArchiveText =
     "Предыдущее значение функции на данную дату и время в архиве не найдено!";
 

@@ -1,13 +1,13 @@
 // Controller model: configuration, lead-lag MV filters, regulator links, the cycle step and the reset.
 #include "control/u1tune.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "control/finite_result.h"
 #include "control/u1tf.h"
@@ -87,31 +87,35 @@ void SetUp(TTransferFunction& cell, bool initialising, double T, VarLookup& vars
   }
 }
 
-// The lead-lag filter (d s + 1)/(g s + 1) of a row from its last kind-2 cell.
-void LeadLag(TTuning& m, int row, const std::vector<char>& failed, bool initialising, double T, VarLookup& vars,
-             Problems& problems) {
+// MV filter 2 of a row: the lead-lag (d s + 1)/(g s + 1) from the row's last kind-2 cell. A row
+// without one keeps its filter's texts; the filter is set up either way, so it never stays with
+// the zero coefficients of a new cell (which would drive the MV to 0 with the corrector on).
+void LeadLag(TTuning& m, int row, const std::vector<char>& failed, bool initialising, double T,
+             VarLookup& vars, Problems& problems) {
+  TTransferFunction& f = m.MVFilter2[static_cast<std::size_t>(row - 1)];
+  const std::string where = fmt::format("MV filter 2 of row {}", row);
   int source = 0;
   for (int c = 1; c <= m.VVN(); ++c)
     if (m.cells.at(row, c).typ == kCellTransfer && !failed[static_cast<std::size_t>(c - 1)]) source = c;
-  if (source == 0) return;
-  const TTransferFunction& cell = m.cells.at(row, source);
-  const double d = (std::sqrt(std::max(cell.a1 * cell.a1 - 4 * cell.a2 * cell.a0, 0.0)) + 3 * cell.a1) / 4;
-  const double kk = static_cast<std::size_t>(source) <= m.KK.size() ? m.KK[source - 1] : 0;
-  const double g = kk >= 0 ? d + d * (0.4 * kk) : d + kk * (0.1 * d - 0.05);
-  const std::string where = fmt::format("MV filter 2 of row {}", row);
-  if (!std::isfinite(d) || !std::isfinite(g)) {
-    problems.Add(where, std::runtime_error("the lead-lag time constants are not finite"));
-    return;
+  if (source > 0) {
+    const TTransferFunction& cell = m.cells.at(row, source);
+    const double d = (std::sqrt(std::max(cell.a1 * cell.a1 - 4 * cell.a2 * cell.a0, 0.0)) + 3 * cell.a1) / 4;
+    const double kk = m.KK[static_cast<std::size_t>(source - 1)];
+    const double g = kk >= 0 ? d + d * (0.4 * kk) : d + kk * (0.1 * d - 0.05);
+    if (std::isfinite(d) && std::isfinite(g)) {
+      f.num = CoefficientText(d) + " 1";
+      f.denum = CoefficientText(g) + " 1";
+    } else {
+      problems.Add(where, std::runtime_error("the lead-lag time constants are not finite"));
+    }
   }
-  TTransferFunction& f = m.MVFilter2[static_cast<std::size_t>(row - 1)];
-  f.num = CoefficientText(d) + " 1";
-  f.denum = CoefficientText(g) + " 1";
   SetUp(f, initialising, T, vars, where, problems);
 }
 
 void BuildRegulators(TTuning& m, TProcessor& proc, double T) {
   m.regulators.clear();
-  const auto add = [&](const TVar& in, int32_t in_id, const TVar& out, int32_t out_id, double k, uint8_t typ) {
+  const auto add = [&](const TVar& in, int32_t in_id, const TVar& out, int32_t out_id, double k,
+                       uint8_t typ) {
     if (static_cast<int>(m.regulators.size()) >= kMaxRegulatorLinks) return;
     m.regulators.push_back(TRegulatorLink{out_id, in_id, in.Order, out.Order, k, typ});
   };
@@ -140,9 +144,9 @@ void ConfigureModel(TTuning& m, TProcessor& proc, bool initialising, double T) {
   // Per-row and per-column tables follow the matrix size.
   const std::size_t rows = static_cast<std::size_t>(m.HVN()), cols = static_cast<std::size_t>(m.VVN());
   if (m.HVID.size() != rows || m.HVOrder.size() != rows || m.T.size() != rows || m.MVFilter1.size() != rows ||
-      m.MVFilter2.size() != rows || m.VVID.size() != cols || m.VVOrder.size() != cols || m.K0.size() != cols ||
-      m.KK.size() != cols || m.Ctrl.rows() != m.HVN() || m.Ctrl.cols() != m.VVN() || m.Kmodel.rows() != m.HVN() ||
-      m.Kmodel.cols() != m.VVN())
+      m.MVFilter2.size() != rows || m.VVID.size() != cols || m.VVOrder.size() != cols ||
+      m.K0.size() != cols || m.KK.size() != cols || m.Ctrl.rows() != m.HVN() || m.Ctrl.cols() != m.VVN() ||
+      m.Kmodel.rows() != m.HVN() || m.Kmodel.cols() != m.VVN())
     ResizeModel(m, m.HVN(), m.VVN());
   for (int r = 1; r <= m.HVN(); ++r) Reconcile(proc, m.HVID[r - 1], m.HVOrder[r - 1]);
   for (int c = 1; c <= m.VVN(); ++c) Reconcile(proc, m.VVID[c - 1], m.VVOrder[c - 1]);
@@ -225,7 +229,8 @@ void StepModel(TTuning& m, TProcessor& proc, double T) {
     TVar* mv = proc.vars.find(link.InputID);
     if (!cv || !mv) continue;
     refused.Store(cv->EV, cv->SV - cv->CorrValue, cv->name, "EV");
-    if (link.typ == 2) refused.Store(mv->CalcValue, link.k * cv->EV, mv->name, "CalcValue");
+    if (link.typ == 2)
+      refused.Store(mv->CalcValue, link.k * cv->EV, mv->name, "CalcValue");
     else if (link.typ == 1 && m.IRegulatorOn)
       refused.Store(mv->CalcValue, mv->CalcValue + link.k * cv->EV, mv->name, "CalcValue");
   }
@@ -254,7 +259,8 @@ void StepModel(TTuning& m, TProcessor& proc, double T) {
       if (m.Ctrl.at(r, c) == 0 || !Active(i)) continue;
       s += StepCell(m.cells.at(r, c), i->CorrValue, vars);
     }
-    if (refused.Store(o->CalcValue, s, o->name, "CalcValue")) refused.Store(o->CorrValue, s + o->innovation, o->name, "CorrValue");
+    if (refused.Store(o->CalcValue, s, o->name, "CalcValue"))
+      refused.Store(o->CorrValue, s + o->innovation, o->name, "CorrValue");
   }
   for (int c = 1; c <= cols; ++c) {
     TVar* o = ColVar(m, proc, c);

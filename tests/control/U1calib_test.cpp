@@ -105,10 +105,8 @@ TEST(CalculateVariable, MoveControlOfAnMV) {
     uint8_t event;
   };
   const Case cases[] = {
-      {50, 40, 100, 3, 0, 47, kEventMoveDownCut},
-      {50, 60, 4, 100, 0, 54, kEventMoveUpCut},
-      {50, 52, 4, 4, 0, 52, kEventNone},
-      {50, 51, 4, 4, 2, 50, kEventNone},   // below MinMove: stays
+      {50, 40, 100, 3, 0, 47, kEventMoveDownCut}, {50, 60, 4, 100, 0, 54, kEventMoveUpCut},
+      {50, 52, 4, 4, 0, 52, kEventNone},          {50, 51, 4, 4, 2, 50, kEventNone},  // below MinMove: stays
       {50, 60, 4, 4, 5, 50, kEventMoveUpCut},  // the cut move is below MinMove
   };
   for (const Case& c : cases) {
@@ -239,11 +237,8 @@ TEST(Calibrate, MinMaxClampsTheBias) {
     double innovation;
   };
   const Case cases[] = {
-      {10.02, 10, true, true, 0.01},
-      {10.02, 10, false, true, 0.5},
-      {9.98, 10, true, true, -0.01},
-      {9.98, 10, true, false, 0.5},
-      {10.005, 10, true, true, 0.5},
+      {10.02, 10, true, true, 0.01}, {10.02, 10, false, true, 0.5}, {9.98, 10, true, true, -0.01},
+      {9.98, 10, true, false, 0.5},  {10.005, 10, true, true, 0.5},
   };
   for (const Case& c : cases) {
     TVar v = NewVar(kCV);
@@ -346,9 +341,9 @@ TEST(ResetVariable, EverythingTakesTheInitialValue) {
   v.EV = 3;
   v.CalcValue = v.ProcValue = v.OldCorrAverage = v.SSvalue = 99;
   ResetVariable(v);
-  for (double x : {v.ProcValue, v.CalcValue, v.CorrValue, v.OldValue, v.OldCalcValue, v.OldCorrValue,
-                   v.ProcAverage, v.CalcAverage, v.CorrAverage, v.OldProcAverage, v.OldCalcAverage,
-                   v.OldCorrAverage, v.SSvalue})
+  for (double x :
+       {v.ProcValue, v.CalcValue, v.CorrValue, v.OldValue, v.OldCalcValue, v.OldCorrValue, v.ProcAverage,
+        v.CalcAverage, v.CorrAverage, v.OldProcAverage, v.OldCalcAverage, v.OldCorrAverage, v.SSvalue})
     EXPECT_DOUBLE_EQ(x, 7);
   EXPECT_DOUBLE_EQ(v.innovation, 0);
   EXPECT_EQ(v.EventType, 0);

@@ -208,7 +208,8 @@ TEST_F(LabTest, RefusalsGoToTheListInAutoAndToABoxInManual) {
 }
 
 TEST_F(LabTest, WithoutArchiveEverySampleIsUnknown) {
-  const LabResult r = ApplyLabValue(p.proc, *ef, "05.03.2026", "10:00:00", "12", LabPorts{&notifier, nullptr});
+  const LabResult r =
+      ApplyLabValue(p.proc, *ef, "05.03.2026", "10:00:00", "12", LabPorts{&notifier, nullptr});
   EXPECT_EQ(r.outcome, LabOutcome::NotInArchive);
   EXPECT_DOUBLE_EQ(p[out].innovation, 1);
 }
@@ -266,7 +267,7 @@ TEST(EFReferences, OrdersAreAuthoritativeAndNumbersWithoutOrderGetOne) {
   TEF& ef = p.LinearEF({{a, 1}, {b, 1}, {c, 1}}, 0, out);
   const int32_t order_c = p[c].Order;
   RemoveVariable(p.proc, b);  // c and out move down by one; b's order matches nothing
-  ef.PVorder[0] = 0;           // a number without an order takes the variable's order
+  ef.PVorder[0] = 0;          // a number without an order takes the variable's order
 
   ReconcileEFReferences(p.proc, ef);
   EXPECT_EQ(ef.PVID[0], a);

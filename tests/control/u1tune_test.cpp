@@ -164,7 +164,7 @@ TEST_F(ModelTest, LeadLagFilterFromTheRowsLastTransferCell) {
       {"2 3 1", -1, "2,5 1", "2,3 1"},
       {"10 1", 0, "10 1", "10 1"},
       {"1 4 1", 0, "3,866 1", "3,866 1"},
-      {"40000 1", 0, "40000 1", "40000 1"},         // no exponent form the cell reader would misread
+      {"40000 1", 0, "40000 1", "40000 1"},  // no exponent form the cell reader would misread
       {"0,000004 1", 0, "0,000004 1", "0,000004 1"},
   };
   for (const Case& c : cases) {
@@ -181,13 +181,17 @@ TEST_F(ModelTest, LeadLagFilterFromTheRowsLastTransferCell) {
   }
 }
 
-TEST_F(ModelTest, RowWithoutTransferCellKeepsItsFilter) {
-  const int mv = p.Var(kMV), cv = p.Var(kCV);
+TEST_F(ModelTest, RowWithoutTransferCellKeepsAUsableUnitFilter) {
+  const int mv = p.Var(kMV, 5), cv = p.Var(kCV);
   TTuning& m = p.Model({mv}, {cv});
   Linear(m, 1, 1, 2);
+  m.CorrectorOn = true;
   Configure(m);
   EXPECT_EQ(m.MVFilter2[0].num, "1");
   EXPECT_EQ(m.MVFilter2[0].denum, "1");
+  p[mv].SSvalue = 6;
+  StepModel(m, p.proc, 1);
+  EXPECT_DOUBLE_EQ(p[mv].CalcValue, 6);
 }
 
 TEST_F(ModelTest, MoveLimitsAndControlRangeOfTheMVStep) {
@@ -195,11 +199,8 @@ TEST_F(ModelTest, MoveLimitsAndControlRangeOfTheMVStep) {
     double old, target, up, down, min_move, control_max, result;
   };
   const Case cases[] = {
-      {10, 13, 1, 100, 0, 1000, 11},
-      {10, 13, 1, 100, 2, 1000, 10},
-      {10, 5, 100, 2, 0, 1000, 8},
-      {10, 13, 100, 100, 0, 12, 12},
-      {10, 10.5, 100, 100, 1, 1000, 10},
+      {10, 13, 1, 100, 0, 1000, 11}, {10, 13, 1, 100, 2, 1000, 10},     {10, 5, 100, 2, 0, 1000, 8},
+      {10, 13, 100, 100, 0, 12, 12}, {10, 10.5, 100, 100, 1, 1000, 10},
   };
   for (const Case& c : cases) {
     TestProcessor q;
