@@ -1,12 +1,15 @@
 // PlantSteps: each step calls the subsystem that owns it. Steps whose subsystem is not part of
-// this build yet (controller, archive, trends) leave the records as they are, so a project can be
-// loaded and cycled without effect on them.
+// this build yet (archive, trends) leave the records as they are, so a project can be loaded and
+// cycled without effect on them.
 #include "engine/plant_steps.h"
 
 #include <filesystem>
 #include <stdexcept>
 
+#include "control/U1calib.h"
+#include "control/u1ef.h"
 #include "control/u1solve.h"
+#include "control/u1tune.h"
 #include "io/links.h"
 #include "io/opcUnit.h"
 #include "io/opcValues.h"
@@ -84,10 +87,19 @@ void PlantSteps::DetermineStatus(TContext& ctx, TProcessor& proc) {
   const ProcessorPlace place = Locate(ctx, proc);
   velmora::DetermineStatus(*place.app, proc, statusCounters.At(place.a, place.p), switching);
 }
-void PlantSteps::StepModel(TContext&, TProcessor&, TTuning&) {}
-void PlantSteps::EvaluateEF(TContext&, TProcessor&, TEF&) {}
-void PlantSteps::CalculateVariable(TContext&, TProcessor&, int) {}
-void PlantSteps::Calibrate(TContext&, TProcessor&, int) {}
+void PlantSteps::StepModel(TContext& ctx, TProcessor& proc, TTuning& model) {
+  velmora::StepModel(model, proc, ctx.ModelTimeStep);
+}
+void PlantSteps::EvaluateEF(TContext&, TProcessor& proc, TEF& ef) {
+  velmora::EvaluateEF(proc, ef, LabPorts{&ports_.notifier, ports_.labs});
+}
+void PlantSteps::CalculateVariable(TContext& ctx, TProcessor& proc, int var) {
+  if (TVar* v = proc.vars.find(var)) velmora::CalculateVariable(*v, ctx.ReOptimiseRequest);
+}
+// A function without an output variable (number 0) has nothing to calibrate.
+void PlantSteps::Calibrate(TContext&, TProcessor& proc, int var) {
+  if (TVar* v = proc.vars.find(var)) velmora::Calibrate(*v);
+}
 void PlantSteps::Optimise(TContext& ctx, TProcessor& proc) {
   double cur_time = 0;
   for (const TApp& app : ctx.apps)
@@ -96,9 +108,28 @@ void PlantSteps::Optimise(TContext& ctx, TProcessor& proc) {
   NullOptLog none;
   velmora::Optimise(ctx, proc, cur_time, optlog ? *optlog : none, [&](TEF& ef) { EvaluateEF(ctx, proc, ef); });
 }
-void PlantSteps::InitialiseProcessor(TContext&, TProcessor&) {}
-void PlantSteps::ResetVariable(TContext&, TProcessor&, int) {}
-void PlantSteps::ResetModel(TContext&, TProcessor&, TTuning&) {}
+// Functions get their references from the Orders and their formulas checked; models are
+// configured with their cells' states. A model whose cells cannot all be set up is still
+// configured (those cells inert) and the problem goes to the message list, so one bad cell does
+// not hold back the application's initialisation.
+void PlantSteps::InitialiseProcessor(TContext& ctx, TProcessor& proc) {
+  for (TVar& v : proc.vars) InitUnsavedState(v);
+  for (TEF& ef : proc.efs) {
+    ReconcileEFReferences(proc, ef);
+    CheckEFExpression(proc, ef);
+  }
+  for (TTuning& model : proc.models) {
+    try {
+      ConfigureModel(model, proc, true, ctx.ModelTimeStep);
+    } catch (const ModelSetUpError& e) {
+      ports_.notifier.MessageList(e.what());
+    }
+  }
+}
+void PlantSteps::ResetVariable(TContext&, TProcessor& proc, int var) {
+  if (TVar* v = proc.vars.find(var)) velmora::ResetVariable(*v);
+}
+void PlantSteps::ResetModel(TContext&, TProcessor& proc, TTuning& model) { velmora::ResetModel(model, proc); }
 void PlantSteps::WriteArchive(TProcessor&) {}
 void PlantSteps::SampleTrendPage(TProcessor&, int) {}
 void PlantSteps::RefreshConsole(TContext&) {}

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "control/lab_archive.h"
 #include "control/opt_log.h"
 #include "engine/cycle_steps.h"
 #include "engine/status_determination.h"
@@ -20,6 +21,7 @@ struct PlantPorts {
   TContext& ctx;  // the applications (a processor's project folder) and the console's processor
   const Clock& clock;
   Notifier& notifier;
+  LabArchive* labs = nullptr;  // the archive lab values are checked against; none when null
 };
 
 class PlantSteps : public CycleSteps {
