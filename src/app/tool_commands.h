@@ -2,10 +2,19 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 namespace velmora::tool {
 
 // version: prints the version text.
 int Version(std::ostream& out);
+
+// check FILE.flt: reads the project (no archives, no data directory, no audit log) and prints one line
+// per processor: "application/processor", then PVN, VSN, EFN, TunN, LinkN, WDNum and ServerN, separated
+// by tabs. A file that cannot be read prints "FILE:LINE: message" to err and gives 1.
+int Check(const std::string& file, std::ostream& out, std::ostream& err);
+
+// roundtrip IN.flt OUT.flt: reads IN as check does and writes it to OUT with the project file writer.
+int Roundtrip(const std::string& in_file, const std::string& out_file, std::ostream& err);
 
 }  // namespace velmora::tool

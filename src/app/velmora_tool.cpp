@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <string>
 
 #include "app/tool_commands.h"
 
@@ -14,6 +15,17 @@ int main(int argc, char** argv) {
   app.add_subcommand("version", "Print the version text")->callback([&] {
     exit_code = velmora::tool::Version(std::cout);
   });
+
+  std::string check_file;
+  auto* check = app.add_subcommand("check", "Read a project file and list its processors with their counts");
+  check->add_option("FILE", check_file, "Project file (.flt)")->required();
+  check->callback([&] { exit_code = velmora::tool::Check(check_file, std::cout, std::cerr); });
+
+  std::string roundtrip_in, roundtrip_out;
+  auto* roundtrip = app.add_subcommand("roundtrip", "Read a project file and write it again with the writer");
+  roundtrip->add_option("IN", roundtrip_in, "Project file to read (.flt)")->required();
+  roundtrip->add_option("OUT", roundtrip_out, "File to write")->required();
+  roundtrip->callback([&] { exit_code = velmora::tool::Roundtrip(roundtrip_in, roundtrip_out, std::cerr); });
 
   try {
     app.parse(argc, argv);
