@@ -33,8 +33,8 @@ int Check(const std::string& file, std::ostream& out, std::ostream& err) {
   const auto app = ReadForTool(file, err);
   if (!app) return 1;
   for (const TProcessor& p : app->processors)
-    out << app->name << '/' << p.name << '\t' << p.PVN() << '\t' << p.VSN() << '\t' << p.EFN() << '\t' << p.TunN()
-        << '\t' << p.LinkN() << '\t' << p.WDNum() << '\t' << p.ServerN() << '\n';
+    out << app->name << '/' << p.name << '\t' << p.PVN() << '\t' << p.VSN() << '\t' << p.EFN() << '\t'
+        << p.TunN() << '\t' << p.LinkN() << '\t' << p.WDNum() << '\t' << p.ServerN() << '\n';
   return 0;
 }
 

@@ -19,8 +19,14 @@ struct ContextSnapshot {
   TProcessor* CycleProcessor;
 
   explicit ContextSnapshot(const TContext& c)
-      : CurApp(c.CurApp), CurProc(c.CurProc), SelKind(c.SelKind), SelNumber(c.SelNumber), CycleApp(c.CycleApp),
-        CycleProc(c.CycleProc), CurProcessor(c.CurProcessor), CycleProcessor(c.CycleProcessor) {}
+      : CurApp(c.CurApp),
+        CurProc(c.CurProc),
+        SelKind(c.SelKind),
+        SelNumber(c.SelNumber),
+        CycleApp(c.CycleApp),
+        CycleProc(c.CycleProc),
+        CurProcessor(c.CurProcessor),
+        CycleProcessor(c.CycleProcessor) {}
   void Restore(TContext& c) const {
     c.CurApp = CurApp;
     c.CurProc = CurProc;
@@ -104,7 +110,8 @@ bool Prepare(Station& st, TApp& app, const std::filesystem::path& file, const Pr
     Audit(st, [&] { st.log.LogProcessorEvent(log_event::ProcLoad, app.name, proc.name); });
 
   app.NeedsInit = true;
-  for (TProcessor& proc : app.processors) proc.ProcPeriodSteps = proc.StepCountdown = PeriodSteps(proc.ProcPeriod);
+  for (TProcessor& proc : app.processors)
+    proc.ProcPeriodSteps = proc.StepCountdown = PeriodSteps(proc.ProcPeriod);
   return true;
 }
 
@@ -127,7 +134,8 @@ std::string DataDirName(const std::filesystem::path& file) {
   return SafeFileName(name.substr(0, name.find('.')));
 }
 
-std::filesystem::path DataDirectory(const std::filesystem::path& file, const std::filesystem::path& work_dir) {
+std::filesystem::path DataDirectory(const std::filesystem::path& file,
+                                    const std::filesystem::path& work_dir) {
   return work_dir / "data" / DataDirName(file);
 }
 
@@ -140,7 +148,8 @@ std::filesystem::path SaveAsName(const std::filesystem::path& chosen) {
 int32_t PeriodSteps(double minutes) {
   const double steps = std::nearbyint(60.0 * minutes);  // the default rounding sends halves to even
   if (!(steps >= 1)) return 1;
-  if (steps >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  if (steps >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+    return std::numeric_limits<int32_t>::max();
   return static_cast<int32_t>(steps);
 }
 
@@ -148,8 +157,9 @@ int LoadApplication(Station& st, const std::filesystem::path& file, const Projec
   TContext& ctx = st.ctx;
   if (!IsProjectFileName(file)) throw ProjectFileError(file.string(), 0, std::string(kWrongFileType));
   if (ctx.apps.full())
-    throw ProjectFileError(file.string(), 0,
-                           "cannot open: " + std::to_string(kMaxApplications) + " applications are open already");
+    throw ProjectFileError(
+        file.string(), 0,
+        "cannot open: " + std::to_string(kMaxApplications) + " applications are open already");
 
   std::unique_ptr<TApp> read = ReadProjectFile(file, opts.hooks);
   AfterRead(*read);
@@ -192,7 +202,8 @@ std::filesystem::path SaveApplicationAs(Station& st, int n, const std::filesyste
   // Archives live in the data directory, so they move when it changes; a new path that keeps the
   // directory leaves them where they are (copying a file onto itself would destroy it).
   const auto new_dir = DataDirectory(path, opts.workDir);
-  if (old_path.empty() || DataDirectory(old_path, opts.workDir).lexically_normal() != new_dir.lexically_normal()) {
+  if (old_path.empty() ||
+      DataDirectory(old_path, opts.workDir).lexically_normal() != new_dir.lexically_normal()) {
     auto ports = Ports(st);
     MoveProjectArchives(ports, app, new_dir);
   }

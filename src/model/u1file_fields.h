@@ -45,8 +45,17 @@ class LineCursor {
 };
 
 // Sections inside a processor, in their file order.
-enum SectionKind : int { kVarSetSection, kServerSection, kLinkSection, kWDLinkSection, kEFSection,
-                         kTunSection, kPVSection, kTrendsSection, kSectionKinds };
+enum SectionKind : int {
+  kVarSetSection,
+  kServerSection,
+  kLinkSection,
+  kWDLinkSection,
+  kEFSection,
+  kTunSection,
+  kPVSection,
+  kTrendsSection,
+  kSectionKinds
+};
 
 // What a read carries from line to line: the cursor, the section being read and the counts that the
 // app and proc sections announce (the records themselves are counted by what is created).
@@ -55,10 +64,10 @@ struct ReadContext {
 
   LineCursor& cursor;
   const std::string& file;
-  RawLine header;                 // the "*" line that closed the last section: it names the next one
-  std::string section;            // name of the section being read, for messages
-  int procN = 0;                  // ProcN of the app section
-  bool hasOrderN = false;         // OrderN given in the app section
+  RawLine header;          // the "*" line that closed the last section: it names the next one
+  std::string section;     // name of the section being read, for messages
+  int procN = 0;           // ProcN of the app section
+  bool hasOrderN = false;  // OrderN given in the app section
   int32_t orderN = 0;
   std::array<int, kSectionKinds> expected{};  // VSN, ServerN, ... of the proc section
 
@@ -79,10 +88,10 @@ int ReadCount(const ReadContext& ctx, std::string_view key, std::string_view val
 // Text in UTF-8, cut to limit characters.
 std::string ReadText(std::string_view value, std::size_t limit);
 // A list that may hold at most limit entries (the count that gates it, named count_key).
-std::vector<int32_t> ReadIntList(const ReadContext& ctx, std::string_view key, std::string_view value, int limit,
-                                 std::string_view count_key);
-std::vector<double> ReadRealList(const ReadContext& ctx, std::string_view key, std::string_view value, int limit,
-                                 std::string_view count_key);
+std::vector<int32_t> ReadIntList(const ReadContext& ctx, std::string_view key, std::string_view value,
+                                 int limit, std::string_view count_key);
+std::vector<double> ReadRealList(const ReadContext& ctx, std::string_view key, std::string_view value,
+                                 int limit, std::string_view count_key);
 // A file text shown in a message: UTF-8, cut to 60 characters.
 std::string Shown(std::string_view raw);
 
@@ -138,12 +147,24 @@ void ApplyLine(const std::vector<Field<R>>& fields, ReadContext& ctx, R& rec, co
     if (!SameKey(f.key, line.key)) continue;
     if (!f.readBack) return;
     switch (f.kind) {
-      case FieldKind::Text: rec.*f.text = ReadText(line.value, f.limit); break;
-      case FieldKind::Int: rec.*f.integer = ReadInt(ctx, f.key, line.value); break;
-      case FieldKind::Byte: rec.*f.byte = ReadByte(ctx, f.key, line.value); break;
-      case FieldKind::Real: rec.*f.real = TextToReal(line.value); break;
-      case FieldKind::Bool: rec.*f.flag = ParseBool(line.value); break;
-      case FieldKind::Custom: f.read(ctx, rec, f.key, line.value); break;
+      case FieldKind::Text:
+        rec.*f.text = ReadText(line.value, f.limit);
+        break;
+      case FieldKind::Int:
+        rec.*f.integer = ReadInt(ctx, f.key, line.value);
+        break;
+      case FieldKind::Byte:
+        rec.*f.byte = ReadByte(ctx, f.key, line.value);
+        break;
+      case FieldKind::Real:
+        rec.*f.real = TextToReal(line.value);
+        break;
+      case FieldKind::Bool:
+        rec.*f.flag = ParseBool(line.value);
+        break;
+      case FieldKind::Custom:
+        f.read(ctx, rec, f.key, line.value);
+        break;
     }
     return;
   }
@@ -155,12 +176,24 @@ void WriteFields(const std::vector<Field<R>>& fields, LineWriter& w, const R& re
   for (const Field<R>& f : fields) {
     if (f.when && !f.when(rec)) continue;
     switch (f.kind) {
-      case FieldKind::Text: w.Text(f.key, rec.*f.text, f.limit); break;
-      case FieldKind::Int: w.Int(f.key, rec.*f.integer); break;
-      case FieldKind::Byte: w.Int(f.key, rec.*f.byte); break;
-      case FieldKind::Real: w.Real(f.key, rec.*f.real); break;
-      case FieldKind::Bool: w.Bool(f.key, rec.*f.flag); break;
-      case FieldKind::Custom: f.write(w, f.key, rec); break;
+      case FieldKind::Text:
+        w.Text(f.key, rec.*f.text, f.limit);
+        break;
+      case FieldKind::Int:
+        w.Int(f.key, rec.*f.integer);
+        break;
+      case FieldKind::Byte:
+        w.Int(f.key, rec.*f.byte);
+        break;
+      case FieldKind::Real:
+        w.Real(f.key, rec.*f.real);
+        break;
+      case FieldKind::Bool:
+        w.Bool(f.key, rec.*f.flag);
+        break;
+      case FieldKind::Custom:
+        f.write(w, f.key, rec);
+        break;
     }
   }
 }

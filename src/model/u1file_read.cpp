@@ -14,7 +14,8 @@
 namespace velmora {
 
 ProjectFileError::ProjectFileError(std::string file, int line, std::string message)
-    : std::runtime_error(line > 0 ? fmt::format("{}:{}: {}", file, line, message) : fmt::format("{}: {}", file, message)),
+    : std::runtime_error(line > 0 ? fmt::format("{}:{}: {}", file, line, message)
+                                  : fmt::format("{}: {}", file, message)),
       file_(std::move(file)),
       line_(line),
       message_(std::move(message)) {}
@@ -39,9 +40,10 @@ bool LineCursor::Next(RawLine& line) {
   if (end == std::string_view::npos) end = bytes_.size();
   ++number_;
   if (end - pos_ > kMaxLineBytes)
-    throw ProjectFileError(file_, number_,
-                           fmt::format("the line is {} bytes long; a project file line holds at most {} bytes",
-                                       end - pos_, kMaxLineBytes));
+    throw ProjectFileError(
+        file_, number_,
+        fmt::format("the line is {} bytes long; a project file line holds at most {} bytes", end - pos_,
+                    kMaxLineBytes));
   std::string_view text = bytes_.substr(pos_, end - pos_);
   pos_ = next;
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
@@ -65,9 +67,10 @@ void ReadContext::Fail(const std::string& message) const {
 }
 
 void ReadContext::FailTruncated() const {
-  Fail(fmt::format("the file ends inside the section \"{}\" after line {} (\"{}\"); its closing \"*=end\" line "
-                   "is missing",
-                   section, cursor.last().number, Shown(cursor.last().text)));
+  Fail(fmt::format(
+      "the file ends inside the section \"{}\" after line {} (\"{}\"); its closing \"*=end\" line "
+      "is missing",
+      section, cursor.last().number, Shown(cursor.last().text)));
 }
 
 bool ReadContext::NextInSection(RawLine& line) {
@@ -110,8 +113,8 @@ template <class T>
 void CheckListLength(const ReadContext& ctx, std::string_view key, const std::vector<T>& values, int limit,
                      std::string_view count_key) {
   if (static_cast<int>(values.size()) > limit)
-    ctx.Fail(fmt::format("{} holds {} {}, more than {}={}", key, values.size(), values.size() == 1 ? "entry" : "entries",
-                         count_key, limit));
+    ctx.Fail(fmt::format("{} holds {} {}, more than {}={}", key, values.size(),
+                         values.size() == 1 ? "entry" : "entries", count_key, limit));
 }
 
 }  // namespace
@@ -122,15 +125,15 @@ std::string ReadText(std::string_view value, std::size_t limit) {
   return IsAscii(raw) ? std::string(raw) : Cp1251ToUtf8(raw);
 }
 
-std::vector<int32_t> ReadIntList(const ReadContext& ctx, std::string_view key, std::string_view value, int limit,
-                                 std::string_view count_key) {
+std::vector<int32_t> ReadIntList(const ReadContext& ctx, std::string_view key, std::string_view value,
+                                 int limit, std::string_view count_key) {
   auto values = TextToIntList(value);
   CheckListLength(ctx, key, values, limit, count_key);
   return values;
 }
 
-std::vector<double> ReadRealList(const ReadContext& ctx, std::string_view key, std::string_view value, int limit,
-                                 std::string_view count_key) {
+std::vector<double> ReadRealList(const ReadContext& ctx, std::string_view key, std::string_view value,
+                                 int limit, std::string_view count_key) {
   auto values = TextToRealList(value);
   CheckListLength(ctx, key, values, limit, count_key);
   return values;
@@ -196,7 +199,8 @@ void ReadTrends(ReadContext& c, const ProjectFileHooks& hooks, TProcessor& proc)
   RawLine line;
   while (c.NextInSection(line))
     if (hooks.readTrends && !line.key.empty())
-      lines.push_back({ReadText(line.key, line.key.size()), ReadText(line.value, line.value.size()), line.number});
+      lines.push_back(
+          {ReadText(line.key, line.key.size()), ReadText(line.value, line.value.size()), line.number});
   if (!hooks.readTrends) return;
   try {
     hooks.readTrends(proc, lines);
@@ -221,8 +225,9 @@ void ReadProcessor(ReadContext& c, const ProjectFileHooks& hooks, TProcessor& pr
     const int kind = KindOf(c.header.value);
     if (kind < 0) break;  // proc, app or end: this processor is complete
     if (kind < stage)
-      c.Fail(fmt::format("the section \"{}\" is out of place after the \"{}\" sections of the processor \"{}\"",
-                         kSectionNames[kind], kSectionNames[stage], proc.name));
+      c.Fail(
+          fmt::format("the section \"{}\" is out of place after the \"{}\" sections of the processor \"{}\"",
+                      kSectionNames[kind], kSectionNames[stage], proc.name));
     if (kind > stage) {
       stage = kind;
       done = 0;
@@ -230,20 +235,36 @@ void ReadProcessor(ReadContext& c, const ProjectFileHooks& hooks, TProcessor& pr
     if (done >= c.expected[kind]) {
       if (kind == kTrendsSection)
         c.Fail(fmt::format("a second \"trends\" section in the processor \"{}\"", proc.name));
-      c.Fail(fmt::format("the processor \"{}\" announces {}={}, but another \"{}\" section follows", proc.name,
-                         kCountKeys[kind], c.expected[kind], kSectionNames[kind]));
+      c.Fail(fmt::format("the processor \"{}\" announces {}={}, but another \"{}\" section follows",
+                         proc.name, kCountKeys[kind], c.expected[kind], kSectionNames[kind]));
     }
     ++done;
     c.section = kSectionNames[kind];
     switch (kind) {
-      case kVarSetSection: ReadSection(VarSetFields(), c, AddVarSet(proc, done)); break;
-      case kServerSection: ReadSection(ServerFields(), c, AddServer(proc, done)); break;
-      case kLinkSection: ReadSection(LinkFields(), c, AddLink(proc, done)); break;
-      case kWDLinkSection: ReadSection(WDLinkFields(), c, AddWDLink(proc, done)); break;
-      case kEFSection: ReadSection(EFFields(), c, AddEF(proc, done)); break;
-      case kTunSection: ReadSection(TunFields(), c, AddModel(proc, done)); break;
-      case kPVSection: ReadVariable(c, proc.var(AddVariable(proc))); break;
-      default: ReadTrends(c, hooks, proc); break;
+      case kVarSetSection:
+        ReadSection(VarSetFields(), c, AddVarSet(proc, done));
+        break;
+      case kServerSection:
+        ReadSection(ServerFields(), c, AddServer(proc, done));
+        break;
+      case kLinkSection:
+        ReadSection(LinkFields(), c, AddLink(proc, done));
+        break;
+      case kWDLinkSection:
+        ReadSection(WDLinkFields(), c, AddWDLink(proc, done));
+        break;
+      case kEFSection:
+        ReadSection(EFFields(), c, AddEF(proc, done));
+        break;
+      case kTunSection:
+        ReadSection(TunFields(), c, AddModel(proc, done));
+        break;
+      case kPVSection:
+        ReadVariable(c, proc.var(AddVariable(proc)));
+        break;
+      default:
+        ReadTrends(c, hooks, proc);
+        break;
     }
   }
   // Creating the variables advanced the counter; it keeps the file's value unless an Order is higher.
@@ -254,8 +275,7 @@ void ReadProcessor(ReadContext& c, const ProjectFileHooks& hooks, TProcessor& pr
 std::unique_ptr<TApp> ReadApp(ReadContext& c, const ProjectFileHooks& hooks) {
   RawLine line;
   do {
-    if (!c.cursor.Next(line))
-      c.Fail("no section found: a project file begins with the line \"*=app\"");
+    if (!c.cursor.Next(line)) c.Fail("no section found: a project file begins with the line \"*=app\"");
   } while (line.key != "*");
   if (!SameKey(line.value, "app"))
     c.Fail(fmt::format("the file begins with the section \"{}\"; a project file begins with \"*=app\"",
@@ -272,7 +292,8 @@ std::unique_ptr<TApp> ReadApp(ReadContext& c, const ProjectFileHooks& hooks) {
   SkipUnknownSections(c);
   if (SameKey(c.header.value, "proc"))
     c.Fail(fmt::format("the app section announces ProcN={}, but another \"proc\" section follows", c.procN));
-  if (!SameKey(c.header.value, "end")) c.Fail(fmt::format("the section \"{}\" is out of place", Shown(c.header.value)));
+  if (!SameKey(c.header.value, "end"))
+    c.Fail(fmt::format("the section \"{}\" is out of place", Shown(c.header.value)));
 
   // Creating the processors advanced the counter; it keeps the file's value unless an Order is higher.
   app->OrderN = c.hasOrderN ? c.orderN : 0;
@@ -283,7 +304,8 @@ std::unique_ptr<TApp> ReadApp(ReadContext& c, const ProjectFileHooks& hooks) {
 }  // namespace
 }  // namespace u1file
 
-std::unique_ptr<TApp> ReadProjectText(std::string_view bytes, const std::string& file, const ProjectFileHooks& hooks) {
+std::unique_ptr<TApp> ReadProjectText(std::string_view bytes, const std::string& file,
+                                      const ProjectFileHooks& hooks) {
   if (bytes.empty()) throw ProjectFileError(file, 0, "the file is empty");
   u1file::LineCursor cursor(bytes, file);
   u1file::ReadContext ctx{cursor, file};
@@ -297,7 +319,11 @@ std::unique_ptr<TApp> ReadProjectText(std::string_view bytes, const std::string&
 std::unique_ptr<TApp> ReadProjectFile(const std::filesystem::path& path, const ProjectFileHooks& hooks) {
   const std::string file = path.string();
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw ProjectFileError(file, 0, "cannot open the file: it is a folder");
+  const auto status = std::filesystem::status(path, ec);
+  if (std::filesystem::is_directory(status))
+    throw ProjectFileError(file, 0, "cannot open the file: it is a folder");
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw ProjectFileError(file, 0, "cannot open the file: it is not a regular file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ProjectFileError(file, 0, fmt::format("cannot open the file: {}", std::strerror(errno)));
   std::ostringstream bytes;

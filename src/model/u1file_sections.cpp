@@ -1,4 +1,5 @@
-// Key tables of the project file sections: keys in written order, value forms, counts, lists and model blocks.
+// Key tables of the project file sections: keys in written order, value forms, counts, lists and model
+// blocks.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -77,7 +78,7 @@ const std::vector<Field<TApp>> kAppFields{
 
 // ---- proc
 
-constexpr std::array<int, kSectionKinds> kSectionLimits{kMaxVarSets, kMaxServers, kMaxLinks, kMaxWDLinks,
+constexpr std::array<int, kSectionKinds> kSectionLimits{kMaxVarSets, kMaxServers, kMaxLinks,     kMaxWDLinks,
                                                         kMaxEFs,     kMaxModels,  kMaxVariables, 1};
 
 template <SectionKind K>
@@ -111,18 +112,24 @@ const std::vector<Field<TProcessor>> kProcFields{
     RealField<TProcessor>("VesCV", &TProcessor::VesCV),
     RealField<TProcessor>("KPIPr", &TProcessor::KPIPr),
     IntField<TProcessor>("PVOrderN", &TProcessor::PVOrderN),
-    CustomField<TProcessor>("VSN", ReadExpected<kVarSetSection>,
-                            [](LineWriter& w, std::string_view k, const TProcessor& p) { w.Int(k, p.VSN()); }),
-    CustomField<TProcessor>("ServerN", ReadExpected<kServerSection>,
-                            [](LineWriter& w, std::string_view k, const TProcessor& p) { w.Int(k, p.ServerN()); }),
-    CustomField<TProcessor>("LinkN", ReadExpected<kLinkSection>,
-                            [](LineWriter& w, std::string_view k, const TProcessor& p) { w.Int(k, p.LinkN()); }),
-    CustomField<TProcessor>("EFN", ReadExpected<kEFSection>,
-                            [](LineWriter& w, std::string_view k, const TProcessor& p) { w.Int(k, p.EFN()); }),
-    CustomField<TProcessor>("TunN", ReadExpected<kTunSection>,
-                            [](LineWriter& w, std::string_view k, const TProcessor& p) { w.Int(k, p.TunN()); }),
-    CustomField<TProcessor>("PVN", ReadExpected<kPVSection>,
-                            [](LineWriter& w, std::string_view k, const TProcessor& p) { w.Int(k, p.PVN()); }),
+    CustomField<TProcessor>(
+        "VSN", ReadExpected<kVarSetSection>,
+        [](LineWriter& w, std::string_view k, const TProcessor& p) { w.Int(k, p.VSN()); }),
+    CustomField<TProcessor>(
+        "ServerN", ReadExpected<kServerSection>,
+        [](LineWriter& w, std::string_view k, const TProcessor& p) { w.Int(k, p.ServerN()); }),
+    CustomField<TProcessor>(
+        "LinkN", ReadExpected<kLinkSection>,
+        [](LineWriter& w, std::string_view k, const TProcessor& p) { w.Int(k, p.LinkN()); }),
+    CustomField<TProcessor>(
+        "EFN", ReadExpected<kEFSection>,
+        [](LineWriter& w, std::string_view k, const TProcessor& p) { w.Int(k, p.EFN()); }),
+    CustomField<TProcessor>(
+        "TunN", ReadExpected<kTunSection>,
+        [](LineWriter& w, std::string_view k, const TProcessor& p) { w.Int(k, p.TunN()); }),
+    CustomField<TProcessor>(
+        "PVN", ReadExpected<kPVSection>,
+        [](LineWriter& w, std::string_view k, const TProcessor& p) { w.Int(k, p.PVN()); }),
     BoolField<TProcessor>("InitInnoToZero", &TProcessor::InitInnoToZero),
     BoolField<TProcessor>("ReCalcOn", &TProcessor::ReCalcOn),
     WriteOnly(BoolField<TProcessor>("OPCmode", &TProcessor::OPCmode)),
@@ -147,8 +154,9 @@ const std::vector<Field<TProcessor>> kProcFields{
     IntField<TProcessor>("CurCVN", &TProcessor::CurCVN),
     IntField<TProcessor>("CurDVN", &TProcessor::CurDVN),
     IntField<TProcessor>("CurPOVN", &TProcessor::CurPOVN),
-    CustomField<TProcessor>("WDNum", ReadExpected<kWDLinkSection>,
-                            [](LineWriter& w, std::string_view k, const TProcessor& p) { w.Int(k, p.WDNum()); }),
+    CustomField<TProcessor>(
+        "WDNum", ReadExpected<kWDLinkSection>,
+        [](LineWriter& w, std::string_view k, const TProcessor& p) { w.Int(k, p.WDNum()); }),
     IntField<TProcessor>("Order", &TProcessor::Order),
     TextField<TProcessor>("IsAliveTag", &TProcessor::IsAliveTag, kLongTextLength),
     TextField<TProcessor>("ItIsAliveTag", &TProcessor::ItIsAliveTag, kLongTextLength),
@@ -189,32 +197,36 @@ Field<TVarSet> RoleCount(std::string_view key) {
       [](ReadContext& c, TVarSet& s, std::string_view k, std::string_view v) {
         (s.*List).resize(static_cast<std::size_t>(ReadCount(c, k, v, kMaxSetMembers)), 0);
       },
-      [](LineWriter& w, std::string_view k, const TVarSet& s) { w.Int(k, static_cast<long long>((s.*List).size())); });
+      [](LineWriter& w, std::string_view k, const TVarSet& s) {
+        w.Int(k, static_cast<long long>((s.*List).size()));
+      });
 }
 
 // A role list (CV, MV, DV, POV) gated by its count (CVN, ...).
 template <std::vector<int32_t> TVarSet::*List>
 Field<TVarSet> RoleList(std::string_view key) {
-  return When(CustomField<TVarSet>(
-                  key,
-                  [](ReadContext& c, TVarSet& s, std::string_view k, std::string_view v) {
-                    const auto n = (s.*List).size();
-                    AssignExactly(s.*List, ReadIntList(c, k, v, static_cast<int>(n), std::string(k) + "N"), n);
-                  },
-                  [](LineWriter& w, std::string_view k, const TVarSet& s) { w.IntList(k, s.*List); }),
-              +[](const TVarSet& s) { return !(s.*List).empty(); });
+  return When(
+      CustomField<TVarSet>(
+          key,
+          [](ReadContext& c, TVarSet& s, std::string_view k, std::string_view v) {
+            const auto n = (s.*List).size();
+            AssignExactly(s.*List, ReadIntList(c, k, v, static_cast<int>(n), std::string(k) + "N"), n);
+          },
+          [](LineWriter& w, std::string_view k, const TVarSet& s) { w.IntList(k, s.*List); }),
+      +[](const TVarSet& s) { return !(s.*List).empty(); });
 }
 
 template <std::vector<int32_t> TVarSet::*List>
 Field<TVarSet> MemberList(std::string_view key) {
-  return When(CustomField<TVarSet>(
-                  key,
-                  [](ReadContext& c, TVarSet& s, std::string_view k, std::string_view v) {
-                    AssignExactly(s.*List, ReadIntList(c, k, v, s.VarN(), "VarN"),
-                                  static_cast<std::size_t>(s.VarN()));
-                  },
-                  [](LineWriter& w, std::string_view k, const TVarSet& s) { w.IntList(k, s.*List); }),
-              +[](const TVarSet& s) { return s.VarN() > 0; });
+  return When(
+      CustomField<TVarSet>(
+          key,
+          [](ReadContext& c, TVarSet& s, std::string_view k, std::string_view v) {
+            AssignExactly(s.*List, ReadIntList(c, k, v, s.VarN(), "VarN"),
+                          static_cast<std::size_t>(s.VarN()));
+          },
+          [](LineWriter& w, std::string_view k, const TVarSet& s) { w.IntList(k, s.*List); }),
+      +[](const TVarSet& s) { return s.VarN() > 0; });
 }
 
 const std::vector<Field<TVarSet>> kVarSetFields{
@@ -238,17 +250,18 @@ const std::vector<Field<TVarSet>> kVarSetFields{
     ByteField<TVarSet>("VSEssential", &TVarSet::VSEssential),
     MemberList<&TVarSet::VarID>("VarID"),
     MemberList<&TVarSet::VarOrder>("VarOrder"),
-    When(CustomField<TVarSet>(
-             "Essential",
-             [](ReadContext& c, TVarSet& s, std::string_view k, std::string_view v) {
-               const auto values = ReadIntList(c, k, v, s.VarN(), "VarN");
-               s.Essential.assign(static_cast<std::size_t>(s.VarN()), false);
-               for (std::size_t i = 0; i < values.size(); ++i) s.Essential[i] = values[i] != 0;
-             },
-             [](LineWriter& w, std::string_view k, const TVarSet& s) {
-               w.IntList(k, std::vector<int32_t>(s.Essential.begin(), s.Essential.end()));
-             }),
-         +[](const TVarSet& s) { return s.VarN() > 0; }),
+    When(
+        CustomField<TVarSet>(
+            "Essential",
+            [](ReadContext& c, TVarSet& s, std::string_view k, std::string_view v) {
+              const auto values = ReadIntList(c, k, v, s.VarN(), "VarN");
+              s.Essential.assign(static_cast<std::size_t>(s.VarN()), false);
+              for (std::size_t i = 0; i < values.size(); ++i) s.Essential[i] = values[i] != 0;
+            },
+            [](LineWriter& w, std::string_view k, const TVarSet& s) {
+              w.IntList(k, std::vector<int32_t>(s.Essential.begin(), s.Essential.end()));
+            }),
+        +[](const TVarSet& s) { return s.VarN() > 0; }),
     RoleList<&TVarSet::CV>("CV"),
     RoleList<&TVarSet::MV>("MV"),
     RoleList<&TVarSet::DV>("DV"),
@@ -321,13 +334,16 @@ const std::vector<Field<TEF>> kEFFields{
         [](ReadContext&, TEF& ef, std::string_view, std::string_view v) {
           ef.expression.source = ReadText(v, kLongTextLength);
         },
-        [](LineWriter& w, std::string_view k, const TEF& ef) { w.Text(k, ef.expression.source, kLongTextLength); }),
+        [](LineWriter& w, std::string_view k, const TEF& ef) {
+          w.Text(k, ef.expression.source, kLongTextLength);
+        }),
     TermIntList<&TEF::PVID>("PVID"),
     TermIntList<&TEF::PVorder>("PVorder"),
     When(CustomField<TEF>(
              "K",
              [](ReadContext& c, TEF& ef, std::string_view k, std::string_view v) {
-               AssignExactly(ef.K, ReadRealList(c, k, v, ef.PVNum(), "PVNum"), static_cast<std::size_t>(ef.PVNum()));
+               AssignExactly(ef.K, ReadRealList(c, k, v, ef.PVNum(), "PVNum"),
+                             static_cast<std::size_t>(ef.PVNum()));
              },
              [](LineWriter& w, std::string_view k, const TEF& ef) { w.RealList(k, ef.K); }),
          HasTerms),
@@ -361,12 +377,18 @@ Field<TTransferFunction> CellExpression() {
 std::vector<Field<TTransferFunction>> CellFields(bool with_kfunction) {
   using TF = TTransferFunction;
   std::vector<Field<TF>> f{
-      IntField<TF>("inputID", &TF::inputID),      IntField<TF>("outputID", &TF::outputID),
-      IntField<TF>("inputOrder", &TF::inputOrder), IntField<TF>("OutputOrder", &TF::OutputOrder),
-      RealField<TF>("dispersion", &TF::dispersion), RealField<TF>("freq", &TF::freq),
-      RealField<TF>("timeDelay", &TF::timeDelay), RealField<TF>("k", &TF::k),
-      RealField<TF>("c", &TF::c),                 IntField<TF>("typ", &TF::typ),
-      TextField<TF>("num", &TF::num, kLongTextLength), TextField<TF>("denum", &TF::denum, kLongTextLength),
+      IntField<TF>("inputID", &TF::inputID),
+      IntField<TF>("outputID", &TF::outputID),
+      IntField<TF>("inputOrder", &TF::inputOrder),
+      IntField<TF>("OutputOrder", &TF::OutputOrder),
+      RealField<TF>("dispersion", &TF::dispersion),
+      RealField<TF>("freq", &TF::freq),
+      RealField<TF>("timeDelay", &TF::timeDelay),
+      RealField<TF>("k", &TF::k),
+      RealField<TF>("c", &TF::c),
+      IntField<TF>("typ", &TF::typ),
+      TextField<TF>("num", &TF::num, kLongTextLength),
+      TextField<TF>("denum", &TF::denum, kLongTextLength),
   };
   if (with_kfunction) f.push_back(BoolField<TF>("KFunction", &TF::KFunction));
   f.push_back(TextField<TF>("initial", &TF::initial, kLongTextLength));
@@ -378,7 +400,8 @@ const std::vector<Field<TTransferFunction>> kMVTFFields = CellFields(false);
 const std::vector<Field<TTransferFunction>> kTFFields = CellFields(true);
 
 // Reads one cell block up to its "**" line; false when the section closed inside it.
-bool ReadCellBlock(ReadContext& c, const std::vector<Field<TTransferFunction>>& fields, TTransferFunction& cell) {
+bool ReadCellBlock(ReadContext& c, const std::vector<Field<TTransferFunction>>& fields,
+                   TTransferFunction& cell) {
   RawLine line;
   while (c.NextInSection(line)) {
     if (line.key == "**") return true;
@@ -439,7 +462,9 @@ Field<TTuning> IndexList(std::string_view key) {
   return When(CustomField<TTuning>(
                   key,
                   [](ReadContext& c, TTuning& m, std::string_view k, std::string_view v) {
-                    const char* span_key = Span == IndexSpan::Rows ? "HVN" : Span == IndexSpan::Cols ? "VVN" : "max(HVN, VVN)";
+                    const char* span_key = Span == IndexSpan::Rows   ? "HVN"
+                                           : Span == IndexSpan::Cols ? "VVN"
+                                                                     : "max(HVN, VVN)";
                     FillFrom(m.*List, ReadIntList(c, k, v, SpanOf(m, Span), span_key));
                   },
                   [](LineWriter& w, std::string_view k, const TTuning& m) {
@@ -455,7 +480,9 @@ Field<TTuning> IndexCount(std::string_view key) {
       [](ReadContext& c, TTuning& m, std::string_view k, std::string_view v) {
         (m.*List).resize(static_cast<std::size_t>(ReadCount(c, k, v, kMaxModelRows)), 0);
       },
-      [](LineWriter& w, std::string_view k, const TTuning& m) { w.Int(k, static_cast<long long>((m.*List).size())); });
+      [](LineWriter& w, std::string_view k, const TTuning& m) {
+        w.Int(k, static_cast<long long>((m.*List).size()));
+      });
 }
 
 const std::vector<Field<TTuning>> kTunFields{
@@ -504,7 +531,8 @@ const std::vector<Field<TTuning>> kTunFields{
              [](ReadContext& c, TTuning& m, std::string_view k, std::string_view v) {
                ReadRows(c, m, k, v, [&](int r, const std::string& row_key, std::string_view text) {
                  const auto values = ReadRealList(c, row_key, text, m.VVN(), "VVN");
-                 for (std::size_t j = 0; j < values.size(); ++j) m.Kmodel.at(r, static_cast<int>(j) + 1) = values[j];
+                 for (std::size_t j = 0; j < values.size(); ++j)
+                   m.Kmodel.at(r, static_cast<int>(j) + 1) = values[j];
                });
              },
              [](LineWriter& w, std::string_view k, const TTuning& m) {

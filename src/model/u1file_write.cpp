@@ -1,9 +1,8 @@
 // Project file writer: line forms, the section order, and the safe replacement of the file on disk.
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -137,7 +136,8 @@ void ReplaceFileContents(const std::filesystem::path& path, std::string_view byt
     tmp = dir / fmt::format(".{}.tmp{}-{}", target.filename().string(), ::getpid(), attempt);
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && (errno != EEXIST || attempt >= 100))
-      SaveFailed(path, fmt::format("cannot create a temporary file in {}: {}", dir.string(), std::strerror(errno)));
+      SaveFailed(path,
+                 fmt::format("cannot create a temporary file in {}: {}", dir.string(), std::strerror(errno)));
   }
   auto fail = [&](const std::string& what) {
     const int err = errno;

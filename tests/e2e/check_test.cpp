@@ -70,8 +70,9 @@ TEST_F(CheckTest, ReadErrorsPrintFileLineAndMessage) {
   const std::string missing = (dir_ / "missing.flt").string();
   const std::string wrong = Write("sample.txt", Bytes(sample_));
   const std::pair<std::string, std::string> cases[] = {
-      {cut, cut + ":4: the file ends inside the section \"proc\" after line 4 (\"name=P\"); its closing \"*=end\" "
-                  "line is missing\n"},
+      {cut,
+       cut + ":4: the file ends inside the section \"proc\" after line 4 (\"name=P\"); its closing \"*=end\" "
+             "line is missing\n"},
       {bad, bad + ":4: ProcPeriodSteps: \"1.5\" is not a valid integer\n"},
       {missing, missing + ": cannot open the file: No such file or directory\n"},
       {wrong, wrong + ": Выбран неверный тип файла!\n"},

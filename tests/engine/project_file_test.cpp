@@ -27,7 +27,9 @@ class RecordingSteps : public PlantSteps {
   std::vector<int> reset_vars;
   int reset_models = 0;
 
-  void InitialiseProcessor(TContext& ctx, TProcessor&) override { first_calc_at_init.push_back(ctx.FirstCalc); }
+  void InitialiseProcessor(TContext& ctx, TProcessor&) override {
+    first_calc_at_init.push_back(ctx.FirstCalc);
+  }
   void ResetVariable(TContext&, TProcessor&, int var) override { reset_vars.push_back(var); }
   void ResetModel(TContext&, TProcessor&, TTuning&) override { ++reset_models; }
 };
@@ -47,9 +49,8 @@ void WriteBytes(const fs::path& p, const std::string& bytes) {
 class ProjectFileTest : public ::testing::Test {
  protected:
   ProjectFileTest()
-      : dir_(fs::temp_directory_path() /
-             ("velmora-project-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+      : dir_(fs::temp_directory_path() / ("velmora-project-" + std::to_string(::getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())),
         clock_(TimePoint{}),
         log_(clock_, (fs::create_directories(dir_), dir_ / "applog.log")),
         st_{ctx_, clock_, notifier_, prompt_, log_, steps_, false, {}, false} {
@@ -138,8 +139,9 @@ TEST_F(ProjectFileTest, LoadingInitialisesTheApplicationWithEverythingInactive) 
 }
 
 TEST(ProjectPeriods, SixtyTicksAMinuteHalvesToEven) {
-  const std::pair<double, int32_t> cases[] = {{1, 60},   {0.5, 30}, {0.125, 8},   {0.375, 22}, {0.875, 52},
-                                              {0.0, 1},  {-2, 1},   {1e300, std::numeric_limits<int32_t>::max()}};
+  const std::pair<double, int32_t> cases[] = {
+      {1, 60},     {0.5, 30}, {0.125, 8}, {0.375, 22},
+      {0.875, 52}, {0.0, 1},  {-2, 1},    {1e300, std::numeric_limits<int32_t>::max()}};
   for (const auto& [minutes, steps] : cases) EXPECT_EQ(PeriodSteps(minutes), steps) << minutes;
 }
 
@@ -149,9 +151,14 @@ TEST(ProjectNames, FileTypeDataDirectoryAndSaveAsName) {
   for (const char* bad : {"proj.apl", "proj.flt.bak", "proj", "proj.v2.flt", "flt", "dir.flt/"})
     EXPECT_FALSE(IsProjectFileName(bad)) << bad;
 
-  const std::pair<const char*, const char*> dirs[] = {{"proj.flt", "proj"},      {"a.b.flt", "a"},
-                                                       {"/x/Колонна.flt", "Колонна"}, {".flt", "_"},
-                                                       {"a\x01" "b.flt", "a_b"}, {"noext", "noext"}};
+  const std::pair<const char*, const char*> dirs[] = {{"proj.flt", "proj"},
+                                                      {"a.b.flt", "a"},
+                                                      {"/x/Колонна.flt", "Колонна"},
+                                                      {".flt", "_"},
+                                                      {"a\x01"
+                                                       "b.flt",
+                                                       "a_b"},
+                                                      {"noext", "noext"}};
   for (const auto& [file, name] : dirs) EXPECT_EQ(DataDirName(file), name) << file;
   EXPECT_EQ(DataDirectory("/p/k1.flt", "/w"), fs::path("/w/data/k1"));
 

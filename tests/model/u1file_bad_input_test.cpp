@@ -25,14 +25,17 @@ std::string Proc(const std::string& proc_lines, const std::string& sections = ""
 // Line numbers of Proc(): line 3 is "*=proc", the proc lines start at 4.
 const BadCase kCases[] = {
     {"EndsInsideAVariable", "*=app\nProcN=1\n*=proc\nPVN=1\n*=pv\nLimitMin=0\n", 6,
-     "the file ends inside the section \"pv\" after line 6 (\"LimitMin=0\"); its closing \"*=end\" line is missing"},
+     "the file ends inside the section \"pv\" after line 6 (\"LimitMin=0\"); its closing \"*=end\" line is "
+     "missing"},
     {"EndsAfterTheAppSection", "*=app\nProcN=0\n", 2, "inside the section \"app\""},
     {"EndsInsideAModelBlock", "*=app\nProcN=1\n*=proc\nTunN=1\n*=tun\nHVN=1\nVVN=1\nMVTF=1\nk=1\n", 9,
      "inside the section \"tun\""},
     {"EndsInsideASkippedSection", "*=app\nProcN=0\n*=notes\ntext\n", 4, "inside the section \"notes\""},
-    {"DecimalIntegerInProc", Proc("ProcPeriodSteps=1,5\n"), 4, "ProcPeriodSteps: \"1,5\" is not a valid integer"},
+    {"DecimalIntegerInProc", Proc("ProcPeriodSteps=1,5\n"), 4,
+     "ProcPeriodSteps: \"1,5\" is not a valid integer"},
     {"DecimalIntegerInApp", "*=app\nrunN=2.5\n*=end\n", 2, "runN: \"2.5\" is not a valid integer"},
-    {"DecimalIntegerInVariable", Proc("PVN=1\n", "*=pv\nname=x\nOrder=2.5\n"), 7, "Order: \"2.5\" is not a valid integer"},
+    {"DecimalIntegerInVariable", Proc("PVN=1\n", "*=pv\nname=x\nOrder=2.5\n"), 7,
+     "Order: \"2.5\" is not a valid integer"},
     {"DecimalIntegerInCell", Proc("TunN=1\n", "*=tun\nHVN=1\nVVN=1\nTF=1\ntyp=2,0\n"), 9,
      "typ: \"2,0\" is not a valid integer"},
     {"DecimalCount", Proc("PVN=1,0\n"), 4, "PVN: \"1,0\" is not a valid integer"},
@@ -47,7 +50,8 @@ const BadCase kCases[] = {
     {"ElevenModels", Proc("TunN=11\n"), 4, "TunN=11: above the limit of 10"},
     {"HundredAndOneImportColumns", Proc("XLSvarColN=101\n"), 4, "XLSvarColN=101: above the limit of 100"},
     {"HundredAndOneMembers", Proc("VSN=1\n", "*=varset\nVarN=101\n"), 6, "VarN=101: above the limit of 100"},
-    {"HundredAndOneRoleMembers", Proc("VSN=1\n", "*=varset\nCVN=101\n"), 6, "CVN=101: above the limit of 100"},
+    {"HundredAndOneRoleMembers", Proc("VSN=1\n", "*=varset\nCVN=101\n"), 6,
+     "CVN=101: above the limit of 100"},
     {"HundredAndOneTerms", Proc("EFN=1\n", "*=ef\nPVNum=101\n"), 6, "PVNum=101: above the limit of 100"},
     {"HundredAndOneRows", Proc("TunN=1\n", "*=tun\nHVN=101\n"), 6, "HVN=101: above the limit of 100"},
     {"HundredAndOneColumns", Proc("TunN=1\n", "*=tun\nVVN=101\n"), 6, "VVN=101: above the limit of 100"},
@@ -57,11 +61,14 @@ const BadCase kCases[] = {
      "VarID holds 3 entries, more than VarN=2"},
     {"MemberListBeforeItsCount", Proc("VSN=1\n", "*=varset\nVarOrder=1\nVarN=1\n"), 6,
      "VarOrder holds 1 entry, more than VarN=0"},
-    {"RoleListLongerThanItsCount", Proc("VSN=1\n", "*=varset\nCVN=1\nCV=1 2\n"), 7, "CV holds 2 entries, more than CVN=1"},
+    {"RoleListLongerThanItsCount", Proc("VSN=1\n", "*=varset\nCVN=1\nCV=1 2\n"), 7,
+     "CV holds 2 entries, more than CVN=1"},
     {"ImportListLongerThanItsCount", Proc("XLSfileName=a.xls\nXLSvarColN=1\nXLSID=1 2\n"), 6,
      "XLSID holds 2 entries, more than XLSvarColN=1"},
-    {"TermListLongerThanItsCount", Proc("EFN=1\n", "*=ef\nPVNum=2\nK=1 2 3\n"), 7, "K holds 3 entries, more than PVNum=2"},
-    {"ModelListLongerThanItsRows", Proc("TunN=1\n", "*=tun\nHVN=1\nVVN=1\nT=1 2\n"), 8, "T holds 2 entries, more than HVN=1"},
+    {"TermListLongerThanItsCount", Proc("EFN=1\n", "*=ef\nPVNum=2\nK=1 2 3\n"), 7,
+     "K holds 3 entries, more than PVNum=2"},
+    {"ModelListLongerThanItsRows", Proc("TunN=1\n", "*=tun\nHVN=1\nVVN=1\nT=1 2\n"), 8,
+     "T holds 2 entries, more than HVN=1"},
     {"IndexListLongerThanBothSpans", Proc("TunN=1\n", "*=tun\nHVN=1\nVVN=2\nDVI=1 2 3\n"), 8,
      "DVI holds 3 entries, more than max(HVN, VVN)=2"},
     {"MoreRowsThanHVN", Proc("TunN=1\n", "*=tun\nHVN=1\nVVN=2\nCtrl=2\n"), 8,
@@ -70,7 +77,8 @@ const BadCase kCases[] = {
      "Kmodel row 1 holds 3 entries, more than VVN=2"},
     {"MoreSectionsThanTheirCount", Proc("VSN=1\n", "*=varset\n*=varset\n"), 6,
      "the processor \"Процессор\" announces VSN=1, but another \"varset\" section follows"},
-    {"SectionWithoutItsCount", Proc("", "*=link\n"), 4, "announces LinkN=0, but another \"link\" section follows"},
+    {"SectionWithoutItsCount", Proc("", "*=link\n"), 4,
+     "announces LinkN=0, but another \"link\" section follows"},
     {"SectionOutOfOrder", Proc("VSN=1\nPVN=1\n", "*=pv\n*=varset\n"), 7,
      "the section \"varset\" is out of place after the \"pv\" sections of the processor \"Процессор\""},
     {"SecondTrendsSection", Proc("", "*=trends\n*=trends\n"), 5, "a second \"trends\" section"},
@@ -130,7 +138,7 @@ TEST(BadProjectFileBytes, BinaryGarbageIsAnErrorNotACrash) {
   }
 }
 
-TEST(BadProjectFileBytes, MissingFileAndFolder) {
+TEST(BadProjectFileBytes, MissingFileFolderAndDevice) {
   const auto dir = std::filesystem::temp_directory_path() / "velmora-u1file-missing";
   std::filesystem::create_directories(dir);
   try {
@@ -145,6 +153,12 @@ TEST(BadProjectFileBytes, MissingFileAndFolder) {
     FAIL();
   } catch (const ProjectFileError& e) {
     EXPECT_EQ(e.message(), "cannot open the file: it is a folder");
+  }
+  try {
+    ReadProjectFile("/dev/zero");
+    FAIL();
+  } catch (const ProjectFileError& e) {
+    EXPECT_EQ(e.message(), "cannot open the file: it is not a regular file");
   }
   std::filesystem::remove_all(dir);
 }

@@ -27,7 +27,9 @@ std::string FileBytes(std::string_view utf8_lines) {
   return out;
 }
 
-std::unique_ptr<TApp> Read(std::string_view utf8_lines) { return ReadProjectText(FileBytes(utf8_lines), "t.flt"); }
+std::unique_ptr<TApp> Read(std::string_view utf8_lines) {
+  return ReadProjectText(FileBytes(utf8_lines), "t.flt");
+}
 
 // The smallest project around one processor section body.
 std::string OneProcessor(std::string_view proc_lines, std::string_view sections = "") {
@@ -44,8 +46,10 @@ std::vector<std::pair<std::string, std::vector<std::string>>> SectionKeys(const 
     const auto eq = line.find('=');
     if (eq == std::string::npos) continue;
     const std::string key = line.substr(0, eq);
-    if (key == "*") sections.push_back({line.substr(eq + 1), {}});
-    else if (!sections.empty()) sections.back().second.push_back(key);
+    if (key == "*")
+      sections.push_back({line.substr(eq + 1), {}});
+    else if (!sections.empty())
+      sections.back().second.push_back(key);
   }
   return sections;
 }
@@ -97,7 +101,8 @@ TEST(ProjectFileWriter, LinesAreCp1251WithCrLfAndAnEmptyLineBeforeEverySection) 
   const std::string bytes = WriteProjectText(*SampleProject());
   EXPECT_EQ(bytes.rfind("\r\n*=app\r\nname=", 0), 0u);
   EXPECT_TRUE(bytes.ends_with("\r\n\r\n*=trends\r\n\r\n*=end\r\n"));
-  EXPECT_NE(bytes.find("\r\nname=\xCA\xEE\xEB\xEE\xED\xED\xE0 \xCA-1\r\n"), std::string::npos);  // Колонна К-1
+  EXPECT_NE(bytes.find("\r\nname=\xCA\xEE\xEB\xEE\xED\xED\xE0 \xCA-1\r\n"),
+            std::string::npos);  // Колонна К-1
   for (std::size_t i = 1; i < bytes.size(); ++i) {
     if (bytes[i] == '\n') {
       ASSERT_EQ(bytes[i - 1], '\r') << "a lone LF at byte " << i;
@@ -114,48 +119,56 @@ TEST(ProjectFileWriter, SectionsComeInTheirOrderWithTheirKeysInWrittenOrder) {
   std::vector<std::string> names;
   for (const auto& s : sections) names.push_back(s.first);
   const std::vector<std::string> expected_names{
-      "app", "proc", "varset", "varset", "server", "server", "link", "link", "wdlink", "ef", "ef", "tun", "tun",
-      "pv",  "pv",   "pv",     "pv",     "trends", "proc",   "pv",   "trends", "end"};
+      "app", "proc", "varset", "varset", "server", "server", "link",   "link", "wdlink", "ef",     "ef",
+      "tun", "tun",  "pv",     "pv",     "pv",     "pv",     "trends", "proc", "pv",     "trends", "end"};
   EXPECT_EQ(names, expected_names);
 
   using Keys = std::vector<std::string>;
   const std::vector<std::pair<int, Keys>> expected{
-      {0, {"name", "comment", "ProcN", "timeStep", "timeCounter", "timeSave", "CurTime", "timeUnit", "SimMode",
-           "GoApp", "runN", "status", "ActMode", "ReqMode", "OrderN", "PacketGo"}},
-      {1, {"name",       "comment",    "status",      "ActMode",     "ReqMode",     "ProcPeriod",
-           "ProcPeriodSteps", "VesCV",  "KPIPr",       "PVOrderN",    "VSN",         "ServerN",
-           "LinkN",      "EFN",        "TunN",        "PVN",         "InitInnoToZero", "ReCalcOn",
-           "OPCmode",    "OPCrefresh", "ControlMode", "isAlive",     "heIsAlive",   "VSID",
-           "VSOrder",    "Penalty",    "MVindex",     "CVindex",     "DVindex",     "POVindex",
-           "CurVSID",    "CurMVN",     "CurCVN",      "CurDVN",      "CurPOVN",     "WDNum",
-           "Order",      "IsAliveTag", "ItIsAliveTag", "WDServerID", "AliveTime",   "XLSfileName",
-           "XLSvarColN", "XLSrows",    "XLScols",     "XLStitlerow", "XLSDataRow",  "XLSID",
-           "XLSOrder",   "XLStablI"}},
-      {2, {"name", "comment", "VarN", "CVN", "MVN", "DVN", "POVN", "order", "status", "ActMode", "ReqMode", "KPIVS",
-           "VSEssential", "VarID", "VarOrder", "Essential", "CV", "MV", "DV", "POV"}},
-      {3, {"name", "comment", "VarN", "CVN", "MVN", "DVN", "POVN", "order", "status", "ActMode", "ReqMode", "KPIVS",
-           "VSEssential"}},
+      {0,
+       {"name", "comment", "ProcN", "timeStep", "timeCounter", "timeSave", "CurTime", "timeUnit", "SimMode",
+        "GoApp", "runN", "status", "ActMode", "ReqMode", "OrderN", "PacketGo"}},
+      {1, {"name",        "comment",         "status",     "ActMode",      "ReqMode",
+           "ProcPeriod",  "ProcPeriodSteps", "VesCV",      "KPIPr",        "PVOrderN",
+           "VSN",         "ServerN",         "LinkN",      "EFN",          "TunN",
+           "PVN",         "InitInnoToZero",  "ReCalcOn",   "OPCmode",      "OPCrefresh",
+           "ControlMode", "isAlive",         "heIsAlive",  "VSID",         "VSOrder",
+           "Penalty",     "MVindex",         "CVindex",    "DVindex",      "POVindex",
+           "CurVSID",     "CurMVN",          "CurCVN",     "CurDVN",       "CurPOVN",
+           "WDNum",       "Order",           "IsAliveTag", "ItIsAliveTag", "WDServerID",
+           "AliveTime",   "XLSfileName",     "XLSvarColN", "XLSrows",      "XLScols",
+           "XLStitlerow", "XLSDataRow",      "XLSID",      "XLSOrder",     "XLStablI"}},
+      {2, {"name",     "comment",   "VarN",    "CVN",     "MVN",   "DVN",         "POVN",
+           "order",    "status",    "ActMode", "ReqMode", "KPIVS", "VSEssential", "VarID",
+           "VarOrder", "Essential", "CV",      "MV",      "DV",    "POV"}},
+      {3,
+       {"name", "comment", "VarN", "CVN", "MVN", "DVN", "POVN", "order", "status", "ActMode", "ReqMode",
+        "KPIVS", "VSEssential"}},
       {4, {"name", "alias"}},
-      {6, {"Tag", "VarID", "VarOrder", "ServerID", "LinkDir", "LinkHealth", "Attr", "InputVarID", "InputVarOrder",
-           "InputAttr"}},
+      {6,
+       {"Tag", "VarID", "VarOrder", "ServerID", "LinkDir", "LinkHealth", "Attr", "InputVarID",
+        "InputVarOrder", "InputAttr"}},
       {8, {"Tag", "TagReqMode", "VarID", "VarOrder", "ServerID", "Action", "Value"}},
-      {9, {"name", "comment", "outputID", "OutputOrder", "output", "c", "PVNum", "OptimizationDirect", "typ",
-           "expression", "PVID", "PVorder", "K", "Ctrl"}},
-      {10, {"name", "comment", "outputID", "OutputOrder", "output", "c", "PVNum", "OptimizationDirect", "typ",
-            "expression"}},
-      {12, {"name", "comment", "HVN", "VVN", "MVN", "CVN", "DVN", "AssociatedVSID", "AssociatedVSOrder", "order",
-            "IRegulatorOn", "CorrectorOn"}},
+      {9,
+       {"name", "comment", "outputID", "OutputOrder", "output", "c", "PVNum", "OptimizationDirect", "typ",
+        "expression", "PVID", "PVorder", "K", "Ctrl"}},
+      {10,
+       {"name", "comment", "outputID", "OutputOrder", "output", "c", "PVNum", "OptimizationDirect", "typ",
+        "expression"}},
+      {12,
+       {"name", "comment", "HVN", "VVN", "MVN", "CVN", "DVN", "AssociatedVSID", "AssociatedVSOrder", "order",
+        "IRegulatorOn", "CorrectorOn"}},
       {17, {}},
   };
   for (const auto& [index, keys] : expected) EXPECT_EQ(sections[index].second, keys) << sections[index].first;
 
   // The model with cells: the head as above, then the matrices, lists and blocks.
   Keys tun = expected[9].second;
-  for (const char* k : {"Ctrl", "1", "2", "Kmodel", "1", "2", "T", "K0", "KK", "HVID", "VVID", "HVOrder", "VVOrder",
-                        "MVI", "CVI", "DVI", "MVTF"})
+  for (const char* k : {"Ctrl", "1", "2", "Kmodel", "1", "2", "T", "K0", "KK", "HVID", "VVID", "HVOrder",
+                        "VVOrder", "MVI", "CVI", "DVI", "MVTF"})
     tun.push_back(k);
-  const Keys cell_head{"inputID", "outputID", "inputOrder", "OutputOrder", "dispersion", "freq", "timeDelay", "k",
-                       "c",       "typ",      "num",        "denum"};
+  const Keys cell_head{"inputID",   "outputID", "inputOrder", "OutputOrder", "dispersion", "freq",
+                       "timeDelay", "k",        "c",          "typ",         "num",        "denum"};
   for (int r = 0; r < 2; ++r) {
     tun.insert(tun.end(), cell_head.begin(), cell_head.end());
     tun.insert(tun.end(), {"initial", "expression", "**"});
@@ -175,9 +188,10 @@ TEST(ProjectFileWriter, SectionsComeInTheirOrderWithTheirKeysInWrittenOrder) {
 
 TEST(ProjectFileWriter, ModelBlockMarkersAndPaddedIndexLists) {
   const std::string text = Cp1251ToUtf8(WriteProjectText(*SampleProject()));
-  for (const char* part : {"\r\nCtrl=2\r\n1=2 0 1 \r\n2=0 1 2 \r\nKmodel=2\r\n1=-0,5 -1,5 -2,5 \r\n2=0 -1 2,1E09 \r\n",
-                           "\r\nMVI=1 0 \r\nCVI=1 3 0 \r\nDVI=2 0 0 \r\nMVTF=2\r\n", "\r\n**=end MVTF\r\nTF=2\r\n",
-                           "\r\nexpression=\r\n**=end TF\r\n\r\n*=tun\r\n"})
+  for (const char* part :
+       {"\r\nCtrl=2\r\n1=2 0 1 \r\n2=0 1 2 \r\nKmodel=2\r\n1=-0,5 -1,5 -2,5 \r\n2=0 -1 2,1E09 \r\n",
+        "\r\nMVI=1 0 \r\nCVI=1 3 0 \r\nDVI=2 0 0 \r\nMVTF=2\r\n", "\r\n**=end MVTF\r\nTF=2\r\n",
+        "\r\nexpression=\r\n**=end TF\r\n\r\n*=tun\r\n"})
     EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 
@@ -194,7 +208,8 @@ TEST(ProjectFileWriter, TrendsHookWritesAfterTheTrendsLine) {
   hooks.writeTrends = [](const TProcessor& p, LineWriter& w) { w.Line("count", p.name); };
   std::vector<std::string> seen;
   hooks.readTrends = [&](TProcessor& p, const std::vector<FileLine>& lines) {
-    for (const FileLine& l : lines) seen.push_back(p.name + ":" + l.key + "=" + l.value + "@" + std::to_string(l.number));
+    for (const FileLine& l : lines)
+      seen.push_back(p.name + ":" + l.key + "=" + l.value + "@" + std::to_string(l.number));
   };
   const std::string bytes = WriteProjectText(*SampleProject(), hooks);
   EXPECT_NE(Cp1251ToUtf8(bytes).find("\r\n*=trends\r\ncount=Колонна К-1\r\n"), std::string::npos);
@@ -257,7 +272,8 @@ TEST(ProjectFileReader, PvSectionRestoresEveryAttributeButThree) {
 
   const auto back = ReadProjectText(WriteProjectText(app), "t.flt");
   const TVar& w = back->proc(1).var(1);
-  for (const CatalogueRow& row : Catalogue()) EXPECT_EQ(GetAttrText(w, row.Key), GetAttrText(v, row.Key)) << row.Key;
+  for (const CatalogueRow& row : Catalogue())
+    EXPECT_EQ(GetAttrText(w, row.Key), GetAttrText(v, row.Key)) << row.Key;
   EXPECT_EQ(GetAttrText(w, "FV"), "null");
   EXPECT_EQ(GetAttrText(w, "Trajectory"), "null");
   EXPECT_EQ(GetAttrText(w, "RemoteLocalStatus"), "null");
@@ -283,7 +299,7 @@ TEST(ProjectFileReader, NumbersReadTheSameInAnyLocale) {
   const std::string restore = saved ? saved : "C";
   for (const char* locale : {"C", "de_DE.UTF-8", "ru_RU.UTF-8", "en_US.UTF-8"}) {
     if (!std::setlocale(LC_ALL, locale)) continue;
-    const auto app = Read(OneProcessor("PVN=1\n", "*=pv\nLimitMax=1E04\nKalman=0,2\nLimitMin=-2.5\n") );
+    const auto app = Read(OneProcessor("PVN=1\n", "*=pv\nLimitMax=1E04\nKalman=0,2\nLimitMin=-2.5\n"));
     const TProcessor& p = app->proc(1);
     EXPECT_EQ(p.var(1).LimitMax, 10000) << locale;
     EXPECT_DOUBLE_EQ(p.var(1).Kalman, 0.2) << locale;
@@ -321,8 +337,8 @@ TEST(ProjectFileReader, MissingKeysKeepTheDefaultsOfNewRecords) {
 }
 
 TEST(ProjectFileReader, EfListsTakePVNumEntriesMissingOnesZero) {
-  const auto app = Read(OneProcessor(
-      "EFN=2\n", "*=ef\nPVNum=3\nK=1,5 2\nPVID=7\nexpression=$A >= 1 == 2\n*=ef\nPVNum=2\n"));
+  const auto app = Read(
+      OneProcessor("EFN=2\n", "*=ef\nPVNum=3\nK=1,5 2\nPVID=7\nexpression=$A >= 1 == 2\n*=ef\nPVNum=2\n"));
   const TEF& ef = app->proc(1).efs[1];
   EXPECT_EQ(ef.K, (std::vector<double>{1.5, 2, 0}));
   EXPECT_EQ(ef.PVID, (std::vector<int32_t>{7, 0, 0}));
@@ -341,11 +357,11 @@ TEST(ProjectFileReader, ModelWithoutRowsHasNoCells) {
 }
 
 TEST(ProjectFileReader, ModelRowsTakeLinesWhateverTheirKeysAndBlocksCountFromHVN) {
-  const auto app = Read(OneProcessor(
-      "TunN=1\n",
-      "*=tun\nHVN=2\nVVN=2\nCtrl=2\nrow=1 1\n=0 2\nKmodel=1\nx=0,5\n"
-      "T=9\nMVTF=7\nk=3\n**=end MVTF\nk=4\nunknown=1\n**=end MVTF\n"
-      "TF=0\ntyp=1\n**\n**=\ntyp=5\n**=end TF\n**=end TF\ntyp=3\n**=end TF\nname=Модель\n"));
+  const auto app = Read(
+      OneProcessor("TunN=1\n",
+                   "*=tun\nHVN=2\nVVN=2\nCtrl=2\nrow=1 1\n=0 2\nKmodel=1\nx=0,5\n"
+                   "T=9\nMVTF=7\nk=3\n**=end MVTF\nk=4\nunknown=1\n**=end MVTF\n"
+                   "TF=0\ntyp=1\n**\n**=\ntyp=5\n**=end TF\n**=end TF\ntyp=3\n**=end TF\nname=Модель\n"));
   const TTuning& m = app->proc(1).models[1];
   EXPECT_EQ(m.Ctrl.at(1, 2), 1);
   EXPECT_EQ(m.Ctrl.at(2, 2), 2);  // "=0 2" is a row too: its key is empty
@@ -383,14 +399,16 @@ TEST(ProjectFileReader, OrderCountersKeepTheFileValuesUnlessAnOrderIsHigher) {
 
 TEST(ProjectFileReader, ModesAreReadAsWritten) {
   // Making everything Inactive is the loading procedure's step, not the reader's.
-  const auto app = Read("*=app\nActMode=0\nProcN=1\n*=proc\nActMode=2\nPVN=1\n*=pv\nActMode=Standby\n*=end\n");
+  const auto app =
+      Read("*=app\nActMode=0\nProcN=1\n*=proc\nActMode=2\nPVN=1\n*=pv\nActMode=Standby\n*=end\n");
   EXPECT_EQ(app->ActMode, kModeActive);
   EXPECT_EQ(app->proc(1).ActMode, kModeStandby);
   EXPECT_EQ(app->proc(1).var(1).ActMode, kModeStandby);
 }
 
 TEST(ProjectFileReader, UnknownSectionsAreSkipped) {
-  const auto app = Read(OneProcessor("PVN=1\nVSN=1\n", "*=future\nname=x\n*=varset\nname=Набор 1\n*=other\n*=pv\n"));
+  const auto app =
+      Read(OneProcessor("PVN=1\nVSN=1\n", "*=future\nname=x\n*=varset\nname=Набор 1\n*=other\n*=pv\n"));
   EXPECT_EQ(app->proc(1).varsets[1].name, "Набор 1");
   EXPECT_EQ(app->proc(1).PVN(), 1);
 }
@@ -410,7 +428,8 @@ TEST(ProjectFileReader, CountsLargerThanTheSectionsGiveTheRecordsCreated) {
   EXPECT_EQ(p.TunN(), 1);
   EXPECT_EQ(p.PVN(), 2);
   const std::string again = WriteProjectText(*app);
-  EXPECT_NE(again.find("\r\nVSN=1\r\nServerN=1\r\nLinkN=2\r\nEFN=1\r\nTunN=1\r\nPVN=2\r\n"), std::string::npos);
+  EXPECT_NE(again.find("\r\nVSN=1\r\nServerN=1\r\nLinkN=2\r\nEFN=1\r\nTunN=1\r\nPVN=2\r\n"),
+            std::string::npos);
 }
 
 TEST(ProjectFileReader, AcceptsLfLineEndsAndAFinalLineWithoutOne) {
