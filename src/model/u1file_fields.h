@@ -21,8 +21,8 @@ bool SameKey(std::string_view a, std::string_view b);
 
 // One line as it stands in the file (Windows-1251).
 struct RawLine {
-  std::string_view text;   // the whole line without its end
-  std::string_view key;    // before the first "="; empty for a line of fewer than 2 characters
+  std::string_view text;  // the whole line without its end
+  std::string_view key;   // before the first "="; empty without one and for a line of fewer than 2 characters
   std::string_view value;  // after it
   int number = 0;
 };
