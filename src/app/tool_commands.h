@@ -13,4 +13,12 @@ int Version(std::ostream& out);
 // decimal mark) and returns 0, or prints "error" on err and returns 1.
 int Eval(const std::string& text, std::ostream& out, std::ostream& err);
 
+// check FILE.flt: reads the project (no archives, no data directory, no audit log) and prints one line
+// per processor: "application/processor", then PVN, VSN, EFN, TunN, LinkN, WDNum and ServerN, separated
+// by tabs. A file that cannot be read prints "FILE:LINE: message" to err and gives 1.
+int Check(const std::string& file, std::ostream& out, std::ostream& err);
+
+// roundtrip IN.flt OUT.flt: reads IN as check does and writes it to OUT with the project file writer.
+int Roundtrip(const std::string& in_file, const std::string& out_file, std::ostream& err);
+
 }  // namespace velmora::tool

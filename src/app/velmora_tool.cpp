@@ -21,6 +21,17 @@ int main(int argc, char** argv) {
   eval->add_option("TEXT", expression, "The expression, e.g. \"(2+3)*4\"")->required();
   eval->callback([&] { exit_code = velmora::tool::Eval(expression, std::cout, std::cerr); });
 
+  std::string check_file;
+  auto* check = app.add_subcommand("check", "Read a project file and list its processors with their counts");
+  check->add_option("FILE", check_file, "Project file (.flt)")->required();
+  check->callback([&] { exit_code = velmora::tool::Check(check_file, std::cout, std::cerr); });
+
+  std::string roundtrip_in, roundtrip_out;
+  auto* roundtrip = app.add_subcommand("roundtrip", "Read a project file and write it again with the writer");
+  roundtrip->add_option("IN", roundtrip_in, "Project file to read (.flt)")->required();
+  roundtrip->add_option("OUT", roundtrip_out, "File to write")->required();
+  roundtrip->callback([&] { exit_code = velmora::tool::Roundtrip(roundtrip_in, roundtrip_out, std::cerr); });
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

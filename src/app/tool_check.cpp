@@ -1,0 +1,53 @@
+// velmora-tool check and roundtrip: read a project file with the reader alone, list it or write it back.
+#include <exception>
+#include <memory>
+#include <ostream>
+
+#include "app/tool_commands.h"
+#include "engine/project_file.h"
+#include "model/u1file.h"
+
+namespace velmora::tool {
+namespace {
+
+// Reads the project as check does (no archives, no data directory, no audit log); prints the error
+// and gives nullptr when it cannot.
+std::unique_ptr<TApp> ReadForTool(const std::string& file, std::ostream& err) {
+  if (!IsProjectFileName(file)) {
+    err << file << ": " << kWrongFileType << '\n';
+    return nullptr;
+  }
+  try {
+    return ReadProjectFile(file);
+  } catch (const ProjectFileError& e) {
+    err << e.what() << '\n';
+  } catch (const std::exception& e) {
+    err << file << ": " << e.what() << '\n';
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int Check(const std::string& file, std::ostream& out, std::ostream& err) {
+  const auto app = ReadForTool(file, err);
+  if (!app) return 1;
+  for (const TProcessor& p : app->processors)
+    out << app->name << '/' << p.name << '\t' << p.PVN() << '\t' << p.VSN() << '\t' << p.EFN() << '\t'
+        << p.TunN() << '\t' << p.LinkN() << '\t' << p.WDNum() << '\t' << p.ServerN() << '\n';
+  return 0;
+}
+
+int Roundtrip(const std::string& in_file, const std::string& out_file, std::ostream& err) {
+  const auto app = ReadForTool(in_file, err);
+  if (!app) return 1;
+  try {
+    WriteProjectFile(*app, out_file);
+  } catch (const ProjectFileError& e) {
+    err << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace velmora::tool

@@ -1,0 +1,214 @@
+// Opening and saving project files in the running station.
+#include "engine/project_file.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/u1app_cycle.h"
+#include "history/project_archives.h"
+#include "model/constcnv.h"
+#include "model/text_codec.h"
+
+namespace velmora {
+namespace {
+
+// The selection and cycle context, kept so that a refused load leaves them as they were.
+struct ContextSnapshot {
+  int CurApp, CurProc, SelKind, SelNumber, CycleApp, CycleProc;
+  TProcessor* CurProcessor;
+  TProcessor* CycleProcessor;
+
+  explicit ContextSnapshot(const TContext& c)
+      : CurApp(c.CurApp),
+        CurProc(c.CurProc),
+        SelKind(c.SelKind),
+        SelNumber(c.SelNumber),
+        CycleApp(c.CycleApp),
+        CycleProc(c.CycleProc),
+        CurProcessor(c.CurProcessor),
+        CycleProcessor(c.CycleProcessor) {}
+  void Restore(TContext& c) const {
+    c.CurApp = CurApp;
+    c.CurProc = CurProc;
+    c.SelKind = SelKind;
+    c.SelNumber = SelNumber;
+    c.CycleApp = CycleApp;
+    c.CycleProc = CycleProc;
+    c.CurProcessor = CurProcessor;
+    c.CycleProcessor = CycleProcessor;
+  }
+};
+
+// Holds the first-calculation flag off while it lives and sets it again afterwards.
+struct FirstCalcHeldOff {
+  bool& flag;
+  explicit FirstCalcHeldOff(bool& f) : flag(f) { flag = false; }
+  ~FirstCalcHeldOff() { flag = true; }
+};
+
+ProjectArchivePorts Ports(Station& st) { return {st.clock, st.notifier, st.prompt, st.log}; }
+
+// An audit entry whose file cannot be written is still in the event list; the operator is told, and the
+// load or save it reports stands.
+template <class Write>
+void Audit(Station& st, Write write) {
+  try {
+    write();
+  } catch (const LogFileError& e) {
+    st.notifier.Message(e.what());
+  }
+}
+
+void SetInactive(uint8_t& act, uint8_t& req) { act = req = kModeInactive; }
+
+// What reading leaves to the station: OPC off, no table import running, innovations cleared on a plant.
+void AfterRead(TApp& app) {
+  for (TProcessor& proc : app.processors) {
+    proc.OPCmode = false;
+    proc.XLSworking = false;
+    if (!app.SimMode) proc.InitInnoToZero = true;
+  }
+  SetInactive(app.ActMode, app.ReqMode);
+}
+
+void SetEverythingInactive(TApp& app) {
+  SetInactive(app.ActMode, app.ReqMode);
+  for (TProcessor& proc : app.processors) {
+    SetInactive(proc.ActMode, proc.ReqMode);
+    for (TVarSet& set : proc.varsets) SetInactive(set.ActMode, set.ReqMode);
+    for (TEF& ef : proc.efs) SetInactive(ef.ActMode, ef.ReqMode);
+    for (TVar& var : proc.vars) SetInactive(var.ActMode, var.ReqMode);
+  }
+}
+
+// The steps of opening that follow the read, with the application already in the context.
+bool Prepare(Station& st, TApp& app, const std::filesystem::path& file, const ProjectFileOptions& opts) {
+  TContext& ctx = st.ctx;
+  TProcessor* first = app.processors.find(1);
+  ctx.CurProc = ctx.CycleProc = first ? 1 : 0;
+  ctx.CurProcessor = ctx.CycleProcessor = first;
+  ctx.SelKind = kSelApplication;
+  for (TProcessor& proc : app.processors) {
+    proc.opc.reset();
+    proc.OpcBuilt = false;
+  }
+  app.NeedsInit = true;
+  {
+    FirstCalcHeldOff held(ctx.FirstCalc);
+    InitialiseApplication(st, app);
+  }
+  if (first) ResetProcessorToInitial(st, *first);
+  app.status = 0;
+  SetEverythingInactive(app);
+  app.FilePath = file.string();
+
+  auto ports = Ports(st);
+  if (!PrepareProjectArchives(ports, app, DataDirectory(file, opts.workDir))) return false;
+
+  Audit(st, [&] { st.log.LogApplicationEvent(log_event::AppLoad, app.name); });
+  for (const TProcessor& proc : app.processors)
+    Audit(st, [&] { st.log.LogProcessorEvent(log_event::ProcLoad, app.name, proc.name); });
+
+  app.NeedsInit = true;
+  for (TProcessor& proc : app.processors)
+    proc.ProcPeriodSteps = proc.StepCountdown = PeriodSteps(proc.ProcPeriod);
+  return true;
+}
+
+TApp& AppToSave(Station& st, int n) {
+  TApp* app = st.ctx.apps.find(n);
+  if (!app) throw ProjectFileError("", 0, "cannot save: there is no application " + std::to_string(n));
+  return *app;
+}
+
+}  // namespace
+
+bool IsProjectFileName(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  const std::size_t dot = name.find('.');
+  return dot != std::string::npos && LowerAscii(name.substr(dot)) == ".flt";
+}
+
+std::string DataDirName(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  return SafeFileName(name.substr(0, name.find('.')));
+}
+
+std::filesystem::path DataDirectory(const std::filesystem::path& file,
+                                    const std::filesystem::path& work_dir) {
+  return work_dir / "data" / DataDirName(file);
+}
+
+std::filesystem::path SaveAsName(const std::filesystem::path& chosen) {
+  const std::string name = chosen.string();
+  if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".flt") == 0) return chosen;
+  return std::filesystem::path(name + ".flt");
+}
+
+int32_t PeriodSteps(double minutes) {
+  const double steps = std::nearbyint(60.0 * minutes);  // the default rounding sends halves to even
+  if (!(steps >= 1)) return 1;
+  if (steps >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+    return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(steps);
+}
+
+int LoadApplication(Station& st, const std::filesystem::path& file, const ProjectFileOptions& opts) {
+  TContext& ctx = st.ctx;
+  if (!IsProjectFileName(file)) throw ProjectFileError(file.string(), 0, std::string(kWrongFileType));
+  if (ctx.apps.full())
+    throw ProjectFileError(
+        file.string(), 0,
+        "cannot open: " + std::to_string(kMaxApplications) + " applications are open already");
+
+  std::unique_ptr<TApp> read = ReadProjectFile(file, opts.hooks);
+  AfterRead(*read);
+
+  const ContextSnapshot before(ctx);
+  TApp& app = ctx.apps.Append(std::move(read));
+  const int n = ctx.AppN();
+  ctx.CurApp = n;
+  bool kept = false;
+  try {
+    kept = Prepare(st, app, file, opts);
+  } catch (...) {
+    RemoveApplication(ctx, n);
+    before.Restore(ctx);
+    throw;
+  }
+  if (!kept) {
+    RemoveApplication(ctx, n);
+    before.Restore(ctx);
+    return 0;
+  }
+  return n;
+}
+
+void SaveApplication(Station& st, int n, const ProjectFileOptions& opts) {
+  TApp& app = AppToSave(st, n);
+  if (app.FilePath.empty())
+    throw ProjectFileError(app.name, 0, "cannot save: the application has no file yet; save it under a name");
+  WriteProjectFile(app, app.FilePath, opts.hooks);
+  Audit(st, [&] { st.log.LogApplicationEvent(log_event::AppSave, app.name); });
+}
+
+std::filesystem::path SaveApplicationAs(Station& st, int n, const std::filesystem::path& chosen,
+                                        const ProjectFileOptions& opts) {
+  TApp& app = AppToSave(st, n);
+  const std::filesystem::path path = SaveAsName(chosen);
+  WriteProjectFile(app, path, opts.hooks);
+  const std::string old_path = app.FilePath;
+  app.FilePath = path.string();
+  // Archives live in the data directory, so they move when it changes; a new path that keeps the
+  // directory leaves them where they are (copying a file onto itself would destroy it).
+  const auto new_dir = DataDirectory(path, opts.workDir);
+  if (old_path.empty() ||
+      DataDirectory(old_path, opts.workDir).lexically_normal() != new_dir.lexically_normal()) {
+    auto ports = Ports(st);
+    MoveProjectArchives(ports, app, new_dir);
+  }
+  Audit(st, [&] { st.log.LogApplicationEvent(log_event::AppSave, app.name); });
+  return path;
+}
+
+}  // namespace velmora

@@ -1,0 +1,106 @@
+// End-to-end tests of velmora-tool check and roundtrip on project files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "e2e/run_tool.h"
+#include "model/sample_project.h"
+#include "model/u1file.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CheckTest : public ::testing::Test {
+ protected:
+  CheckTest()
+      : dir_(fs::temp_directory_path() / ("velmora-check-" + std::to_string(::getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    fs::create_directories(dir_);
+    sample_ = (dir_ / "sample.flt").string();
+    WriteProjectFile(*testing::SampleProject(), sample_);
+  }
+  ~CheckTest() override { fs::remove_all(dir_); }
+
+  std::string Bytes(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  fs::path dir_;
+  std::string sample_;
+};
+
+TEST_F(CheckTest, ListsEveryProcessorWithItsCounts) {
+  const bool had_data = fs::exists("data"), had_log = fs::exists("applog.log");
+  const auto r = RunTool({"check", sample_});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Установка АВТ-6/Колонна К-1\t4\t2\t2\t2\t2\t1\t2\n"
+            "Установка АВТ-6/Процессор 2\t1\t0\t0\t0\t0\t0\t0\n");
+  EXPECT_EQ(r.err, "");
+  // No data directory and no audit log come from a check.
+  EXPECT_EQ(fs::exists("data"), had_data);
+  EXPECT_EQ(fs::exists("applog.log"), had_log);
+  EXPECT_FALSE(fs::exists(dir_ / "data"));
+}
+
+TEST_F(CheckTest, RoundtripWritesTheSameBytes) {
+  const std::string out = (dir_ / "copy.flt").string();
+  const auto r = RunTool({"roundtrip", sample_, out});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Bytes(out), Bytes(sample_));
+}
+
+TEST_F(CheckTest, ReadErrorsPrintFileLineAndMessage) {
+  const std::string cut = Write("cut.flt", "*=app\r\nProcN=1\r\n*=proc\r\nname=P\r\n");
+  const std::string bad = Write("bad.flt", "*=app\r\nProcN=1\r\n*=proc\r\nProcPeriodSteps=1.5\r\n*=end\r\n");
+  const std::string missing = (dir_ / "missing.flt").string();
+  const std::string wrong = Write("sample.txt", Bytes(sample_));
+  const std::pair<std::string, std::string> cases[] = {
+      {cut,
+       cut + ":4: the file ends inside the section \"proc\" after line 4 (\"name=P\"); its closing \"*=end\" "
+             "line is missing\n"},
+      {bad, bad + ":4: ProcPeriodSteps: \"1.5\" is not a valid integer\n"},
+      {missing, missing + ": cannot open the file: No such file or directory\n"},
+      {wrong, wrong + ": Выбран неверный тип файла!\n"},
+  };
+  for (const auto& [file, err] : cases) {
+    const auto check = RunTool({"check", file});
+    EXPECT_EQ(check.exit_code, 1) << file;
+    EXPECT_EQ(check.out, "");
+    EXPECT_EQ(check.err, err);
+    const std::string out = (dir_ / "never.flt").string();
+    const auto roundtrip = RunTool({"roundtrip", file, out});
+    EXPECT_EQ(roundtrip.exit_code, 1) << file;
+    EXPECT_EQ(roundtrip.err, err);
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST_F(CheckTest, RoundtripReportsAFailedWrite) {
+  const std::string out = (dir_ / "no-such-folder" / "copy.flt").string();
+  const auto r = RunTool({"roundtrip", sample_, out});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err.rfind(out + ": cannot save: cannot create a temporary file in ", 0), 0u) << r.err;
+}
+
+TEST_F(CheckTest, MissingArgumentsAreUsageErrors) {
+  EXPECT_NE(RunTool({"check"}).exit_code, 0);
+  EXPECT_NE(RunTool({"roundtrip", sample_}).exit_code, 0);
+}
+
+}  // namespace
+}  // namespace velmora
