@@ -21,4 +21,16 @@ int Check(const std::string& file, std::ostream& out, std::ostream& err);
 // roundtrip IN.flt OUT.flt: reads IN as check does and writes it to OUT with the project file writer.
 int Roundtrip(const std::string& in_file, const std::string& out_file, std::ostream& err);
 
+// run FILE.flt: loads the project as the console does and runs it (see RunHeadless).
+struct RunArgs {
+  std::string project;
+  std::string workDir;
+  long long ticks = -1;
+  bool fast = false;
+  bool activate = false;
+  std::string optLog;
+  std::string archive = "keep";  // keep | new | cancel: the answer when an archive differs
+};
+int Run(const RunArgs& args, std::ostream& out, std::ostream& err);
+
 }  // namespace velmora::tool

@@ -32,6 +32,18 @@ int main(int argc, char** argv) {
   roundtrip->add_option("OUT", roundtrip_out, "File to write")->required();
   roundtrip->callback([&] { exit_code = velmora::tool::Roundtrip(roundtrip_in, roundtrip_out, std::cerr); });
 
+  velmora::tool::RunArgs run_args;
+  auto* run = app.add_subcommand("run", "Run a project without a screen, printing each processor cycle");
+  run->add_option("FILE", run_args.project, "Project file (.flt)")->required();
+  run->add_option("--ticks", run_args.ticks, "Number of one-second ticks (default: until Ctrl-C)");
+  run->add_flag("--fast", run_args.fast, "Run ticks back to back with a clock advancing one second per tick");
+  run->add_flag("--activate", run_args.activate, "Bring every element into service as the rules allow");
+  run->add_option("--workdir", run_args.workDir, "Folder of the data directory and the audit log (default .)");
+  run->add_option("--optlog", run_args.optLog, "Write the optimiser's run log to this file");
+  run->add_option("--archive", run_args.archive, "Answer when an existing archive differs: keep, new or cancel")
+      ->check(CLI::IsMember({"keep", "new", "cancel"}));
+  run->callback([&] { exit_code = velmora::tool::Run(run_args, std::cout, std::cerr); });
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

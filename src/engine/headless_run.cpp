@@ -1,0 +1,126 @@
+// The run command's engine: load a project, bring it into service on request, tick, report.
+#include "engine/headless_run.h"
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <thread>
+
+#include "control/opt_log.h"
+#include "engine/auto_activation.h"
+#include "engine/plant_steps.h"
+#include "engine/project_file.h"
+#include "engine/u1app_cycle.h"
+#include "model/date_text.h"
+#include "model/number_text.h"
+#include "model/vartype.h"
+
+namespace velmora {
+namespace {
+
+// Operator messages go to the error stream; the message list and the trace to the output.
+class StreamNotifier final : public Notifier {
+ public:
+  StreamNotifier(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+  void Message(std::string_view text) override { err_ << "message: " << text << '\n'; }
+  void MessageList(std::string_view line) override { out_ << "opc: " << line << '\n'; }
+  void Trace(std::string_view) override {}
+
+ private:
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+int ActiveVariables(const TProcessor& proc) {
+  int n = 0;
+  for (const TVar& v : proc.vars)
+    if (v.ActMode == kModeActive) ++n;
+  return n;
+}
+
+// A processor ran its cycle in this tick when its countdown was just reloaded.
+bool CycleRan(const TApp& app, const TProcessor& proc) {
+  return app.ActMode != kModeInactive && proc.StepCountdown == std::max(1, proc.ProcPeriodSteps);
+}
+
+void PrintCycles(const TContext& ctx, TimePoint now, std::ostream& out) {
+  for (const TApp& app : ctx.apps)
+    for (const TProcessor& proc : app.processors)
+      if (CycleRan(app, proc))
+        out << FormatDateTime(now) << '\t' << app.name << '/' << proc.name << '\t' << ProcStatusText(proc.status)
+            << '\t' << ActiveVariables(proc) << '\n';
+}
+
+}  // namespace
+
+void PrintRunReport(const TContext& ctx, std::ostream& out) {
+  for (const TApp& app : ctx.apps)
+    for (const TProcessor& proc : app.processors) {
+      const std::string path = app.name + "/" + proc.name;
+      out << path << '\t' << ProcStatusText(proc.status) << '\t' << ModeText(proc.ActMode) << '\t'
+          << RealToText(proc.KPIPr) << '\n';
+      for (const TVar& v : proc.vars) {
+        out << path << '/' << v.name;
+        for (const char* key : {"role", "ActMode", "varStatus", "ProcValue", "CalcValue", "SSvalue"})
+          out << '\t' << GetAttrText(v, key);
+        out << '\n';
+      }
+    }
+}
+
+int RunHeadless(const HeadlessRunOptions& opts, std::ostream& out, std::ostream& err) {
+  SystemClock wall;
+  ManualClock simulated(std::chrono::time_point_cast<std::chrono::seconds>(wall.now()));
+  const Clock& clock = opts.fast ? static_cast<const Clock&>(simulated) : wall;
+
+  TContext ctx;
+  StreamNotifier notifier(out, err);
+  FixedPrompt prompt(opts.archiveChoice);
+  TUserLog log(clock, opts.workDir / "applog.log");
+  PlantSteps steps(PlantPorts{ctx, clock, notifier});
+  std::ofstream optlog_file;
+  std::unique_ptr<StreamOptLog> optlog;
+  if (!opts.optLog.empty()) {
+    optlog_file.open(opts.optLog, std::ios::binary | std::ios::trunc);
+    if (!optlog_file) {
+      err << opts.optLog.string() << ": cannot open the optimiser log for writing\n";
+      return 1;
+    }
+    optlog = std::make_unique<StreamOptLog>(optlog_file);
+    steps.optlog = optlog.get();
+  }
+  Station st{ctx, clock, notifier, prompt, log, steps, false, {}, false};
+  StartUp(st);
+
+  try {
+    ProjectFileOptions file_opts;
+    file_opts.workDir = opts.workDir;
+    if (LoadApplication(st, opts.project, file_opts) == 0) {
+      err << opts.project.string() << ": the project was given up at the archive comparison\n";
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    err << e.what() << '\n';
+    return 1;
+  }
+
+  AutoActivation activation;
+  auto next = std::chrono::steady_clock::now();
+  for (long long tick = 0; opts.ticks < 0 || tick < opts.ticks; ++tick) {
+    if (opts.stop && opts.stop->load()) break;
+    if (opts.fast) {
+      simulated.Advance(std::chrono::seconds(1));
+    } else {
+      next += std::chrono::seconds(1);
+      std::this_thread::sleep_until(next);
+    }
+    if (opts.activate) activation.BeforeTick(ctx);
+    Tick(st);
+    PrintCycles(ctx, clock.now(), out);
+  }
+  PrintRunReport(ctx, out);
+  return 0;
+}
+
+}  // namespace velmora
