@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -122,6 +123,23 @@ TEST_F(FractionatorRun, BringsBothControllersIntoService) {
   const double feed = e2e::Real(out_->report.at(std::string(kFeed) + "/TI110")[4]);
   const double column = e2e::Real(out_->report.at(std::string(kColumn) + "/TI110")[4]);
   EXPECT_NEAR(column, feed, 0.5);
+}
+
+// Each MV moves at most its move limit from one cycle to the next (values printed with 4 digits).
+TEST_F(FractionatorRun, MVsMoveWithinTheirMoveLimits) {
+  const struct {
+    const char* path;
+    const char* mv;
+    double limit;
+  } kMoves[] = {{kColumn, "FC101", 1}, {kColumn, "FC102", 0.3}, {kFeed, "FC110", 0.1}};
+  for (const auto& m : kMoves) {
+    const auto cycles = out_->Of(m.path);
+    double largest = 0;
+    for (std::size_t i = 1; i < cycles.size(); ++i)
+      largest = std::max(largest, std::fabs(cycles[i].at(m.mv).value - cycles[i - 1].at(m.mv).value));
+    EXPECT_LE(largest, m.limit * 1.01) << m.mv;
+    EXPECT_GT(largest, m.limit * 0.9) << m.mv << " never moved at its limit";
+  }
 }
 
 // Once the feed step has been taken up (from 60 minutes on), every minute-long average of each CV's
