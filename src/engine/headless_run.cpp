@@ -26,7 +26,7 @@ class StreamNotifier final : public Notifier {
  public:
   StreamNotifier(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
   void Message(std::string_view text) override { err_ << "message: " << text << '\n'; }
-  void MessageList(std::string_view line) override { out_ << "opc: " << line << '\n'; }
+  void MessageList(std::string_view line) override { out_ << "list: " << line << '\n'; }
   void Trace(std::string_view) override {}
 
  private:
