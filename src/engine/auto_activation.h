@@ -12,6 +12,12 @@ namespace velmora {
 // application, each variable set and economic function of an Active processor, and each member of
 // an Active set. Every element is asked once only, so what the checks later switch off (a watchdog
 // shedding an MV, an essential member) stays off until a person asks again.
+//
+// Once an Active application has no request left standing, it is started once as the console
+// starts a controller after a change of an economic function's mode: initialisation and the first
+// calculation are made pending (with every processor's first-run mark), so its models take their
+// gains and regulator links with the variables in service and the optimiser makes its first plan.
+// (The first calculation after loading runs while everything is still Inactive.)
 class AutoActivation {
  public:
   void BeforeTick(TContext& ctx);
@@ -21,6 +27,7 @@ class AutoActivation {
 
   std::set<const void*> asked_;
   std::set<const TApp*> app_asked_twice_;
+  std::set<const TApp*> started_;
 };
 
 }  // namespace velmora
