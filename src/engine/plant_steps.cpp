@@ -1,9 +1,11 @@
 // PlantSteps: each step calls the subsystem that owns it. Steps whose subsystem is not part of
-// this build yet (mode switching, status, OPC, controller, archive, trends) leave the records as
-// they are, so a project can be loaded and cycled without effect on them.
+// this build yet (mode switching, status, OPC, controller) leave the records as they are, so a
+// project can be loaded and cycled without effect on them.
 #include "engine/plant_steps.h"
 
+#include "history/classArchive.h"
 #include "io/links.h"
+#include "trends/classPage.h"
 
 namespace velmora {
 
@@ -24,8 +26,10 @@ void PlantSteps::Optimise(TContext& ctx, TProcessor&) { ctx.FirstCalc = false; }
 void PlantSteps::InitialiseProcessor(TContext&, TProcessor&) {}
 void PlantSteps::ResetVariable(TContext&, TProcessor&, int) {}
 void PlantSteps::ResetModel(TContext&, TProcessor&, TTuning&) {}
-void PlantSteps::WriteArchive(TProcessor&) {}
-void PlantSteps::SampleTrendPage(TProcessor&, int) {}
+void PlantSteps::WriteArchive(TProcessor& proc) { saveParam(proc.archive, clock_.now()); }
+void PlantSteps::SampleTrendPage(TProcessor& proc, int page) {
+  if (page >= 1 && page <= kTrendPages) getValueNow(proc.trends.pages[page], clock_.now());
+}
 void PlantSteps::RefreshConsole(TContext&) {}
 
 }  // namespace velmora

@@ -2,11 +2,15 @@
 #pragma once
 
 #include "engine/cycle_steps.h"
+#include "model/ports.h"
 
 namespace velmora {
 
 class PlantSteps : public CycleSteps {
  public:
+  // The station's clock stamps the archive rows and the trend samples.
+  explicit PlantSteps(const Clock& clock) : clock_(clock) {}
+
   void SwitchApplicationModes(TContext& ctx) override;
   void SwitchProcessorModes(TContext& ctx, TApp& app, TProcessor& proc) override;
   void RefreshOpc(TProcessor& proc) override;
@@ -27,6 +31,9 @@ class PlantSteps : public CycleSteps {
   void WriteArchive(TProcessor& proc) override;
   void SampleTrendPage(TProcessor& proc, int page) override;
   void RefreshConsole(TContext& ctx) override;
+
+ private:
+  const Clock& clock_;
 };
 
 }  // namespace velmora
