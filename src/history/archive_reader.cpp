@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -165,32 +167,31 @@ std::string ArchiveReadReport::Summary() const {
 // ---- header ----
 
 ArchiveHeader::ArchiveHeader(std::string_view line) : line_(line) {
-  const std::string_view s = line_;
   std::size_t start = 0;
   for (;;) {
-    const std::size_t semi = s.find(';', start);
-    if (semi == std::string_view::npos) {
-      if (start < s.size()) names_.push_back(s.substr(start));
+    const std::size_t semi = line_.find(';', start);
+    if (semi == std::string::npos) {
+      if (start < line_.size()) names_.emplace_back(start, line_.size() - start);
       break;
     }
-    names_.push_back(s.substr(start, semi - start));
+    names_.emplace_back(start, semi - start);
     start = semi + 1;
   }
-  valid_ = !names_.empty() && Lower1251(names_[0]) == "systemtime";
+  valid_ = !names_.empty() && Lower1251(name(1)) == "systemtime";
 }
 
-int ArchiveHeader::Find(std::string_view name) const {
+int ArchiveHeader::Find(std::string_view wanted) const {
   if (index_.empty() && !names_.empty()) {
     index_.reserve(names_.size());
-    for (int i = 0; i < size(); ++i) index_.emplace(Lower1251(names_[i]), i + 1);
+    for (int i = 1; i <= size(); ++i) index_.emplace(Lower1251(name(i)), i);
   }
-  const auto it = index_.find(Lower1251(name));
+  const auto it = index_.find(Lower1251(wanted));
   return it == index_.end() ? 0 : it->second;
 }
 
 std::string ArchiveHeader::ProcName() const {
   if (names_.size() < 2) return {};
-  const std::string_view first = names_[1];
+  const std::string_view first = name(2);
   if (first.size() > 5 && Lower1251(first.substr(first.size() - 5)) == ".name")
     return std::string(first.substr(0, first.size() - 5));
   return std::string(first.substr(0, first.find('.')));
@@ -202,49 +203,137 @@ int CountSeparators(std::string_view line) {
   return static_cast<int>(std::count(line.begin(), line.end(), ';'));
 }
 
-int SplitRow(std::string_view row, std::span<const int> wanted, std::span<std::string_view> out) {
-  const char* const data = row.data();
-  const std::size_t size = row.size();
-  std::size_t next = 0;  // index into wanted
-  int count = 0;         // separators seen
+namespace {
+
+// Where a row split stands: separators seen, the next wanted column, where the current cell starts.
+struct Splitter {
+  const char* data;
+  std::span<const int> wanted;
+  std::span<std::string_view> out;
+  std::size_t next = 0;
+  int count = 0;
   std::size_t cell_start = 0;
+
   // Column k spans from after separator k-1 to separator k.
-  auto at_separator = [&](std::size_t pos) {
+  void AtSeparator(std::size_t pos) {
     ++count;
     if (next < wanted.size() && wanted[next] == count) {
       out[next] = std::string_view(data + cell_start, pos - cell_start);
       ++next;
     }
     cell_start = pos + 1;
-  };
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i semi = _mm_set1_epi8(';');
-  for (; i + 16 <= size; i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, semi)));
-    if (mask == 0) continue;
-    const int bits = __builtin_popcount(mask);
-    // No wanted cell ends in this block: count and move on, keeping where the last cell starts.
-    if (next >= wanted.size() || count + bits < wanted[next]) {
-      count += bits;
-      cell_start = i + 32 - static_cast<std::size_t>(__builtin_clz(mask));  // after the last one
-      continue;
-    }
+  }
+  // Whether a block holding n separators can be passed over: it holds neither the separator that
+  // starts the next wanted cell nor the one that ends it.
+  bool Skips(int n) const { return n == 0 || next >= wanted.size() || count + n < wanted[next] - 1; }
+  void AtMask(std::size_t base, uint64_t mask) {
     while (mask != 0) {
-      at_separator(i + static_cast<std::size_t>(__builtin_ctz(mask)));
+      AtSeparator(base + static_cast<std::size_t>(__builtin_ctzll(mask)));
       mask &= mask - 1;
     }
   }
+};
+
+#if defined(__x86_64__)
+// 128 bytes at a time with AVX2: four compares, two 64-bit masks and their population counts; a
+// block with no wanted boundary costs only its count.
+__attribute__((target("avx2,popcnt"))) std::size_t SplitBlocksAvx2(Splitter& sp, std::size_t size) {
+  const __m256i semi = _mm256_set1_epi8(';');
+  auto mask64 = [&](const char* at) __attribute__((target("avx2"))) {
+    const auto lo = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), semi)));
+    const auto hi = static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), semi)));
+    return (uint64_t{hi} << 32) | lo;
+  };
+  std::size_t i = 0;
+  for (; i + 128 <= size; i += 128) {
+    const uint64_t m0 = mask64(sp.data + i);
+    const uint64_t m1 = mask64(sp.data + i + 64);
+    const int n0 = static_cast<int>(_mm_popcnt_u64(m0));
+    const int n1 = static_cast<int>(_mm_popcnt_u64(m1));
+    if (sp.Skips(n0 + n1)) {
+      sp.count += n0 + n1;
+      continue;
+    }
+    sp.AtMask(i, m0);
+    sp.AtMask(i + 64, m1);
+  }
+  for (; i + 64 <= size; i += 64) {
+    const uint64_t m = mask64(sp.data + i);
+    const int n = static_cast<int>(_mm_popcnt_u64(m));
+    if (sp.Skips(n)) {
+      sp.count += n;
+      continue;
+    }
+    sp.AtMask(i, m);
+  }
+  return i;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return has;
+}
+#endif
+
+#if defined(__SSE2__)
+// 64 bytes at a time with SSE2: the separators are counted with byte sums.
+std::size_t SplitBlocksSse2(Splitter& sp, std::size_t size) {
+  const __m128i semi = _mm_set1_epi8(';');
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    const char* block = sp.data + i;
+    const __m128i c0 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), semi);
+    const __m128i c1 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16)), semi);
+    const __m128i c2 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 32)), semi);
+    const __m128i c3 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 48)), semi);
+    const __m128i ones = _mm_sub_epi8(_mm_sub_epi8(_mm_sub_epi8(_mm_sub_epi8(zero, c0), c1), c2), c3);
+    const __m128i sums = _mm_sad_epu8(ones, zero);
+    const int n = _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    if (sp.Skips(n)) {
+      sp.count += n;
+      continue;
+    }
+    const uint64_t mask = static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(c0))) |
+                          static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(c1))) << 16 |
+                          static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(c2))) << 32 |
+                          static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(c3))) << 48;
+    sp.AtMask(i, mask);
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+int SplitRow(std::string_view row, std::span<const int> wanted, std::span<std::string_view> out) {
+  return SplitRowUsing(kSplitBest, row, wanted, out);
+}
+
+int SplitRowUsing(int level, std::string_view row, std::span<const int> wanted, std::span<std::string_view> out) {
+  const std::size_t size = row.size();
+  Splitter sp{row.data(), wanted, out};
+  std::size_t i = 0;
+#if defined(__x86_64__)
+  if (level >= kSplitAvx2 && HasAvx2()) i = SplitBlocksAvx2(sp, size);
+  else if (level >= kSplitSse2) i = SplitBlocksSse2(sp, size);
+#elif defined(__SSE2__)
+  if (level >= kSplitSse2) i = SplitBlocksSse2(sp, size);
 #endif
   for (; i < size; ++i)
-    if (data[i] == ';') at_separator(i);
-  int cells = count;
-  if (cell_start < size) {
+    if (sp.data[i] == ';') sp.AtSeparator(i);
+  int cells = sp.count;
+  if (size > 0 && sp.data[size - 1] != ';') {
+    // Text after the last separator is one more cell.
     ++cells;
-    if (next < wanted.size() && wanted[next] == cells) out[next++] = row.substr(cell_start);
+    if (sp.next < wanted.size() && wanted[sp.next] == cells) {
+      const std::size_t last = row.rfind(';');
+      out[sp.next++] = row.substr(last == std::string_view::npos ? 0 : last + 1);
+    }
   }
-  for (; next < wanted.size(); ++next) out[next] = {};
+  for (; sp.next < wanted.size(); ++sp.next) out[sp.next] = {};
   return cells;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "history/archive_time.h"
@@ -79,7 +80,10 @@ class ArchiveHeader {
   bool valid() const { return valid_; }  // the first column is "SystemTime"
   const std::string& line() const { return line_; }
   int size() const { return static_cast<int>(names_.size()); }
-  std::string_view name(int column) const { return names_[column - 1]; }
+  std::string_view name(int column) const {
+    const auto [start, length] = names_[column - 1];
+    return std::string_view(line_).substr(start, length);
+  }
   // Column of a name (Windows-1251), compared without regard to case; the first one when several
   // match; 0 when there is none.
   int Find(std::string_view name) const;
@@ -89,7 +93,7 @@ class ArchiveHeader {
 
  private:
   std::string line_;
-  std::vector<std::string_view> names_;
+  std::vector<std::pair<std::size_t, std::size_t>> names_;  // start and length in line_ (copies stay valid)
   mutable std::unordered_map<std::string, int> index_;  // lower-cased name -> column, built on use
   bool valid_ = false;
 };
@@ -99,6 +103,14 @@ class ArchiveHeader {
 // past the row's end gets an empty view. One pass over the row, stopping the cell search at the last
 // wanted column and only counting separators after it.
 int SplitRow(std::string_view row, std::span<const int> wanted, std::span<std::string_view> out);
+
+// The same split with the vector instructions limited to a level (a level the processor lacks falls
+// back to the next lower one), so that each way can be checked against the others.
+inline constexpr int kSplitPlain = 0;
+inline constexpr int kSplitSse2 = 1;
+inline constexpr int kSplitAvx2 = 2;
+inline constexpr int kSplitBest = kSplitAvx2;
+int SplitRowUsing(int level, std::string_view row, std::span<const int> wanted, std::span<std::string_view> out);
 
 // Number of ";" in a line.
 int CountSeparators(std::string_view line);

@@ -26,7 +26,10 @@ std::vector<std::string> FileStems(const TApp& app) {
   for (int i = 1; i <= app.ProcN(); ++i) {
     const TProcessor& proc = app.proc(i);
     std::string stem = SafeFileName(proc.name);
-    while (!used.insert(LowerUtf8(stem)).second) stem += "_" + std::to_string(proc.Order);
+    while (!used.insert(LowerUtf8(stem)).second) {
+      stem += '_';
+      stem += std::to_string(proc.Order);
+    }
     stems.push_back(std::move(stem));
   }
   return stems;

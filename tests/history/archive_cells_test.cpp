@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
 
 #include "history/archive_time.h"
 
@@ -66,6 +68,16 @@ TEST(ArchiveCells, CellNumbers) {
       {"12,5,", std::nullopt}, {"1E", std::nullopt}, {"abc", std::nullopt}, {" 7 ", 7.0},
       {"1E400", std::nullopt}};
   for (const auto& [text, value] : cases) EXPECT_EQ(CellNumber(text), value) << text;
+}
+
+TEST(ArchiveCells, CellNumbersAgreeWithStrtodOnWrittenReals) {
+  std::mt19937_64 rng(3);
+  for (int i = 0; i < 20000; ++i) {
+    const double x = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 120) - 90) *
+                     (rng() % 2 ? 1 : -1);
+    const std::string text = ArchiveRealText(x, '.');
+    ASSERT_EQ(CellNumber(text), std::strtod(text.c_str(), nullptr)) << text;
+  }
 }
 
 TEST(ArchiveCells, Lower1251CoversCyrillic) {

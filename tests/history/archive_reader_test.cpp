@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "archive_fixture.h"
@@ -55,16 +56,20 @@ TEST(SplitRow, AgreesWithAPlainSplitOnRandomRows) {
   std::mt19937 rng(7);
   for (int round = 0; round < 3000; ++round) {
     std::string row;
-    const int len = static_cast<int>(rng() % 200);
-    for (int i = 0; i < len; ++i) row += "ab;;c;d"[rng() % 7];
+    const int len = static_cast<int>(rng() % 700);
+    const char* alphabet = round % 2 ? "ab;;c;d" : "abcdefghijklmnopqrstuvwxyz;";
+    for (int i = 0; i < len; ++i) row += alphabet[rng() % std::strlen(alphabet)];
     std::vector<int> wanted;
-    for (int c = 1; c <= 80; ++c)
-      if (rng() % 4 == 0) wanted.push_back(c);
+    for (int c = 1; c <= 320; ++c)
+      if (rng() % 9 == 0) wanted.push_back(c);
     std::vector<std::string> expected;
     const int cells = PlainSplit(row, wanted, expected);
-    std::vector<std::string_view> got(wanted.size());
-    ASSERT_EQ(SplitRow(row, wanted, got), cells) << row;
-    for (std::size_t k = 0; k < wanted.size(); ++k) ASSERT_EQ(got[k], expected[k]) << row << " col " << wanted[k];
+    for (int level : {kSplitPlain, kSplitSse2, kSplitAvx2}) {
+      std::vector<std::string_view> got(wanted.size());
+      ASSERT_EQ(SplitRowUsing(level, row, wanted, got), cells) << row;
+      for (std::size_t k = 0; k < wanted.size(); ++k)
+        ASSERT_EQ(got[k], expected[k]) << "level " << level << ": " << row << " col " << wanted[k];
+    }
   }
 }
 
@@ -126,6 +131,18 @@ TEST_F(ScanTest, HeaderLookUpIgnoresCaseAndTakesTheFirst) {
   EXPECT_EQ(h.Find("nothing"), 0);
   EXPECT_EQ(h.ProcName(), "Процессор");
   EXPECT_EQ(ArchiveHeader("SystemTime;Unit.1.name;Unit.1.comment;").ProcName(), "Unit.1");
+}
+
+// A short header line lives inside the string object itself; copies must not point into the old one.
+TEST_F(ScanTest, CopiedShortHeadersKeepTheirNames) {
+  std::vector<ArchiveHeader> headers;
+  for (int i = 0; i < 20; ++i) headers.emplace_back("SystemTime;P.x" + std::to_string(i) + ";");
+  const ArchiveHeader moved = std::move(headers[3]);
+  const ArchiveHeader copied = headers[19];
+  headers.clear();
+  EXPECT_EQ(moved.name(2), "P.x3");
+  EXPECT_EQ(copied.Find("p.X19"), 2);
+  EXPECT_TRUE(copied.valid());
 }
 
 TEST_F(ScanTest, MissingFileRaisesArchiveError) {
