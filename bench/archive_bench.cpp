@@ -135,7 +135,11 @@ struct BigArchive {
     std::mt19937 rng(2);
     std::uniform_real_distribution<double> real(-1000, 1000);
     while ((bytes = fs::file_size(proc->archive.archName)) < kArchiveBytes) {
-      for (int v = 1; v <= proc->PVN(); ++v) proc->var(v).ProcValue = real(rng);
+      // Measured and calculated values move every row; setpoints and the rest hold.
+      for (int v = 1; v <= proc->PVN(); ++v) {
+        proc->var(v).ProcValue = real(rng);
+        proc->var(v).CalcValue = real(rng);
+      }
       saveParam(proc->archive, t);
       t += std::chrono::seconds(1);
     }
@@ -172,6 +176,20 @@ void ReadArchiveOnce(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.bytes));
 }
 BENCHMARK(ReadArchiveOnce)->Unit(benchmark::kMillisecond);
+
+// Reading the file once as a plain text reader does: line by line into a string.
+void ReadArchiveLines(benchmark::State& state) {
+  BigArchive& a = Archive();
+  std::string line;
+  for (auto _ : state) {
+    std::ifstream in(a.proc->archive.archName, std::ios::binary);
+    std::size_t lines = 0;
+    while (std::getline(in, line)) ++lines;
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.bytes));
+}
+BENCHMARK(ReadArchiveLines)->Unit(benchmark::kMillisecond);
 
 void LoadAllTrends(benchmark::State& state) {
   BigArchive& a = Archive();

@@ -226,8 +226,17 @@ struct Splitter {
   // Whether a block holding n separators can be passed over: it holds neither the separator that
   // starts the next wanted cell nor the one that ends it.
   bool Skips(int n) const { return n == 0 || next >= wanted.size() || count + n < wanted[next] - 1; }
+  // The separators of a block (bit k: position base + k): passes over those that neither start nor
+  // end a wanted cell with two instructions each.
   void AtMask(std::size_t base, uint64_t mask) {
     while (mask != 0) {
+      if (next >= wanted.size()) {
+        for (; mask != 0; mask &= mask - 1) ++count;
+        return;
+      }
+      const int w = wanted[next];
+      for (; mask != 0 && count < w - 2; mask &= mask - 1) ++count;
+      if (mask == 0) return;
       AtSeparator(base + static_cast<std::size_t>(__builtin_ctzll(mask)));
       mask &= mask - 1;
     }
