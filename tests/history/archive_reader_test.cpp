@@ -112,6 +112,22 @@ TEST_F(ScanTest, BadRowsAreSkippedWithTheirLineNumbers) {
   EXPECT_NE(r.Summary().find("line 3: 2 cells where the header has 3"), std::string::npos);
 }
 
+TEST_F(ScanTest, AHundredMegabyteLineIsOneBadRow) {
+  std::string text = "SystemTime;P.name;P.x;\r\n01.01.2026/0:00:01;P;1;\r\n01.01.2026/0:00:02;";
+  text.append(std::size_t{100} << 20, 'x');
+  text += "\r\n01.01.2026/0:00:03;P;3;\r\n";
+  ArchiveScan scan(Write(text));
+  text.clear();
+  text.shrink_to_fit();
+  CivilSeconds t = 0;
+  std::string_view line;
+  int rows = 0;
+  while (scan.NextLine(t, line)) ++rows;
+  EXPECT_EQ(rows, 2);
+  ASSERT_EQ(scan.report().skipped, 1);
+  EXPECT_EQ(scan.report().issues[0].line, 3);
+}
+
 TEST_F(ScanTest, MissingHeaderEmptyAndBinaryFilesGiveNoRows) {
   for (const std::string& text : {std::string("01.01.2026/0:00:01;P;1;\r\n01.01.2026/0:00:02;P;2;\r\n"),
                                   std::string(), std::string("\x7f" "ELF\0\0\x01\x02;\xff\xfe\n\n;", 14)}) {
