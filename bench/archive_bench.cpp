@@ -167,8 +167,8 @@ void ReadArchiveOnce(benchmark::State& state) {
     const int fd = ::open(a.proc->archive.archName.c_str(), O_RDONLY);
     std::size_t lines = 0;
     for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;)
-      for (const char* p = block.data(); (p = static_cast<const char*>(std::memchr(p, '\n', block.data() + n - p)));
-           ++p)
+      for (const char* p = block.data();
+           (p = static_cast<const char*>(std::memchr(p, '\n', block.data() + n - p))); ++p)
         ++lines;
     ::close(fd);
     benchmark::DoNotOptimize(lines);

@@ -70,7 +70,8 @@ void CheckMask(std::string_view text) {
   if (patterns.empty() || patterns[0] != "systemtime") std::abort();
   const ArchiveHeader header(text.substr(0, text.find('\n')));
   for (std::size_t p = 0; p < patterns.size() && p < 40; ++p)
-    for (int c = 1; c <= header.size() && c <= 40; ++c) (void)PatternMatch(Lower1251(header.name(c)), patterns[p]);
+    for (int c = 1; c <= header.size() && c <= 40; ++c)
+      (void)PatternMatch(Lower1251(header.name(c)), patterns[p]);
 }
 
 void CheckTimes(std::string_view text) {

@@ -46,7 +46,8 @@ int ArchiveExport(const std::string& archive, const std::string& out, const std:
   }
   try {
     const ArchiveReadReport report =
-        mask.empty() ? get(archive, out, period) : get(archive, ReadMaskFile(mask, ArchiveProcName(archive)), out, period);
+        mask.empty() ? get(archive, out, period)
+                     : get(archive, ReadMaskFile(mask, ArchiveProcName(archive)), out, period);
     ReportSkipped(report, err);
   } catch (const ArchiveError& e) {
     err << "velmora-tool: " << e.what() << '\n';

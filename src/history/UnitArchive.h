@@ -20,8 +20,8 @@ struct ArchiveComparison {
   std::string archivedName;  // the processor name the file's columns carry
   std::string archivedVSN;   // the last row's VSN and PVN cells ("-" when absent)
   std::string archivedPVN;
-  int64_t rows = 0;          // good data rows
-  std::string lastTime;      // the last row's date and time, "" without rows
+  int64_t rows = 0;      // good data rows
+  std::string lastTime;  // the last row's date and time, "" without rows
   std::string currentName;
   int currentVSN = 0;
   int currentPVN = 0;

@@ -15,8 +15,10 @@ ArchiveError::ArchiveError(const std::filesystem::path& path, const std::string&
 std::string SafeCellText(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
-    if (c == ';') c = ',';
-    else if (c == '\r' || c == '\n') c = ' ';
+    if (c == ';')
+      c = ',';
+    else if (c == '\r' || c == '\n')
+      c = ' ';
   }
   return out;
 }
@@ -28,8 +30,10 @@ void AppendTextCell(std::string& out, std::string_view utf8) {
       plain = false;
       break;
     }
-  if (plain) out += utf8;
-  else out += Utf8ToCp1251(SafeCellText(utf8));
+  if (plain)
+    out += utf8;
+  else
+    out += Utf8ToCp1251(SafeCellText(utf8));
   out += ';';
 }
 
@@ -218,8 +222,10 @@ std::optional<double> SlowCellNumber(std::string_view cell) {
   if (cell.size() < sizeof buf) {
     std::size_t i = 0, n = 0;
     bool digit = false;
-    if (cell[i] == '-') buf[n++] = cell[i++];
-    else if (cell[i] == '+') ++i;
+    if (cell[i] == '-')
+      buf[n++] = cell[i++];
+    else if (cell[i] == '+')
+      ++i;
     while (i < cell.size() && cell[i] >= '0' && cell[i] <= '9') buf[n++] = cell[i++], digit = true;
     if (i < cell.size() && (cell[i] == ',' || cell[i] == '.')) {
       buf[n++] = '.';
@@ -329,9 +335,12 @@ std::string Lower1251(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
     const auto b = static_cast<unsigned char>(c);
-    if (b >= 'A' && b <= 'Z') c = static_cast<char>(b + 32);
-    else if (b >= 0xC0 && b <= 0xDF) c = static_cast<char>(b + 32);  // А..Я
-    else if (b == 0xA8) c = static_cast<char>(0xB8);                 // Ё
+    if (b >= 'A' && b <= 'Z')
+      c = static_cast<char>(b + 32);
+    else if (b >= 0xC0 && b <= 0xDF)
+      c = static_cast<char>(b + 32);  // А..Я
+    else if (b == 0xA8)
+      c = static_cast<char>(0xB8);  // Ё
   }
   return out;
 }

@@ -2,13 +2,12 @@
 #include "history/archive_file.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-
-#include <fmt/format.h>
 
 #include "history/archive_cells.h"
 #include "history/archive_reader.h"
@@ -19,7 +18,8 @@ namespace {
 constexpr std::size_t kFlushAt = std::size_t{1} << 20;
 
 [[noreturn]] void Fail(const std::filesystem::path& path, std::string_view action) {
-  throw ArchiveError(path, fmt::format("cannot {} the archive {}: {}", action, path.string(), std::strerror(errno)));
+  throw ArchiveError(
+      path, fmt::format("cannot {} the archive {}: {}", action, path.string(), std::strerror(errno)));
 }
 
 // Writes all bytes; false on an error (errno set).

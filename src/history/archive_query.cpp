@@ -21,8 +21,8 @@ bool Exists(const std::filesystem::path& p) {
 
 }  // namespace
 
-std::string ArchiveValueAt(const std::filesystem::path& archive, std::string_view procName, CivilSeconds target,
-                           std::string_view attr) {
+std::string ArchiveValueAt(const std::filesystem::path& archive, std::string_view procName,
+                           CivilSeconds target, std::string_view attr) {
   if (!Exists(archive)) return "NaN";
   ArchiveScan scan(archive);
   const int column = scan.header().Find(ColumnName(procName, attr));
@@ -82,8 +82,10 @@ std::vector<ColumnSeries> LoadColumnSeries(const std::filesystem::path& archive,
   for (std::size_t k = 0; k < keys.size(); ++k) {
     const int c = first_of[k];
     if (c < 0) continue;
-    if (last_of[c] == static_cast<int>(k)) out[k].points = std::move(points[c]);
-    else out[k].points = points[c];
+    if (last_of[c] == static_cast<int>(k))
+      out[k].points = std::move(points[c]);
+    else
+      out[k].points = points[c];
   }
   if (report != nullptr) *report = scan.report();
   return out;
@@ -97,8 +99,8 @@ std::vector<TrendPoint> loadDataToSeries(const TProcArchive& a, std::string_view
   return std::move(series[0].points);
 }
 
-std::vector<LabHistoryRow> loadLabDataToGrid(const TProcArchive& a, const TEF& currentEF, CivilSeconds startTime,
-                                             ArchiveReadReport* report) {
+std::vector<LabHistoryRow> loadLabDataToGrid(const TProcArchive& a, const TEF& currentEF,
+                                             CivilSeconds startTime, ArchiveReadReport* report) {
   std::vector<LabHistoryRow> rows;
   if (a.archName.empty() || !Exists(a.archName)) return rows;
   ArchiveScan scan(a.archName);

@@ -20,8 +20,8 @@ namespace velmora {
 // the target, reading stops at the first later row. "NaN" when the column does not exist, the file
 // does not exist or has no rows, or the target is before the first row. The text is the cell as
 // written, in UTF-8. Bad rows are skipped. Throws ArchiveError when the file cannot be read.
-std::string ArchiveValueAt(const std::filesystem::path& archive, std::string_view procName, CivilSeconds target,
-                           std::string_view attr);
+std::string ArchiveValueAt(const std::filesystem::path& archive, std::string_view procName,
+                           CivilSeconds target, std::string_view attr);
 
 // getArchiveParam: the value of column procName "." AtrName at date and time (the system's short
 // date and long time texts) from the processor's archive. "NaN" also when the date or time does not
@@ -32,8 +32,8 @@ std::string getArchiveParam(const TProcArchive& a, std::string_view date, std::s
 
 // One column read as a series.
 struct ColumnSeries {
-  bool found = false;               // the header has the column
-  std::vector<TrendPoint> points;   // (row time as date-time value, cell as number), in file order
+  bool found = false;              // the header has the column
+  std::vector<TrendPoint> points;  // (row time as date-time value, cell as number), in file order
 };
 
 // Reads the columns procName "." key for every key in one pass over the file. Cells that are empty
@@ -57,7 +57,7 @@ struct LabHistoryRow {
 // loadLabDataToGrid as data: for the economic function's output variable (PV<OutputOrder>), one row
 // per new laboratory time not earlier than startTime, in file order. The console's grid shows these
 // rows from its row 1 and has one row more than there are rows.
-std::vector<LabHistoryRow> loadLabDataToGrid(const TProcArchive& a, const TEF& currentEF, CivilSeconds startTime,
-                                             ArchiveReadReport* report = nullptr);
+std::vector<LabHistoryRow> loadLabDataToGrid(const TProcArchive& a, const TEF& currentEF,
+                                             CivilSeconds startTime, ArchiveReadReport* report = nullptr);
 
 }  // namespace velmora

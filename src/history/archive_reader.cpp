@@ -36,7 +36,8 @@ LineReader::LineReader(const std::filesystem::path& path, std::size_t max_line) 
   path_ = path;
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0)
-    throw ArchiveError(path, fmt::format("cannot open the archive {}: {}", path.string(), std::strerror(errno)));
+    throw ArchiveError(path,
+                       fmt::format("cannot open the archive {}: {}", path.string(), std::strerror(errno)));
 }
 
 LineReader LineReader::FromText(std::string_view text, std::size_t max_line) {
@@ -79,7 +80,8 @@ bool LineReader::Fill() {
     const ssize_t n = ::read(fd_, buf_.get() + end_, room);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0)
-      throw ArchiveError(path_, fmt::format("cannot read the archive {}: {}", path_.string(), std::strerror(errno)));
+      throw ArchiveError(path_,
+                         fmt::format("cannot read the archive {}: {}", path_.string(), std::strerror(errno)));
     if (n == 0) eof_ = true;
     end_ += static_cast<std::size_t>(n);
     return n > 0;
@@ -249,8 +251,8 @@ struct Splitter {
 __attribute__((target("avx2,popcnt"))) std::size_t SplitBlocksAvx2(Splitter& sp, std::size_t size) {
   const __m256i semi = _mm256_set1_epi8(';');
   auto mask64 = [&](const char* at) __attribute__((target("avx2"))) {
-    const auto lo = static_cast<uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), semi)));
+    const auto lo = static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), semi)));
     const auto hi = static_cast<uint32_t>(_mm256_movemask_epi8(
         _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), semi)));
     return (uint64_t{hi} << 32) | lo;
@@ -321,13 +323,16 @@ int SplitRow(std::string_view row, std::span<const int> wanted, std::span<std::s
   return SplitRowUsing(kSplitBest, row, wanted, out);
 }
 
-int SplitRowUsing(int level, std::string_view row, std::span<const int> wanted, std::span<std::string_view> out) {
+int SplitRowUsing(int level, std::string_view row, std::span<const int> wanted,
+                  std::span<std::string_view> out) {
   const std::size_t size = row.size();
   Splitter sp{row.data(), wanted, out};
   std::size_t i = 0;
 #if defined(__x86_64__)
-  if (level >= kSplitAvx2 && HasAvx2()) i = SplitBlocksAvx2(sp, size);
-  else if (level >= kSplitSse2) i = SplitBlocksSse2(sp, size);
+  if (level >= kSplitAvx2 && HasAvx2())
+    i = SplitBlocksAvx2(sp, size);
+  else if (level >= kSplitSse2)
+    i = SplitBlocksSse2(sp, size);
 #elif defined(__SSE2__)
   if (level >= kSplitSse2) i = SplitBlocksSse2(sp, size);
 #endif
@@ -413,7 +418,8 @@ bool ArchiveScan::NextGood(CivilSeconds& time, std::string_view& line, bool pick
 bool ArchiveScan::NextRow(CivilSeconds& time, std::span<const std::string_view>& cells) {
   std::string_view line;
   if (!NextGood(time, line, true)) return false;
-  for (std::size_t k = 0; k < slot_.size(); ++k) cells_[k] = slot_[k] < 0 ? std::string_view{} : picked_[slot_[k]];
+  for (std::size_t k = 0; k < slot_.size(); ++k)
+    cells_[k] = slot_[k] < 0 ? std::string_view{} : picked_[slot_[k]];
   cells = cells_;
   return true;
 }

@@ -94,7 +94,7 @@ class ArchiveHeader {
  private:
   std::string line_;
   std::vector<std::pair<std::size_t, std::size_t>> names_;  // start and length in line_ (copies stay valid)
-  mutable std::unordered_map<std::string, int> index_;  // lower-cased name -> column, built on use
+  mutable std::unordered_map<std::string, int> index_;      // lower-cased name -> column, built on use
   bool valid_ = false;
 };
 
@@ -110,7 +110,8 @@ inline constexpr int kSplitPlain = 0;
 inline constexpr int kSplitSse2 = 1;
 inline constexpr int kSplitAvx2 = 2;
 inline constexpr int kSplitBest = kSplitAvx2;
-int SplitRowUsing(int level, std::string_view row, std::span<const int> wanted, std::span<std::string_view> out);
+int SplitRowUsing(int level, std::string_view row, std::span<const int> wanted,
+                  std::span<std::string_view> out);
 
 // Number of ";" in a line.
 int CountSeparators(std::string_view line);

@@ -145,7 +145,8 @@ std::string DateAndTime(CivilSeconds t, char between, const FormatSettings& fs) 
   const int64_t rest = t - days * kSecondsPerDay;
   const Civil c = CivilFromDays(days + kDayZeroFromUnix);
   return fmt::format("{:02}{}{:02}{}{:04}{}{}{}{:02}{}{:02}", c.d, fs.DateSeparator, c.m, fs.DateSeparator,
-                     c.y, between, rest / 3600, fs.TimeSeparator, rest / 60 % 60, fs.TimeSeparator, rest % 60);
+                     c.y, between, rest / 3600, fs.TimeSeparator, rest / 60 % 60, fs.TimeSeparator,
+                     rest % 60);
 }
 
 }  // namespace

@@ -28,18 +28,24 @@ std::vector<T> Counted(const std::vector<T>& values, int count) {
 }
 
 void IntList(std::string& out, const std::vector<int32_t>& values, int count) {
-  if (static_cast<int>(values.size()) == count) AppendIntListCell(out, values, kEmptyListSlots);
-  else AppendIntListCell(out, Counted(values, count), kEmptyListSlots);
+  if (static_cast<int>(values.size()) == count)
+    AppendIntListCell(out, values, kEmptyListSlots);
+  else
+    AppendIntListCell(out, Counted(values, count), kEmptyListSlots);
 }
 
 void RealList(std::string& out, const std::vector<double>& values, int count) {
-  if (static_cast<int>(values.size()) == count) AppendRealListCell(out, values, kEmptyListSlots);
-  else AppendRealListCell(out, Counted(values, count), kEmptyListSlots);
+  if (static_cast<int>(values.size()) == count)
+    AppendRealListCell(out, values, kEmptyListSlots);
+  else
+    AppendRealListCell(out, Counted(values, count), kEmptyListSlots);
 }
 
 void CodeList(std::string& out, const std::vector<uint8_t>& values, int count) {
-  if (static_cast<int>(values.size()) == count) AppendCodeListCell(out, values, kEmptyListSlots);
-  else AppendCodeListCell(out, Counted(values, count), kEmptyListSlots);
+  if (static_cast<int>(values.size()) == count)
+    AppendCodeListCell(out, values, kEmptyListSlots);
+  else
+    AppendCodeListCell(out, Counted(values, count), kEmptyListSlots);
 }
 
 // A model's matrix of link flags or gains, row by row.
@@ -392,7 +398,8 @@ std::string BuildHeader(const TProcArchive& a) {
       for (int j = 1; j <= m.VVN(); ++j)
         Names(out, model + "TF(i" + std::to_string(i) + "-o" + std::to_string(j) + ").", kCellKeys);
   }
-  for (int n = 1; n <= p.ServerN(); ++n) Names(out, prefix + ".Server" + std::to_string(n) + ".", kServerKeys);
+  for (int n = 1; n <= p.ServerN(); ++n)
+    Names(out, prefix + ".Server" + std::to_string(n) + ".", kServerKeys);
   for (int n = 1; n <= p.LinkN(); ++n) Names(out, prefix + ".Link" + std::to_string(n) + ".", kLinkKeys);
   for (int n = 1; n <= p.WDNum(); ++n) Names(out, prefix + ".WD" + std::to_string(n) + ".", kWDKeys);
   for (int n : ArchiveVariableOrder(p))
@@ -479,8 +486,7 @@ void MigrateArchive(TProcArchive& a) {
   const std::string old_prefix = old_header.ProcName();
   const std::string new_prefix = ColumnPrefix(a);
   std::unordered_map<std::string_view, int> old_columns;
-  for (int i = old_header.size(); i >= 1; --i)
-    old_columns[PairKey(old_header.name(i), old_prefix)] = i;
+  for (int i = old_header.size(); i >= 1; --i) old_columns[PairKey(old_header.name(i), old_prefix)] = i;
   std::vector<int> source(static_cast<std::size_t>(new_header.size()), 0);
   for (int j = 1; j <= new_header.size(); ++j) {
     const auto it = old_columns.find(PairKey(new_header.name(j), new_prefix));

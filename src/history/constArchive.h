@@ -18,26 +18,44 @@ inline constexpr std::string_view kWDPrefix = "WD";
 inline constexpr std::string_view kPVPrefix = "PV";
 
 inline constexpr std::array<std::string_view, 36> kProcKeys = {
-    "name",        "comment",  "status",      "ActMode",   "ReqMode",      "EFN",        "VSN",
-    "TunN",        "PVN",      "PVOrderN",    "VesCV",     "Penalty",      "KPIPr",      "ReCalcOn",
-    "ServerN",     "LinkN",    "OPCmode",     "WDServerID", "IsAliveTag",  "isAlive",    "ItIsAliveTag",
-    "heIsAlive",   "AliveTime", "WDNum",      "ControlMode", "VSID",       "VSOrder",    "MVindex",
-    "CVindex",     "DVindex",  "POVindex",    "CurVSID",   "CurMVN",       "CurCVN",     "CurDVN",
-    "CurPOVN"};
+    "name",        "comment",    "status",     "ActMode", "ReqMode",      "EFN",       "VSN",       "TunN",
+    "PVN",         "PVOrderN",   "VesCV",      "Penalty", "KPIPr",        "ReCalcOn",  "ServerN",   "LinkN",
+    "OPCmode",     "WDServerID", "IsAliveTag", "isAlive", "ItIsAliveTag", "heIsAlive", "AliveTime", "WDNum",
+    "ControlMode", "VSID",       "VSOrder",    "MVindex", "CVindex",      "DVindex",   "POVindex",  "CurVSID",
+    "CurMVN",      "CurCVN",     "CurDVN",     "CurPOVN"};
 
 // "name " keeps its trailing blank: archives have always been written so.
 inline constexpr std::array<std::string_view, 13> kEFKeys = {
-    "name ", "comment", "order", "PVID", "PVorder", "K", "Ctrl", "OptimizationDirect", "PVNum", "c",
-    "OutputID", "outputOrder", "output"};
+    "name ", "comment", "order",    "PVID",        "PVorder", "K", "Ctrl", "OptimizationDirect",
+    "PVNum", "c",       "OutputID", "outputOrder", "output"};
 
 inline constexpr std::array<std::string_view, 18> kVSKeys = {
-    "VarID", "VarOrder", "CV",     "MV",    "DV",     "POV",    "VarN",    "CVN",     "MVN",
-    "DVN",   "POVN",     "name",   "comment", "order", "status", "ActMode", "ReqMode", "KPIVS"};
+    "VarID", "VarOrder", "CV",   "MV",      "DV",    "POV",    "VarN",    "CVN",     "MVN",
+    "DVN",   "POVN",     "name", "comment", "order", "status", "ActMode", "ReqMode", "KPIVS"};
 
-inline constexpr std::array<std::string_view, 23> kTunKeys = {
-    "name",  "comment", "order", "Ctrl", "Kmodel", "T",   "K0",  "HVID",           "VVID",
-    "HVOrder", "VVOrder", "MVI", "CVI",  "DVI",    "HVN", "VVN", "MVN",            "CVN",
-    "DVN",   "AssociatedVSID", "AssociatedVSOrder", "IRegulatorOn", "InitNeeded"};
+inline constexpr std::array<std::string_view, 23> kTunKeys = {"name",
+                                                              "comment",
+                                                              "order",
+                                                              "Ctrl",
+                                                              "Kmodel",
+                                                              "T",
+                                                              "K0",
+                                                              "HVID",
+                                                              "VVID",
+                                                              "HVOrder",
+                                                              "VVOrder",
+                                                              "MVI",
+                                                              "CVI",
+                                                              "DVI",
+                                                              "HVN",
+                                                              "VVN",
+                                                              "MVN",
+                                                              "CVN",
+                                                              "DVN",
+                                                              "AssociatedVSID",
+                                                              "AssociatedVSOrder",
+                                                              "IRegulatorOn",
+                                                              "InitNeeded"};
 
 // Keys of one model cell, named "TF(i" input "-o" output ")." key.
 inline constexpr std::array<std::string_view, 15> kCellKeys = {
@@ -46,32 +64,105 @@ inline constexpr std::array<std::string_view, 15> kCellKeys = {
 
 inline constexpr std::array<std::string_view, 2> kServerKeys = {"Name", "Alias"};
 
-inline constexpr std::array<std::string_view, 7> kLinkKeys = {"VarID", "VarOrder", "ServerID", "Tag",
+inline constexpr std::array<std::string_view, 7> kLinkKeys = {"VarID",   "VarOrder",   "ServerID", "Tag",
                                                               "LinkDir", "LinkHealth", "Attr"};
 
-inline constexpr std::array<std::string_view, 7> kWDKeys = {"VarID", "VarOrder", "ServerID", "Tag",
-                                                            "TagReqMode", "Action", "Value"};
+inline constexpr std::array<std::string_view, 7> kWDKeys = {"VarID",      "VarOrder", "ServerID", "Tag",
+                                                            "TagReqMode", "Action",   "Value"};
 
-inline constexpr std::array<std::string_view, 93> kPVKeys = {
-    "Name",          "Unitstr",        "Comment",        "Order",          "io",
-    "role",          "EventType",      "ProcValue",      "CalcValue",      "CorrValue",
-    "InitValue",     "OldProcValue",   "OldCalcValue",   "OldCorrValue",   "SSvalue",
-    "ValueStatus",   "SV",             "EV",             "limited",        "LimitMin",
-    "LimitMax",      "TrendMin",       "TrendMax",       "ControlMin",     "ControlMax",
-    "move",          "MaxMoveUp",      "MaxMoveDown",    "MinMove",        "MoveControl",
-    "timeLimit",     "timeLimitLeft",  "ProcAverage",    "CalcAverage",    "CorrAverage",
-    "OldProcAverage", "OldCalcAverage", "OldCorrAverage", "averageTime",   "averageA",
-    "AlarmH",        "AlarmL",         "ActMode",        "ReqMode",        "priority",
-    "priorityCV",    "xfactor",        "tr",             "deviationHi",    "deviationLow",
-    "validateTime",  "LabMode",        "LabPeriod",      "LabLeft",        "LabLastValue",
-    "LabTime",       "CalibrationStatus", "predictionValue", "predictionError", "predictionRaw",
-    "SSdetected",    "calibrationHiLimitAction", "calibrationLoLimitAction", "calibrationHiLimit",
-    "calibrationLoLimit", "innovation", "predictionControl", "CalibrationMaxLimit", "KalmanSpeed",
-    "maxInnovationSize", "AverageControl", "HLcontrol",  "LLcontrol",      "LimitStatus",
-    "Trajectory",    "WDStatus",       "HealthStatus",   "MVOutput",       "OutputError",
-    "OutputErrorAction", "varStatus",  "TimeFilter",     "LabHiLimit",     "LabLoLimit",
-    "LabValue",      "LabUpdateStatus", "CalibrationControl", "RemoteLocalStatus", "LabValidationStatus",
-    "LabUpdateRequest", "FlagLimitDev", "LabUpdateTime", "WDAction"};
+inline constexpr std::array<std::string_view, 93> kPVKeys = {"Name",
+                                                             "Unitstr",
+                                                             "Comment",
+                                                             "Order",
+                                                             "io",
+                                                             "role",
+                                                             "EventType",
+                                                             "ProcValue",
+                                                             "CalcValue",
+                                                             "CorrValue",
+                                                             "InitValue",
+                                                             "OldProcValue",
+                                                             "OldCalcValue",
+                                                             "OldCorrValue",
+                                                             "SSvalue",
+                                                             "ValueStatus",
+                                                             "SV",
+                                                             "EV",
+                                                             "limited",
+                                                             "LimitMin",
+                                                             "LimitMax",
+                                                             "TrendMin",
+                                                             "TrendMax",
+                                                             "ControlMin",
+                                                             "ControlMax",
+                                                             "move",
+                                                             "MaxMoveUp",
+                                                             "MaxMoveDown",
+                                                             "MinMove",
+                                                             "MoveControl",
+                                                             "timeLimit",
+                                                             "timeLimitLeft",
+                                                             "ProcAverage",
+                                                             "CalcAverage",
+                                                             "CorrAverage",
+                                                             "OldProcAverage",
+                                                             "OldCalcAverage",
+                                                             "OldCorrAverage",
+                                                             "averageTime",
+                                                             "averageA",
+                                                             "AlarmH",
+                                                             "AlarmL",
+                                                             "ActMode",
+                                                             "ReqMode",
+                                                             "priority",
+                                                             "priorityCV",
+                                                             "xfactor",
+                                                             "tr",
+                                                             "deviationHi",
+                                                             "deviationLow",
+                                                             "validateTime",
+                                                             "LabMode",
+                                                             "LabPeriod",
+                                                             "LabLeft",
+                                                             "LabLastValue",
+                                                             "LabTime",
+                                                             "CalibrationStatus",
+                                                             "predictionValue",
+                                                             "predictionError",
+                                                             "predictionRaw",
+                                                             "SSdetected",
+                                                             "calibrationHiLimitAction",
+                                                             "calibrationLoLimitAction",
+                                                             "calibrationHiLimit",
+                                                             "calibrationLoLimit",
+                                                             "innovation",
+                                                             "predictionControl",
+                                                             "CalibrationMaxLimit",
+                                                             "KalmanSpeed",
+                                                             "maxInnovationSize",
+                                                             "AverageControl",
+                                                             "HLcontrol",
+                                                             "LLcontrol",
+                                                             "LimitStatus",
+                                                             "Trajectory",
+                                                             "WDStatus",
+                                                             "HealthStatus",
+                                                             "MVOutput",
+                                                             "OutputError",
+                                                             "OutputErrorAction",
+                                                             "varStatus",
+                                                             "TimeFilter",
+                                                             "LabHiLimit",
+                                                             "LabLoLimit",
+                                                             "LabValue",
+                                                             "LabUpdateStatus",
+                                                             "CalibrationControl",
+                                                             "RemoteLocalStatus",
+                                                             "LabValidationStatus",
+                                                             "LabUpdateRequest",
+                                                             "FlagLimitDev",
+                                                             "LabUpdateTime",
+                                                             "WDAction"};
 
 static_assert(kProcKeys.back() == "CurPOVN" && kEFKeys.back() == "output" && kVSKeys.back() == "KPIVS" &&
               kTunKeys.back() == "InitNeeded" && kCellKeys.back() == "typ" && kPVKeys.back() == "WDAction");

@@ -45,8 +45,8 @@ std::filesystem::path ProjectDataDir(std::string_view project_file) {
   return std::filesystem::path("data") / SafeFileName(name);
 }
 
-bool PrepareProjectArchives(TContext&, TApp& app, const std::filesystem::path& data_dir, OperatorPrompt& prompt,
-                            TUserLog& log, const TrendsReload& reload_trends) {
+bool PrepareProjectArchives(TContext&, TApp& app, const std::filesystem::path& data_dir,
+                            OperatorPrompt& prompt, TUserLog& log, const TrendsReload& reload_trends) {
   std::error_code ec;
   const bool existed = std::filesystem::is_directory(data_dir, ec);
   CreateDirectories(data_dir);

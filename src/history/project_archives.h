@@ -29,8 +29,8 @@ using TrendsReload = std::function<void(TProcessor&, TUserLog&)>;
 // up the application. When every processor passed: the audit entry of the loaded application, then
 // per processor its trends reloaded and the audit entry of the loaded processor; gives true.
 // File errors raise ArchiveError.
-bool PrepareProjectArchives(TContext& ctx, TApp& app, const std::filesystem::path& data_dir, OperatorPrompt& prompt,
-                            TUserLog& log, const TrendsReload& reload_trends);
+bool PrepareProjectArchives(TContext& ctx, TApp& app, const std::filesystem::path& data_dir,
+                            OperatorPrompt& prompt, TUserLog& log, const TrendsReload& reload_trends);
 
 // Saving under a new name: creates new_data_dir; for each processor binds its archive there under
 // its current name, copies the old file to it (replacing a file there; a processor without a file

@@ -13,8 +13,8 @@ bool HasTrends(const TPage& page) { return page.numOfVar > 0; }
 
 }  // namespace
 
-bool addTrend(TPage& page, TVar* PV, std::string_view unitOfMeas, std::string_view comment, std::string_view attr,
-              uint32_t color) {
+bool addTrend(TPage& page, TVar* PV, std::string_view unitOfMeas, std::string_view comment,
+              std::string_view attr, uint32_t color) {
   if (page.numOfVar >= kMaxTrendsPerPage) return false;
   auto trend = std::make_unique<TTrend>();
   init(*trend, PV, page.p, unitOfMeas, comment, attr, color);
@@ -101,7 +101,8 @@ void assign(TPage& page, const TPage& src) {
     const TTrend* from = src.variables[i].get();
     if (from == nullptr) continue;
     // Positions stay contiguous, so a missing trend i is the next one to add.
-    if (!page.variables[i]) addTrend(page, from->variable, from->unitOfMeas, from->comments, from->attr, from->color);
+    if (!page.variables[i])
+      addTrend(page, from->variable, from->unitOfMeas, from->comments, from->attr, from->color);
     if (page.variables[i]) assign(*page.variables[i], *from);
   }
   for (int i = src.numOfVar + 1; i <= kMaxTrendsPerPage; ++i) page.variables[i].reset();

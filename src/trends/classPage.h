@@ -12,8 +12,8 @@ namespace velmora {
 
 // A trend at position numOfVar + 1 set up with the page's processor; false (nothing changed) when
 // the page holds 10 trends.
-bool addTrend(TPage& page, TVar* PV, std::string_view unitOfMeas, std::string_view comment, std::string_view attr,
-              uint32_t color);
+bool addTrend(TPage& page, TVar* PV, std::string_view unitOfMeas, std::string_view comment,
+              std::string_view attr, uint32_t color);
 // Sets up trend id (1..numOfVar) anew; its series and scale stay. False for another id.
 bool editTrend(TPage& page, int id, TVar* PV, std::string_view unitOfMeas, std::string_view comment,
                std::string_view attr, uint32_t color);

@@ -129,8 +129,11 @@ void getValueNow(TTrend& t, TimePoint now) {
 
 std::string ArchiveKey(const TTrend& t) {
   static constexpr std::pair<std::string_view, std::string_view> kRenamed[] = {
-      {"value", "ProcValue"},          {"oldvalue", "OldProcValue"}, {"average", "ProcAverage"},
-      {"kalman", "KalmanSpeed"},       {"servicemode", "RemoteLocalStatus"}};
+      {"value", "ProcValue"},
+      {"oldvalue", "OldProcValue"},
+      {"average", "ProcAverage"},
+      {"kalman", "KalmanSpeed"},
+      {"servicemode", "RemoteLocalStatus"}};
   std::string attr = t.attr;
   const std::string lower = LowerAscii(attr);
   for (const auto& [from, to] : kRenamed)
@@ -160,7 +163,8 @@ ArchiveReadReport LoadTrendsFromArchive(const TProcessor& proc, std::span<TTrend
   ArchiveReadReport report;
   if (loading.empty()) return report;
   auto columns = LoadColumnSeries(proc.archive.archName, proc.archive.procName, keys, &report);
-  for (std::size_t i = 0; i < loading.size(); ++i) SetArchiveSeries(*loading[i], std::move(columns[i].points));
+  for (std::size_t i = 0; i < loading.size(); ++i)
+    SetArchiveSeries(*loading[i], std::move(columns[i].points));
   return report;
 }
 

@@ -8,8 +8,8 @@ namespace velmora {
 void ReloadProcessorTrends(TProcessor& proc, TUserLog& log) {
   const ArchiveReadReport report = loadFromArchive(proc.trends);
   if (report.skipped > 0 || report.missingHeader)
-    log.LogSystemMessage(log_event::ProcWarning,
-                         "Archive of processor " + proc.name + " (" + proc.archive.archName + "): " + report.Summary());
+    log.LogSystemMessage(log_event::ProcWarning, "Archive of processor " + proc.name + " (" +
+                                                     proc.archive.archName + "): " + report.Summary());
 }
 
 }  // namespace velmora

@@ -27,7 +27,9 @@ std::string OneLine(std::string_view text) {
 std::vector<SectionLine> TrendsSectionLines(const TProcessor& proc, const FormatSettings& fs) {
   const TTrends& trends = proc.trends;
   std::vector<SectionLine> lines;
-  auto add = [&](std::string_view key, std::string value) { lines.push_back({std::string(key), std::move(value)}); };
+  auto add = [&](std::string_view key, std::string value) {
+    lines.push_back({std::string(key), std::move(value)});
+  };
   add("*", "trends");
   add("curPage", IntToText(trends.curPage));
   add("procOrd", IntToText(proc.Order));
@@ -91,11 +93,13 @@ void TrendsSectionReader::EndPage() {
   scratch_page_.p = &proc_;
   // The flags follow the trends actually read.
   scratch_page_.used = scratch_page_.numOfVar > 0;
-  if (scratch_page_.pickSeries < 0 || scratch_page_.pickSeries > scratch_page_.numOfVar) scratch_page_.pickSeries = 0;
+  if (scratch_page_.pickSeries < 0 || scratch_page_.pickSeries > scratch_page_.numOfVar)
+    scratch_page_.pickSeries = 0;
   if (!has_page_num_) {
     warnings_.push_back("trends section: a page without pageNum is skipped");
   } else if (page_num_ < 1 || page_num_ > kTrendPages) {
-    warnings_.push_back(fmt::format("trends section: page {} is skipped (pages are 1..{})", page_num_, kTrendPages));
+    warnings_.push_back(
+        fmt::format("trends section: page {} is skipped (pages are 1..{})", page_num_, kTrendPages));
   } else {
     TPage& page = proc_.trends.pages[page_num_];
     assign(page, scratch_page_);
@@ -115,10 +119,11 @@ void TrendsSectionReader::EndTrend() {
   level_ = Level::Page;
   const int n = has_var_ord_ ? VarNumberByOrder(proc_, var_ord_) : 0;
   if (n == 0) {
-    warnings_.push_back(has_var_ord_ ? fmt::format("trends section: trend {} is skipped: no variable has Order {}",
-                                                   scratch_trend_.nameOfTrend, var_ord_)
-                                     : fmt::format("trends section: trend {} without varOrd is skipped",
-                                                   scratch_trend_.nameOfTrend));
+    warnings_.push_back(
+        has_var_ord_
+            ? fmt::format("trends section: trend {} is skipped: no variable has Order {}",
+                          scratch_trend_.nameOfTrend, var_ord_)
+            : fmt::format("trends section: trend {} without varOrd is skipped", scratch_trend_.nameOfTrend));
   } else {
     scratch_trend_.variable = &proc_.var(n);
     scratch_trend_.p = &proc_;
@@ -152,34 +157,52 @@ void TrendsSectionReader::Line(std::string_view key_text, std::string_view value
         if (page >= 1 && page <= kTrendPages) {
           proc_.trends.curPage = static_cast<int16_t>(page);
         } else {
-          warnings_.push_back(fmt::format("trends section: curPage {} is outside 1..{}; page 1 is current", page,
-                                          kTrendPages));
+          warnings_.push_back(fmt::format("trends section: curPage {} is outside 1..{}; page 1 is current",
+                                          page, kTrendPages));
           proc_.trends.curPage = 1;
         }
       }
       // procOrd: the section belongs to the processor being read, whatever it says.
       return;
     case Level::Page:
-      if (key == "**") EndPage();
-      else if (key == "***") BeginTrend();
-      else if (key == "pagenum") page_num_ = TextToInt(value), has_page_num_ = true;
-      else if (key == "used") scratch_page_.used = ParseBool(value);
-      else if (key == "allinonecheck") scratch_page_.allInOneCheck = ParseBool(value);
-      else if (key == "pickseries") scratch_page_.pickSeries = static_cast<int16_t>(std::clamp(TextToInt(value), -1, 100));
-      else if (key == "loadcheck") scratch_page_.loadCheck = ParseBool(value);
+      if (key == "**")
+        EndPage();
+      else if (key == "***")
+        BeginTrend();
+      else if (key == "pagenum")
+        page_num_ = TextToInt(value), has_page_num_ = true;
+      else if (key == "used")
+        scratch_page_.used = ParseBool(value);
+      else if (key == "allinonecheck")
+        scratch_page_.allInOneCheck = ParseBool(value);
+      else if (key == "pickseries")
+        scratch_page_.pickSeries = static_cast<int16_t>(std::clamp(TextToInt(value), -1, 100));
+      else if (key == "loadcheck")
+        scratch_page_.loadCheck = ParseBool(value);
       return;
     case Level::Trend:
-      if (key == "***") EndTrend();
-      else if (key == "varord") var_ord_ = TextToInt(value), has_var_ord_ = true;
-      else if (key == "unitofmeas") scratch_trend_.unitOfMeas = std::string(value);
-      else if (key == "comments") scratch_trend_.comments = std::string(value);
-      else if (key == "absolutesize") scratch_trend_.absoluteSize = ParseBool(value);
-      else if (key == "nameoftrend") scratch_trend_.nameOfTrend = std::string(value);
-      else if (key == "color") scratch_trend_.color = static_cast<uint32_t>(TextToInt(value));
-      else if (key == "attr") scratch_trend_.attr = std::string(value);
-      else if (key == "k") scratch_trend_.k = TextToReal(value);
-      else if (key == "delta") scratch_trend_.delta = TextToReal(value);
-      else if (key == "a0") scratch_trend_.a0 = TextToReal(value);
+      if (key == "***")
+        EndTrend();
+      else if (key == "varord")
+        var_ord_ = TextToInt(value), has_var_ord_ = true;
+      else if (key == "unitofmeas")
+        scratch_trend_.unitOfMeas = std::string(value);
+      else if (key == "comments")
+        scratch_trend_.comments = std::string(value);
+      else if (key == "absolutesize")
+        scratch_trend_.absoluteSize = ParseBool(value);
+      else if (key == "nameoftrend")
+        scratch_trend_.nameOfTrend = std::string(value);
+      else if (key == "color")
+        scratch_trend_.color = static_cast<uint32_t>(TextToInt(value));
+      else if (key == "attr")
+        scratch_trend_.attr = std::string(value);
+      else if (key == "k")
+        scratch_trend_.k = TextToReal(value);
+      else if (key == "delta")
+        scratch_trend_.delta = TextToReal(value);
+      else if (key == "a0")
+        scratch_trend_.a0 = TextToReal(value);
       return;
   }
 }

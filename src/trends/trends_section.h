@@ -20,7 +20,8 @@ struct SectionLine {
 // The section's lines in written order: "*"="trends", curPage, procOrd, then for each page 1..30
 // that holds a trend its block ("**"="page" .. "**"="endPage") with its trend blocks
 // ("***"="trend" .. "***"="endTrend"). Texts have line breaks replaced by a blank.
-std::vector<SectionLine> TrendsSectionLines(const TProcessor& proc, const FormatSettings& fs = DefaultFormat());
+std::vector<SectionLine> TrendsSectionLines(const TProcessor& proc,
+                                            const FormatSettings& fs = DefaultFormat());
 
 // Appends the section as the project file writer writes every section: an empty line before the
 // "*" line, then each line as key "=" value, every line ended by CR LF (UTF-8 text).

@@ -50,24 +50,28 @@ TEST_F(ToolArchiveTest, QueryPrintsTheValueValidAtTheMoment) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, out) << time;
   }
-  EXPECT_EQ(RunTool({"archive", "query", Path(archive_), "01.01.2027", "0:00:00", "pv1.procvalue"}).out, "44,5\n");
-  EXPECT_EQ(RunTool({"archive", "query", Path(archive_), "09.12.2026", "0:00:00", "PV1.ProcValue"}).out, "NaN\n");
+  EXPECT_EQ(RunTool({"archive", "query", Path(archive_), "01.01.2027", "0:00:00", "pv1.procvalue"}).out,
+            "44,5\n");
+  EXPECT_EQ(RunTool({"archive", "query", Path(archive_), "09.12.2026", "0:00:00", "PV1.ProcValue"}).out,
+            "NaN\n");
   EXPECT_EQ(RunTool({"archive", "query", Path(archive_), "10.12.2026", "9:00:00", "PV9.X"}).out, "NaN\n");
 }
 
 TEST_F(ToolArchiveTest, QueryRefusesBadInput) {
-  const auto bad_date = RunTool({"archive", "query", Path(archive_), "31.02.2026", "9:00:00", "PV1.ProcValue"});
+  const auto bad_date =
+      RunTool({"archive", "query", Path(archive_), "31.02.2026", "9:00:00", "PV1.ProcValue"});
   EXPECT_NE(bad_date.exit_code, 0);
   EXPECT_NE(bad_date.err.find("31.02.2026"), std::string::npos);
-  const auto missing = RunTool({"archive", "query", Path("none.arc"), "10.12.2026", "9:00:00", "PV1.ProcValue"});
+  const auto missing =
+      RunTool({"archive", "query", Path("none.arc"), "10.12.2026", "9:00:00", "PV1.ProcValue"});
   EXPECT_NE(missing.exit_code, 0);
   EXPECT_NE(missing.err.find("none.arc"), std::string::npos);
 }
 
 TEST_F(ToolArchiveTest, ExportWithPeriodAndMask) {
   Write("mask.txt", "PV*.ProcValue\r\n");
-  const auto r = RunTool({"archive", "export", Path(archive_), Path("out.csv"), "--mask", Path("mask.txt"), "--from",
-                          "10.12.2026 14:00:00", "--to", "11.12.2026 10:00:00"});
+  const auto r = RunTool({"archive", "export", Path(archive_), Path("out.csv"), "--mask", Path("mask.txt"),
+                          "--from", "10.12.2026 14:00:00", "--to", "11.12.2026 10:00:00"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Read("out.csv"),
             "systemtime;unit1.pv1.procvalue;unit1.pv1.oldprocvalue;\r\n"
@@ -81,7 +85,8 @@ TEST_F(ToolArchiveTest, ExportWithoutMaskCopiesGoodRows) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string in = Read(archive_);
   EXPECT_EQ(Read("out.arc"), in.substr(0, in.find("11.12.2026/23:00:00")));
-  EXPECT_NE(RunTool({"archive", "export", Path(archive_), Path("o.arc"), "--from", "10.12.2026"}).exit_code, 0);
+  EXPECT_NE(RunTool({"archive", "export", Path(archive_), Path("o.arc"), "--from", "10.12.2026"}).exit_code,
+            0);
 }
 
 }  // namespace

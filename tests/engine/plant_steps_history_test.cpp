@@ -1,8 +1,7 @@
 // Tests of the history stages of the running station: archive rows and trend samples every cycle.
-#include "engine/plant_steps.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/plant_steps.h"
 #include "engine/u1app_cycle.h"
 #include "history/archive_fixture.h"
 #include "history/archive_query.h"
@@ -19,7 +18,8 @@ class PlantHistoryTest : public ArchiveTest {
     ArchiveTest::SetUp();
     log_ = std::make_unique<TUserLog>(clock_, dir_ / "applog.log");
     steps_ = std::make_unique<PlantSteps>(clock_);
-    st_ = std::make_unique<Station>(Station{ctx_, clock_, notifier_, prompt_, *log_, *steps_, false, {}, false});
+    st_ = std::make_unique<Station>(
+        Station{ctx_, clock_, notifier_, prompt_, *log_, *steps_, false, {}, false});
     TApp& app = ctx_.apps[CreateApplication(ctx_)];
     app.name = "A";
     app.ActMode = app.ReqMode = kModeActive;

@@ -63,10 +63,10 @@ TEST(ArchiveCells, TextsNeverShiftARow) {
 
 TEST(ArchiveCells, CellNumbers) {
   const std::pair<const char*, std::optional<double>> cases[] = {
-      {"12,5", 12.5},  {"-1.5E-6", -1.5e-6}, {"0", 0.0},   {"1E15", 1e15},  {"True", 1.0},
-      {"false", 0.0},  {"", std::nullopt},   {"-", std::nullopt}, {"NaN", std::nullopt},
-      {"12,5,", std::nullopt}, {"1E", std::nullopt}, {"abc", std::nullopt}, {" 7 ", 7.0},
-      {"1E400", std::nullopt}};
+      {"12,5", 12.5},        {"-1.5E-6", -1.5e-6},    {"0", 0.0},           {"1E15", 1e15},
+      {"True", 1.0},         {"false", 0.0},          {"", std::nullopt},   {"-", std::nullopt},
+      {"NaN", std::nullopt}, {"12,5,", std::nullopt}, {"1E", std::nullopt}, {"abc", std::nullopt},
+      {" 7 ", 7.0},          {"1E400", std::nullopt}};
   for (const auto& [text, value] : cases) EXPECT_EQ(CellNumber(text), value) << text;
 }
 
@@ -80,9 +80,7 @@ TEST(ArchiveCells, CellNumbersAgreeWithStrtodOnWrittenReals) {
   }
 }
 
-TEST(ArchiveCells, Lower1251CoversCyrillic) {
-  EXPECT_EQ(Lower1251("ABC\xC0\xDF\xA8z"), "abc\xE0\xFF\xB8z");
-}
+TEST(ArchiveCells, Lower1251CoversCyrillic) { EXPECT_EQ(Lower1251("ABC\xC0\xDF\xA8z"), "abc\xE0\xFF\xB8z"); }
 
 TEST(ArchiveTime, DatesAndTimesRead) {
   EXPECT_EQ(ParseRowTime("30.12.1899/0:00:00"), 0);
@@ -92,7 +90,8 @@ TEST(ArchiveTime, DatesAndTimesRead) {
   EXPECT_EQ(ParseArchiveTimeOfDay("9:05"), 9 * 3600 + 5 * 60);
   EXPECT_EQ(ParseArchiveDate("29.02.2024").has_value(), true);
   EXPECT_EQ(ParseArchiveDate("01-02-24"), ParseArchiveDate("01.02.2024"));
-  for (const char* bad : {"", "29.02.2023", "32.01.2024", "1.13.2024", "12/12/2026", "12.12.2026x", "aa.bb.cccc"})
+  for (const char* bad :
+       {"", "29.02.2023", "32.01.2024", "1.13.2024", "12/12/2026", "12.12.2026x", "aa.bb.cccc"})
     EXPECT_FALSE(ParseArchiveDate(bad)) << bad;
   for (const char* bad : {"", "24:00:00", "9:60", "9", "9:05:07:01", "-1:00"})
     EXPECT_FALSE(ParseArchiveTimeOfDay(bad)) << bad;

@@ -24,22 +24,21 @@ TEST_P(PatternMatchTest, Matches) {
       << GetParam().name << " ~ " << GetParam().pattern;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PatternMatchTest,
-    ::testing::Values(MatchCase{"systemtime", "systemtime", true},
-                      MatchCase{"unit1.pv1.procvalue", "unit1.pv*.procvalue", true},
-                      MatchCase{"unit1.pv12.procvalue", "unit1.pv*.procvalue", true},
-                      MatchCase{"unit1.pv12.oldprocvalue", "unit1.pv*.procvalue", true},
-                      MatchCase{"unit1.pv12.calcvalue", "unit1.pv*.procvalue", false},
-                      MatchCase{"unit1.name", "unit1.pv*.procvalue", false},
-                      MatchCase{"unit1.pv1.name", "unit1.pv1", true},
-                      MatchCase{"unit1.pv10.name", "unit1.pv1", true},
-                      MatchCase{"unit1.pv12.sv", "unit1.pv1", true},
-                      MatchCase{"unit1.pv2.sv", "unit1.pv1", false},
-                      MatchCase{"unit1.pv2.sv", "unit1.pv*", true},
-                      MatchCase{"unit1.pv2.sv", "unit1.*", true},
-                      MatchCase{"unit1.tun1.tf(i2-o3).num", "unit1.tun1.tf*.num", true},
-                      MatchCase{"unit1.pv2.sv", "unit1.pv*.*", false}));
+INSTANTIATE_TEST_SUITE_P(Cases, PatternMatchTest,
+                         ::testing::Values(MatchCase{"systemtime", "systemtime", true},
+                                           MatchCase{"unit1.pv1.procvalue", "unit1.pv*.procvalue", true},
+                                           MatchCase{"unit1.pv12.procvalue", "unit1.pv*.procvalue", true},
+                                           MatchCase{"unit1.pv12.oldprocvalue", "unit1.pv*.procvalue", true},
+                                           MatchCase{"unit1.pv12.calcvalue", "unit1.pv*.procvalue", false},
+                                           MatchCase{"unit1.name", "unit1.pv*.procvalue", false},
+                                           MatchCase{"unit1.pv1.name", "unit1.pv1", true},
+                                           MatchCase{"unit1.pv10.name", "unit1.pv1", true},
+                                           MatchCase{"unit1.pv12.sv", "unit1.pv1", true},
+                                           MatchCase{"unit1.pv2.sv", "unit1.pv1", false},
+                                           MatchCase{"unit1.pv2.sv", "unit1.pv*", true},
+                                           MatchCase{"unit1.pv2.sv", "unit1.*", true},
+                                           MatchCase{"unit1.tun1.tf(i2-o3).num", "unit1.tun1.tf*.num", true},
+                                           MatchCase{"unit1.pv2.sv", "unit1.pv*.*", false}));
 
 TEST(MaskPatterns, PrefixedLowerCasedAndUnlimited) {
   std::string text = "\xEF\xBB\xBFPV*.ProcValue\r\n\r\n   \r\nPV1.SV  \r\n";
@@ -88,8 +87,9 @@ TEST_F(ExportTest, MaskSelectsTimeAndMatchingColumnsLowerCased) {
   get(p.archive.archName, ReadMaskFile(mask, p.archive.procName), out, std::nullopt);
   const auto lines = Lines(out);
   ASSERT_EQ(lines.size(), 14u);
-  EXPECT_EQ(lines[0],
-            "systemtime;unit1.pv1.procvalue;unit1.pv1.oldprocvalue;unit1.pv2.procvalue;unit1.pv2.oldprocvalue;");
+  EXPECT_EQ(
+      lines[0],
+      "systemtime;unit1.pv1.procvalue;unit1.pv1.oldprocvalue;unit1.pv2.procvalue;unit1.pv2.oldprocvalue;");
   EXPECT_EQ(lines[2], "10.12.2026/4:00:00;4;0;0;0;");
 }
 

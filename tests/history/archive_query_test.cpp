@@ -27,9 +27,10 @@ class QueryTest : public ArchiveTest {
 TEST_F(QueryTest, ValueValidAtAMoment) {
   const TProcArchive& a = ThreeRows().archive;
   const std::pair<const char*, const char*> cases[] = {
-      {"9:00:00", "10"}, {"9:00:05", "10"}, {"9:00:10", "20"}, {"9:00:19", "20"},
+      {"9:00:00", "10"}, {"9:00:05", "10"},  {"9:00:10", "20"}, {"9:00:19", "20"},
       {"9:00:20", "30"}, {"23:59:59", "30"}, {"8:59:59", "NaN"}};
-  for (const auto& [time, value] : cases) EXPECT_EQ(getArchiveParam(a, "12.12.2026", time, "PV1.ProcValue"), value) << time;
+  for (const auto& [time, value] : cases)
+    EXPECT_EQ(getArchiveParam(a, "12.12.2026", time, "PV1.ProcValue"), value) << time;
   EXPECT_EQ(getArchiveParam(a, "13.12.2026", "0:00:00", "pv1.procvalue"), "30");
   EXPECT_EQ(getArchiveParam(a, "12.12.2026", "9:00:05", "PV9.ProcValue"), "NaN");
   EXPECT_EQ(getArchiveParam(a, "not a date", "9:00:05", "PV1.ProcValue"), "NaN");
@@ -78,9 +79,12 @@ TEST_F(QueryTest, LabHistoryOneRowPerNewLabTime) {
   TProcessor& p = MakeProc("Unit1", {kCV});
   TEF ef;
   ef.OutputOrder = p.var(1).Order;
-  const std::pair<const char*, double> labs[] = {{"12.12.2026 8:00:00", 1}, {"12.12.2026 8:00:00", 1},
-                                                 {"12.12.2026 9:30:00", 2}, {"11.12.2026 9:30:00", 3},
-                                                 {"garbage", 4}, {"12.12.2026 10:00:00", 5}};
+  const std::pair<const char*, double> labs[] = {{"12.12.2026 8:00:00", 1},
+                                                 {"12.12.2026 8:00:00", 1},
+                                                 {"12.12.2026 9:30:00", 2},
+                                                 {"11.12.2026 9:30:00", 3},
+                                                 {"garbage", 4},
+                                                 {"12.12.2026 10:00:00", 5}};
   int s = 0;
   for (const auto& [time, value] : labs) {
     p.var(1).LabTime = time;

@@ -86,12 +86,12 @@ TEST_F(ScanTest, BadRowsAreSkippedWithTheirLineNumbers) {
   const fs::path p = Write(
       "SystemTime;P.name;P.PV1.ProcValue;\r\n"
       "01.01.2026/0:00:01;P;1;\r\n"
-      "01.01.2026/0:00:02;P;\r\n"                 // too few cells
-      "01.01.2026/0:00:03;P;3;4;\r\n"             // too many
-      "yesterday;P;5;\r\n"                        // time does not read
-      "\r\n"                                      // blank: ignored
+      "01.01.2026/0:00:02;P;\r\n"      // too few cells
+      "01.01.2026/0:00:03;P;3;4;\r\n"  // too many
+      "yesterday;P;5;\r\n"             // time does not read
+      "\r\n"                           // blank: ignored
       "01.01.2026/0:00:06;P;6;\r\n"
-      "01.01.2026/0:00:07;P;7");                  // cut short by a crash: no final ";"
+      "01.01.2026/0:00:07;P;7");  // cut short by a crash: no final ";"
   ArchiveScan scan(p);
   ASSERT_TRUE(scan.header().valid());
   scan.Want({scan.header().Find("p.pv1.procvalue"), 0});
@@ -129,8 +129,11 @@ TEST_F(ScanTest, AHundredMegabyteLineIsOneBadRow) {
 }
 
 TEST_F(ScanTest, MissingHeaderEmptyAndBinaryFilesGiveNoRows) {
-  for (const std::string& text : {std::string("01.01.2026/0:00:01;P;1;\r\n01.01.2026/0:00:02;P;2;\r\n"),
-                                  std::string(), std::string("\x7f" "ELF\0\0\x01\x02;\xff\xfe\n\n;", 14)}) {
+  for (const std::string& text :
+       {std::string("01.01.2026/0:00:01;P;1;\r\n01.01.2026/0:00:02;P;2;\r\n"), std::string(),
+        std::string("\x7f"
+                    "ELF\0\0\x01\x02;\xff\xfe\n\n;",
+                    14)}) {
     ArchiveScan scan(Write(text));
     CivilSeconds t = 0;
     std::string_view line;

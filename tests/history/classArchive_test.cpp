@@ -187,7 +187,8 @@ TEST_F(ArchiveWriterTest, FileNameIsMadeSafe) {
 
 TEST_F(ArchiveWriterTest, MigrationOfAFileWithBadLinesNeverCrashes) {
   TProcessor& p = MakeProc("Unit1", {kPOV});
-  WriteBytes(p.archive.archName, std::string("garbage\0\x01;;\r\n", 14) + std::string(1000, ';') + "\r\n\r\nx");
+  WriteBytes(p.archive.archName,
+             std::string("garbage\0\x01;;\r\n", 14) + std::string(1000, ';') + "\r\n\r\nx");
   saveParam(p.archive, At(2026, 1, 1, 0, 0, 0));
   const auto lines = Lines(p.archive.archName);
   // The old first line stands as the header; the separators line and "x" are reshaped, the blank

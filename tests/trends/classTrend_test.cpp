@@ -98,7 +98,7 @@ TEST(TrendSamples, ArchiveKeysUseTheArchiveColumnNames) {
   v.Order = 12;
   TTrend t;
   const std::pair<const char*, const char*> cases[] = {
-      {"ProcValue", "PV12.ProcValue"}, {"value", "PV12.ProcValue"}, {"OldValue", "PV12.OldProcValue"},
+      {"ProcValue", "PV12.ProcValue"}, {"value", "PV12.ProcValue"},     {"OldValue", "PV12.OldProcValue"},
       {"Kalman", "PV12.KalmanSpeed"},  {"average", "PV12.ProcAverage"}, {"SV", "PV12.SV"}};
   for (const auto& [attr, key] : cases) {
     init(t, &v, &proc, "", "", attr, 0);
