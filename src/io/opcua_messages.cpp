@@ -194,8 +194,9 @@ Bytes EncodeReadRequest(const RequestHeader& h, double max_age_ms, std::span<con
   for (const ReadValueId& r : nodes) {
     e.NodeId(r.node);
     e.UInt32(r.attribute);
-    e.NullString();           // index range
-    e.QualifiedName({0, ""});  // default data encoding
+    e.NullString();  // index range
+    e.UInt16(0);     // data encoding: none, the default
+    e.NullString();
   }
   return std::move(e.bytes());
 }
