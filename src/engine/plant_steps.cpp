@@ -1,26 +1,101 @@
 // PlantSteps: each step calls the subsystem that owns it. Steps whose subsystem is not part of
-// this build yet (mode switching, status, OPC, controller, archive, trends) leave the records as
-// they are, so a project can be loaded and cycled without effect on them.
+// this build yet (controller, archive, trends) leave the records as they are, so a project can be
+// loaded and cycled without effect on them.
 #include "engine/plant_steps.h"
 
+#include <filesystem>
+#include <stdexcept>
+
+#include "control/u1solve.h"
 #include "io/links.h"
+#include "io/opcUnit.h"
+#include "io/opcValues.h"
+#include "model/constcnv.h"
 
 namespace velmora {
+namespace {
 
-void PlantSteps::SwitchApplicationModes(TContext&) {}
-void PlantSteps::SwitchProcessorModes(TContext&, TApp&, TProcessor&) {}
-void PlantSteps::RefreshOpc(TProcessor& proc) { proc.OpcRefreshRequest = false; }
-void PlantSteps::ReadGroup(TProcessor&, int) {}
+struct ProcessorPlace {
+  TApp* app = nullptr;
+  int a = 0;
+  int p = 0;
+};
+
+// Application and numbers of proc: the cycle's own when they match, else found by identity.
+ProcessorPlace Locate(TContext& ctx, const TProcessor& proc) {
+  if (TApp* app = ctx.apps.find(ctx.CycleApp))
+    if (const TProcessor* p = app->processors.find(ctx.CycleProc); p == &proc)
+      return {app, ctx.CycleApp, ctx.CycleProc};
+  for (int a = 1; a <= ctx.AppN(); ++a)
+    for (int p = 1; p <= ctx.apps[a].ProcN(); ++p)
+      if (&ctx.apps[a].proc(p) == &proc) return {&ctx.apps[a], a, p};
+  throw std::invalid_argument("processor " + proc.name + " belongs to no loaded application");
+}
+
+}  // namespace
+
+void PlantSteps::SwitchApplicationModes(TContext& ctx) { SwitchApplications(ctx, switching); }
+
+void PlantSteps::SwitchProcessorModes(TContext& ctx, TApp& app, TProcessor& proc) {
+  const uint8_t before = proc.ActMode;
+  SwitchProcessorAndContents(app, proc, switching);
+  // The counters count consecutive cycles of an Active processor: a processor that was not Active
+  // (whose status stage did not count) starts afresh.
+  if (before != kModeActive || proc.ActMode != kModeActive) {
+    const ProcessorPlace place = Locate(ctx, proc);
+    statusCounters.Reset(place.a, place.p);
+  }
+}
+
+PlantSteps::PlantSteps(PlantPorts ports)
+    : switching{ports.notifier},
+      ports_(ports),
+      access_(OpcBackendContext{ports.clock, ports.notifier, plants_, "."}),
+      opc_{access_, ports.notifier} {}
+
+std::string PlantSteps::ProjectFolder(const TProcessor& proc) const {
+  for (const TApp& app : ports_.ctx.apps)
+    for (const TProcessor& p : app.processors)
+      if (&p == &proc) {
+        const std::filesystem::path folder = std::filesystem::path(app.FilePath).parent_path();
+        return folder.empty() ? std::string(".") : folder.string();
+      }
+  return ".";
+}
+
+
+void PlantSteps::RefreshOpc(TProcessor& proc) {
+  access_.context().folder = ProjectFolder(proc);
+  velmora::RefreshOpc(proc, opc_);
+}
+
+void PlantSteps::ReadGroup(TProcessor& proc, int server) { ReadServerGroup(proc, server, opc_); }
 void PlantSteps::ProcessLinks(TApp& app, TProcessor& proc) { velmora::ProcessLinks(app, proc); }
-void PlantSteps::WriteGroup(TProcessor&, int) {}
-void PlantSteps::WriteAliveOnly(TProcessor&, int) {}
-void PlantSteps::RefreshLinkValues(TProcessor&) {}
-void PlantSteps::DetermineStatus(TContext&, TProcessor&) {}
+void PlantSteps::WriteGroup(TProcessor& proc, int server) { WriteServerGroup(proc, server, opc_); }
+void PlantSteps::WriteAliveOnly(TProcessor& proc, int server) { WriteServerAliveOnly(proc, server, opc_); }
+
+// The link list shows the console's processor, whichever processor's cycle has just written.
+void PlantSteps::RefreshLinkValues(TProcessor&) {
+  const TProcessor* shown = ports_.ctx.CurProcessor;
+  link_values_ = shown ? velmora::RefreshLinkValues(*shown) : std::vector<std::string>{};
+}
+
+void PlantSteps::DetermineStatus(TContext& ctx, TProcessor& proc) {
+  const ProcessorPlace place = Locate(ctx, proc);
+  velmora::DetermineStatus(*place.app, proc, statusCounters.At(place.a, place.p), switching);
+}
 void PlantSteps::StepModel(TContext&, TProcessor&, TTuning&) {}
 void PlantSteps::EvaluateEF(TContext&, TProcessor&, TEF&) {}
 void PlantSteps::CalculateVariable(TContext&, TProcessor&, int) {}
 void PlantSteps::Calibrate(TContext&, TProcessor&, int) {}
-void PlantSteps::Optimise(TContext& ctx, TProcessor&) { ctx.FirstCalc = false; }
+void PlantSteps::Optimise(TContext& ctx, TProcessor& proc) {
+  double cur_time = 0;
+  for (const TApp& app : ctx.apps)
+    for (const TProcessor& p : app.processors)
+      if (&p == &proc) cur_time = app.CurTime;
+  NullOptLog none;
+  velmora::Optimise(ctx, proc, cur_time, optlog ? *optlog : none, [&](TEF& ef) { EvaluateEF(ctx, proc, ef); });
+}
 void PlantSteps::InitialiseProcessor(TContext&, TProcessor&) {}
 void PlantSteps::ResetVariable(TContext&, TProcessor&, int) {}
 void PlantSteps::ResetModel(TContext&, TProcessor&, TTuning&) {}

@@ -1,12 +1,34 @@
 // The cycle steps as the running station performs them, against the other subsystems.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "control/opt_log.h"
 #include "engine/cycle_steps.h"
+#include "engine/status_determination.h"
+#include "engine/unitSwitchMode.h"
+#include "io/opcUnit.h"
+#include "io/opc_backends.h"
+#include "io/sim_backend.h"
+#include "model/ports.h"
 
 namespace velmora {
 
+// What the steps reach beyond the records they are given.
+struct PlantPorts {
+  TContext& ctx;  // the applications (a processor's project folder) and the console's processor
+  const Clock& clock;
+  Notifier& notifier;
+};
+
 class PlantSteps : public CycleSteps {
  public:
+  // Mode-rule messages go to the notifier.
+  explicit PlantSteps(PlantPorts ports);
+  PlantSteps(const PlantSteps&) = delete;
+  PlantSteps& operator=(const PlantSteps&) = delete;
+
   void SwitchApplicationModes(TContext& ctx) override;
   void SwitchProcessorModes(TContext& ctx, TApp& app, TProcessor& proc) override;
   void RefreshOpc(TProcessor& proc) override;
@@ -27,6 +49,28 @@ class PlantSteps : public CycleSteps {
   void WriteArchive(TProcessor& proc) override;
   void SampleTrendPage(TProcessor& proc, int page) override;
   void RefreshConsole(TContext& ctx) override;
+
+  // Mode switching's messages and the stale tree icons, which the console redraws and clears.
+  ModeSwitching switching;
+  // The status stage's cycle counters of every processor.
+  StatusCounters statusCounters;
+  // The value column of the console's link list, as the last write stage left it.
+  const std::vector<std::string>& LinkValues() const { return link_values_; }
+  // The plants the "sim:" servers of this station run.
+  SimPlantCache& plants() { return plants_; }
+
+  // Where the optimiser writes its run log (the console's panel, a file); none when null.
+  OptLog* optlog = nullptr;
+
+ private:
+  // The folder of the project file that holds the processor ("." when it has none).
+  std::string ProjectFolder(const TProcessor& proc) const;
+
+  PlantPorts ports_;
+  SimPlantCache plants_;
+  BackendOpcAccess access_;
+  OpcEnv opc_;
+  std::vector<std::string> link_values_;
 };
 
 }  // namespace velmora

@@ -1,4 +1,4 @@
-// Link processing of the read stage.
+// Link processing of the read stage, and the value texts of the link list.
 #include "io/links.h"
 
 #include "model/constcnv.h"
@@ -14,7 +14,7 @@ void ProcessLinks(TApp& app, TProcessor& proc) {
         var->CalcValue = var->ProcValue;
       }
     } else if (link.LinkDir == kLinkReadVar) {
-      link.ReadText = "-";
+      link.ReadText.assign(1, '-');  // not = "-": GCC 12 warns falsely (-Wrestrict) at -O2
       const int source_number = ProcNumberByOrder(app, link.ServerID);
       if (source_number == 0) continue;
       const TVar* source = app.proc(source_number).vars.find(link.InputVarID);
@@ -25,6 +25,14 @@ void ProcessLinks(TApp& app, TProcessor& proc) {
       link.ReadText = std::move(text);
     }
   }
+}
+
+std::vector<std::string> RefreshLinkValues(const TProcessor& proc) {
+  std::vector<std::string> texts;
+  texts.reserve(proc.links.size());
+  for (const auto& link : proc.links)
+    texts.push_back(link.LinkDir == kLinkWriteTag ? link.WrittenText : link.ReadText);
+  return texts;
 }
 
 }  // namespace velmora

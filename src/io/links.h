@@ -1,5 +1,8 @@
-// Links of a processor: DV read-backs and copies from other processors' variables.
+// Links of a processor: DV read-backs, copies from other processors' variables, the link value texts.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "model/u1app.h"
 
@@ -10,5 +13,9 @@ namespace velmora {
 // Links whose variables do not exist are skipped. A conversion error ends the pass (the read
 // stage reports it).
 void ProcessLinks(TApp& app, TProcessor& proc);
+
+// The value column of the link list, one text per link in order: the last written text of a link to
+// a tag, the last read text of a link from a tag or from another processor ("-" after a failure).
+std::vector<std::string> RefreshLinkValues(const TProcessor& proc);
 
 }  // namespace velmora

@@ -79,6 +79,9 @@ struct TProcessor {
   int32_t XLSDataRow = 0;
   std::vector<int32_t> XLSID, XLStablI, XLSOrder;  // XLSvarColN() entries each
   uint8_t ControlMode = 0;
+  // The optimiser's first-run mark: set for a new processor and by the console's changes to an
+  // economic function's direction, use flag or activity; cleared when a search writes its plan.
+  bool OptFirstRun = true;
   int32_t VSID = 0;
   int32_t VSOrder = 0;
   int32_t MVindex = 0, CVindex = 0, DVindex = 0, POVindex = 0;

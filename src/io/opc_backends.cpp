@@ -1,0 +1,36 @@
+// The table of backends by server name prefix.
+#include "io/opc_backends.h"
+
+#include <array>
+
+#include "io/sim_backend.h"
+
+namespace velmora {
+namespace {
+
+// Makes the server of a full name (prefix included); none when it cannot.
+using BackendMaker = std::shared_ptr<OpcServerObject> (*)(std::string_view name, const OpcBackendContext& ctx);
+
+struct Backend {
+  std::string_view prefix;
+  BackendMaker make;  // none: the prefix is reserved and its servers cannot be created yet
+};
+
+// A new transport is one more row. "opc.tcp://" waits for the OPC UA backend.
+constexpr std::array kBackends{
+    Backend{"sim:", &CreateSimServer},
+    Backend{"opc.tcp://", nullptr},
+};
+
+}  // namespace
+
+std::shared_ptr<OpcServerObject> CreateBackendServer(std::string_view name, const OpcBackendContext& ctx) {
+  for (const Backend& b : kBackends) {
+    if (name.substr(0, b.prefix.size()) != b.prefix) continue;
+    if (b.make == nullptr) return nullptr;
+    return b.make(name, ctx);
+  }
+  return nullptr;
+}
+
+}  // namespace velmora

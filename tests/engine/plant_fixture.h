@@ -1,0 +1,116 @@
+// Test builder of an application with one processor, and a station running it with PlantSteps.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/plant_steps.h"
+#include "engine/u1app_cycle.h"
+#include "engine/unitSwitchMode.h"
+#include "model/constcnv.h"
+
+namespace velmora::testing {
+
+// Application "A" (Active) with processor "P" (Active); everything added is Active unless said.
+class Plant {
+ public:
+  Plant() {
+    CreateApplication(ctx);
+    app = &ctx.apps[1];
+    app->name = "A";
+    app->ActMode = app->ReqMode = kModeActive;
+    proc = &AddProcessor(*app, 1);
+    proc->name = "P";
+    proc->ActMode = proc->ReqMode = kModeActive;
+  }
+
+  int Var(uint8_t role, uint8_t mode = kModeActive) {
+    const int n = AddVariable(*proc);
+    TVar& v = proc->var(n);
+    v.role = role;
+    v.ActMode = v.ReqMode = mode;
+    return n;
+  }
+  TVar& V(int n) { return proc->var(n); }
+
+  // A set of the given members (essential ones listed apart); role lists are rebuilt.
+  int Set(const std::vector<int>& members, uint8_t mode = kModeActive,
+          const std::vector<int>& essential = {}) {
+    TVarSet& set = AddVarSet(*proc, proc->VSN() + 1);
+    set.order = proc->VSN();
+    set.ActMode = set.ReqMode = mode;
+    for (int m : members)
+      AddMember(set, m, proc->var(m).Order, std::count(essential.begin(), essential.end(), m) > 0);
+    InitProcessorRecords(*proc);
+    return proc->VSN();
+  }
+  TVarSet& S(int n) { return proc->varsets[n]; }
+
+  // A model of set s with the given row and column variables and no links yet.
+  TTuning& Model(int s, const std::vector<int>& rows, const std::vector<int>& cols) {
+    TTuning& m = AddModel(*proc, proc->TunN() + 1);
+    ResizeModel(m, static_cast<int>(rows.size()), static_cast<int>(cols.size()));
+    std::copy(rows.begin(), rows.end(), m.HVID.begin());
+    std::copy(cols.begin(), cols.end(), m.VVID.begin());
+    m.AssociatedVSID = s;
+    return m;
+  }
+  static void Link(TTuning& m, int row, int col, uint8_t ctrl = 1, int32_t typ = kCellLinear) {
+    m.Ctrl.at(row, col) = ctrl;
+    m.cells.at(row, col).typ = typ;
+  }
+
+  int Messages(const std::string& text) const {
+    return static_cast<int>(std::count(notifier.messages.begin(), notifier.messages.end(), text));
+  }
+
+  TContext ctx;
+  RecordingNotifier notifier;
+  ModeSwitching sw{notifier};
+  TApp* app = nullptr;
+  TProcessor* proc = nullptr;
+};
+
+// The plant run by a station with PlantSteps: one tick is one processor cycle (period 1 tick).
+class StationPlant : public Plant {
+ public:
+  StationPlant()
+      : dir_(std::filesystem::temp_directory_path() /
+             ("velmora-station-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+        clock_(TimePoint{}),
+        log_(clock_, (std::filesystem::create_directories(dir_), dir_ / "applog.log")),
+        steps(PlantPorts{ctx, clock_, notifier}),
+        station{ctx, clock_, notifier, prompt_, log_, steps, false, {}, false} {
+    ctx.FirstCalc = false;
+    ctx.CurApp = 1;
+    ctx.CurProc = 1;
+    ctx.CurProcessor = proc;
+  }
+  ~StationPlant() { std::filesystem::remove_all(dir_); }
+
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i) Tick(station);
+  }
+  std::vector<std::string> Logged() const {
+    std::vector<std::string> out;
+    for (const auto& row : log_.Rows()) out.insert(out.begin(), row.message);
+    return out;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  ManualClock clock_;
+  FixedPrompt prompt_;
+  TUserLog log_;
+
+ public:
+  PlantSteps steps;
+  Station station;
+};
+
+}  // namespace velmora::testing
