@@ -1,6 +1,7 @@
 // Session set-up, calls and close of the OPC UA client.
 #include "io/opcua_session.h"
 
+#include <algorithm>
 #include <random>
 
 #include "io/opcua_status.h"
@@ -86,8 +87,10 @@ StatusCode Session::Call(const std::function<Bytes(const RequestHeader&)>& encod
 
 void Session::Close() {
   if (IsOpen()) {
+    // Closing never holds the station long: a server that does not answer soon is simply left.
     Bytes response;
-    channel_.Call(EncodeCloseSessionRequest(Header()), response);
+    channel_.Call(EncodeCloseSessionRequest(Header()), response,
+                  std::min(channel_.timeout(), std::chrono::milliseconds(500)));
   }
   open_ = false;
   channel_.Close();

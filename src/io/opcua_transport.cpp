@@ -245,13 +245,14 @@ StatusCode SecureChannel::ReceiveMessage(const char* type, uint32_t request_id, 
   }
 }
 
-StatusCode SecureChannel::Call(const Bytes& request, Bytes& response) {
+StatusCode SecureChannel::Call(const Bytes& request, Bytes& response, std::chrono::milliseconds timeout) {
   response.clear();
   if (!IsOpen()) return kBadSecureChannelClosed;
-  Deadline deadline = SteadyClock::now() + options_.timeout;
+  if (timeout.count() <= 0) timeout = options_.timeout;
+  Deadline deadline = SteadyClock::now() + timeout;
   if (RenewalDue(token_received_, token_.revised_lifetime_ms, SteadyClock::now())) {
     if (const StatusCode s = OpenToken(true, deadline); s != kGood) return s;
-    deadline = SteadyClock::now() + options_.timeout;
+    deadline = SteadyClock::now() + timeout;
   }
   const uint32_t request_id = next_request_id_++;
   if (const StatusCode s = SendMessage("MSG", request, request_id, deadline); s != kGood) return s;

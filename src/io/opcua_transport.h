@@ -36,8 +36,9 @@ class SecureChannel {
   // One service exchange: `request` as the Encode* functions build it, `response` the body of the
   // answer (its type NodeId first). Renews the token first when due. Any failure of the exchange
   // itself (timeout, broken connection, ERR, a chunk that does not decode, a response past the
-  // limits) closes the channel for good; an aborted response leaves it open.
-  StatusCode Call(const Bytes& request, Bytes& response);
+  // limits) closes the channel for good; an aborted response leaves it open. A `timeout` other than 0
+  // replaces the channel's own for this exchange.
+  StatusCode Call(const Bytes& request, Bytes& response, std::chrono::milliseconds timeout = {});
 
   // CloseSecureChannel (best effort, not answered) and the connection closed.
   void Close();
