@@ -75,24 +75,36 @@ function addTag(namespace, folder, tag) {
   return node;
 }
 
-// First-order responses: every 100 ms each `to` tag moves towards its start value plus gain * (from - from's start).
+// First-order responses, stepped every 100 ms: each response follows gain * (from - from's start value)
+// through its own lag tau; a tag driven by several responses is its start value plus their sum.
 function startResponses(nodes, plant) {
-  if (!plant.responses || plant.responses.length === 0) return null;
+  const responses = plant.responses || [];
+  if (responses.length === 0) return null;
+  const types = {};
+  for (const tag of plant.tags) types[tag.name] = tag.type;
+  for (const r of responses) {
+    for (const name of [r.from, r.to]) {
+      if (!nodes[name]) throw new Error(`response ${r.from} -> ${r.to}: no tag ${name}`);
+    }
+  }
+  const value = (name) => Number(nodes[name].readValue().value.value);
   const start = {};
-  for (const [name, node] of Object.entries(nodes)) start[name] = Number(node.readValue().value.value);
+  for (const name of Object.keys(nodes)) start[name] = value(name);
+  const lags = responses.map(() => 0);
   const dt = 0.1;
   return setInterval(() => {
-    const targets = {};
-    for (const r of plant.responses) {
-      const input = Number(nodes[r.from].readValue().value.value) - start[r.from];
-      targets[r.to] = (targets[r.to] ?? start[r.to]) + (r.gain ?? 1) * input;
-    }
-    for (const [to, target] of Object.entries(targets)) {
-      const r = plant.responses.find((x) => x.to === to);
-      const node = nodes[to];
-      const now = Number(node.readValue().value.value);
+    const sums = {};
+    responses.forEach((r, i) => {
+      const input = value(r.from) - start[r.from];
       const alpha = r.tau > 0 ? Math.min(1, dt / r.tau) : 1;
-      node.setValueFromSource(new Variant({ dataType: node.dataTypeObj.basicDataType, value: now + alpha * (target - now) }));
+      lags[i] += alpha * ((r.gain ?? 1) * input - lags[i]);
+      sums[r.to] = (sums[r.to] ?? 0) + lags[i];
+    });
+    for (const [to, sum] of Object.entries(sums)) {
+      const type = types[to];
+      const real = type === "Double" || type === "Float";
+      const v = start[to] + sum;
+      nodes[to].setValueFromSource(new Variant({ dataType: DataType[type], value: real ? v : Math.round(v) }));
     }
   }, dt * 1000);
 }
