@@ -1,5 +1,4 @@
-// Benchmark: a read pass and a write pass of a 100-item group over OPC UA on loopback, each one round
-// trip, against the node-opcua plant (skipped when node is not installed).
+// Benchmark: read and write passes of 100 items over OPC UA on loopback against the node-opcua plant.
 #include <benchmark/benchmark.h>
 
 #include <memory>

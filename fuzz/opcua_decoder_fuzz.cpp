@@ -1,5 +1,4 @@
-// libFuzzer target: everything of the OPC UA client that reads what a server sends. The first byte
-// picks a response decoder, or the whole client fed the input as the server's byte stream.
+// libFuzzer target: the OPC UA response decoders, and the whole client fed the input as server bytes.
 #include <cstddef>
 #include <cstdint>
 #include <span>

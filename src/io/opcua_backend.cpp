@@ -21,7 +21,8 @@ namespace {
 
 class OpcUaServer final : public OpcServerObject {
  public:
-  explicit OpcUaServer(std::shared_ptr<OpcUaGroup::Connection> connection) : connection_(std::move(connection)) {}
+  explicit OpcUaServer(std::shared_ptr<OpcUaGroup::Connection> connection)
+      : connection_(std::move(connection)) {}
 
   OpcResult AddGroup(std::string_view, uint32_t, std::shared_ptr<OpcItemMgt>& item_mgt,
                      uint32_t& server_group_handle) override {
@@ -72,7 +73,8 @@ std::shared_ptr<OpcServerObject> CreateOpcUaServer(std::string_view name, const 
 }
 
 std::shared_ptr<OpcServerObject> ConnectOpcUaServer(std::string_view name, Notifier& notifier,
-                                                    const ua::ClientOptions& options, ua::Connector connector) {
+                                                    const ua::ClientOptions& options,
+                                                    ua::Connector connector) {
   ua::EndpointAddress address;
   std::string error;
   if (!ua::ParseEndpointAddress(name, address, error)) {
@@ -87,8 +89,6 @@ std::shared_ptr<OpcServerObject> ConnectOpcUaServer(std::string_view name, Notif
   return std::make_shared<OpcUaServer>(std::move(connection));
 }
 
-const ua::Client& OpcUaGroup::client() const { return connection_->client; }
-
 OpcResult OpcUaGroup::AddItem(std::string_view item_id, uint32_t& server_handle, uint16_t& canonical_type) {
   Connection& c = *connection_;
   ua::NodeId node;
@@ -101,10 +101,10 @@ OpcResult OpcUaGroup::AddItem(std::string_view item_id, uint32_t& server_handle,
   c.client.ResolveTypes({&node, 1}, types);
   const ua::StatusCode status = types.at(0).status;
   if (status != ua::kGood) {
-    c.notifier->MessageList(c.address.url + ": item ID \"" + std::string(item_id) + "\" (" + ua::NodeIdText(node) +
-                            "): " + (ua::IsConnectionLost(status) || status == ua::kBadServerNotConnected
-                                         ? c.client.last_error()
-                                         : ua::StatusText(status)));
+    c.notifier->MessageList(
+        c.address.url + ": item ID \"" + std::string(item_id) + "\" (" + ua::NodeIdText(node) + "): " +
+        (ua::IsConnectionLost(status) || status == ua::kBadServerNotConnected ? c.client.last_error()
+                                                                              : ua::StatusText(status)));
     return OpcResultOfStatus(status);
   }
   items_.push_back({node, types[0].type});

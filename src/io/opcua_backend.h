@@ -40,12 +40,11 @@ class OpcUaGroup final : public OpcItemMgt {
   OpcResult Write(uint32_t server_handle, std::string_view value) override;
 
   // One Read for all: results[i] and values[i] for handles[i].
-  void ReadMany(std::span<const uint32_t> handles, std::vector<OpcItemRead>& values, std::vector<OpcResult>& results);
+  void ReadMany(std::span<const uint32_t> handles, std::vector<OpcItemRead>& values,
+                std::vector<OpcResult>& results);
   // One Write for all: results[i] for handles[i] written with texts[i].
   void WriteMany(std::span<const uint32_t> handles, std::span<const std::string_view> texts,
                  std::vector<OpcResult>& results);
-
-  const opcua::Client& client() const;
 
  private:
   struct Item {

@@ -5,8 +5,8 @@
 
 namespace velmora::opcua {
 
-std::unique_ptr<Stream> ConnectTcpEndpoint(const EndpointAddress& address, Deadline deadline, StatusCode& status,
-                                           std::string& error) {
+std::unique_ptr<Stream> ConnectTcpEndpoint(const EndpointAddress& address, Deadline deadline,
+                                           StatusCode& status, std::string& error) {
   return ConnectTcp(address.host, address.port, deadline, status, error);
 }
 
@@ -95,7 +95,8 @@ StatusCode Client::ResolveTypes(std::span<const NodeId> nodes, std::vector<ItemT
   Bytes response;
   std::vector<DataValue> results;
   if (status == kGood)
-    status = Call([&](const RequestHeader& h) { return EncodeReadRequest(h, options_.max_age_ms, ids); }, response);
+    status = Call([&](const RequestHeader& h) { return EncodeReadRequest(h, options_.max_age_ms, ids); },
+                  response);
   if (status == kGood) {
     const DecodeOutcome r = DecodeReadResponse(response, ids.size(), results);
     if (r.status != kGood) status = Lost(r.status, "Read: " + r.error);
@@ -132,7 +133,8 @@ StatusCode Client::ReadValues(std::span<const NodeId> nodes, std::vector<ItemVal
   Bytes response;
   std::vector<DataValue> results;
   if (status == kGood)
-    status = Call([&](const RequestHeader& h) { return EncodeReadRequest(h, options_.max_age_ms, ids); }, response);
+    status = Call([&](const RequestHeader& h) { return EncodeReadRequest(h, options_.max_age_ms, ids); },
+                  response);
   if (status == kGood) {
     const DecodeOutcome r = DecodeReadResponse(response, ids.size(), results);
     if (r.status != kGood) status = Lost(r.status, "Read: " + r.error);
@@ -151,7 +153,8 @@ StatusCode Client::WriteValues(std::span<const WriteItem> items, std::vector<Sta
   std::vector<std::size_t> sent;
   for (std::size_t i = 0; i < items.size(); ++i) {
     Variant v;
-    out[i] = items[i].type == BuiltinType::Null ? kBadTypeMismatch : TextToValue(items[i].text, items[i].type, v);
+    out[i] =
+        items[i].type == BuiltinType::Null ? kBadTypeMismatch : TextToValue(items[i].text, items[i].type, v);
     if (out[i] != kGood) continue;
     values.push_back({items[i].node, std::move(v)});
     sent.push_back(i);

@@ -1,5 +1,4 @@
-// The OPC UA client the station uses: connect to an endpoint, learn the types of nodes, read and write
-// the values of many nodes in one request each, as text.
+// The OPC UA client: connect, learn the types of nodes, read and write many nodes per request, as text.
 #pragma once
 
 #include <chrono>
@@ -19,16 +18,16 @@ namespace velmora::opcua {
 struct ClientOptions {
   std::chrono::milliseconds connect_timeout{3000};  // TCP connect and the whole session set-up
   std::chrono::milliseconds request_timeout{3000};  // each request and its response
-  uint32_t token_lifetime_ms = 600'000;              // asked for; the server decides
-  double session_timeout_ms = 20 * 60 * 1000.0;      // likewise
-  double max_age_ms = 500;                           // how old a cached value may be
+  uint32_t token_lifetime_ms = 600'000;             // asked for; the server decides
+  double session_timeout_ms = 20 * 60 * 1000.0;     // likewise
+  double max_age_ms = 500;                          // how old a cached value may be
   ChannelLimits limits;
   std::string session_name = "Velmora Control";
 };
 
 // What a node's DataType (and, for abstract types, its current value) says about its writes.
 struct ItemType {
-  StatusCode status = 0;  // Good, or why the node cannot be an item (BadNodeIdUnknown, ...)
+  StatusCode status = 0;                 // Good, or why the node cannot be an item (BadNodeIdUnknown, ...)
   BuiltinType type = BuiltinType::Null;  // Null: unknown, writes fail
   uint16_t canonical_type = 0;           // VT_*
 };
@@ -42,8 +41,8 @@ struct WriteItem {
 // Makes the connection to an endpoint: TCP in the station, an in-memory peer in tests.
 using Connector = std::function<std::unique_ptr<Stream>(const EndpointAddress& address, Deadline deadline,
                                                         StatusCode& status, std::string& error)>;
-std::unique_ptr<Stream> ConnectTcpEndpoint(const EndpointAddress& address, Deadline deadline, StatusCode& status,
-                                           std::string& error);
+std::unique_ptr<Stream> ConnectTcpEndpoint(const EndpointAddress& address, Deadline deadline,
+                                           StatusCode& status, std::string& error);
 
 // One connection. Every call returns the status of the request as a whole (Good when the server
 // answered); per-node results come back in `out`, one per node, in order.

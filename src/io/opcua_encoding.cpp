@@ -354,7 +354,8 @@ opcua::NodeId Decoder::NodeId() {
 opcua::NodeId Decoder::NodeId(Bytes& raw) {
   const std::size_t start = pos_;
   opcua::NodeId n = NodeId();
-  raw.assign(data_.begin() + static_cast<std::ptrdiff_t>(start), data_.begin() + static_cast<std::ptrdiff_t>(pos_));
+  raw.assign(data_.begin() + static_cast<std::ptrdiff_t>(start),
+             data_.begin() + static_cast<std::ptrdiff_t>(pos_));
   return n;
 }
 
@@ -396,8 +397,8 @@ std::size_t Decoder::ArrayLength(std::size_t min_element_size, std::size_t max_c
   if (n <= 0) return 0;
   const auto count = static_cast<std::size_t>(n);
   if (count > max_count) {
-    throw DecodeError("array of " + std::to_string(count) + " elements, at most " + std::to_string(max_count) +
-                      " expected");
+    throw DecodeError("array of " + std::to_string(count) + " elements, at most " +
+                      std::to_string(max_count) + " expected");
   }
   if (min_element_size != 0 && count > remaining() / min_element_size) {
     throw DecodeError("array of " + std::to_string(count) + " elements cannot fit in the " +

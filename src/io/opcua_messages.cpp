@@ -37,7 +37,8 @@ ResponseHeader DecodeResponseHeader(Decoder& d) {
 }
 
 // Runs `fields` on a response of type `expected`; the common handling of faults and broken bodies.
-DecodeOutcome DecodeResponse(std::span<const uint8_t> body, uint32_t expected, const std::function<void(Decoder&)>& fields) {
+DecodeOutcome DecodeResponse(std::span<const uint8_t> body, uint32_t expected,
+                             const std::function<void(Decoder&)>& fields) {
   DecodeOutcome out;
   try {
     Decoder d(body);
@@ -116,7 +117,7 @@ Bytes EncodeOpenSecureChannelRequest(const RequestHeader& h, bool renew, uint32_
   Encoder e;
   TypeId(e, kOpenSecureChannelRequestId);
   EncodeRequestHeader(e, h);
-  e.UInt32(0);             // client protocol version
+  e.UInt32(0);              // client protocol version
   e.UInt32(renew ? 1 : 0);  // Issue or Renew
   e.Int32(kSecurityModeNone);
   e.NullString();  // client nonce: none with SecurityPolicy None
@@ -229,7 +230,8 @@ DecodeOutcome DecodeOpenSecureChannelResponse(std::span<const uint8_t> body, Cha
   });
 }
 
-DecodeOutcome DecodeGetEndpointsResponse(std::span<const uint8_t> body, std::vector<EndpointDescription>& out) {
+DecodeOutcome DecodeGetEndpointsResponse(std::span<const uint8_t> body,
+                                         std::vector<EndpointDescription>& out) {
   out.clear();
   return DecodeResponse(body, kGetEndpointsResponseId, [&](Decoder& d) {
     const std::size_t n = d.ArrayLength(40, kMaxEndpoints);
@@ -269,11 +271,13 @@ DecodeOutcome DecodeCloseSessionResponse(std::span<const uint8_t> body) {
   return DecodeResponse(body, kCloseSessionResponseId, [](Decoder&) {});
 }
 
-DecodeOutcome DecodeReadResponse(std::span<const uint8_t> body, std::size_t expected, std::vector<DataValue>& out) {
+DecodeOutcome DecodeReadResponse(std::span<const uint8_t> body, std::size_t expected,
+                                 std::vector<DataValue>& out) {
   out.clear();
   DecodeOutcome r = DecodeResponse(body, kReadResponseId, [&](Decoder& d) {
     const std::size_t n = d.ArrayLength(1, expected);
-    if (n != expected) throw DecodeError(std::to_string(n) + " results for " + std::to_string(expected) + " nodes");
+    if (n != expected)
+      throw DecodeError(std::to_string(n) + " results for " + std::to_string(expected) + " nodes");
     out.reserve(n);
     for (std::size_t i = 0; i < n; ++i) out.push_back(d.DataValue());
     d.SkipArray(1, [&d] { d.SkipDiagnosticInfo(); });
@@ -282,11 +286,13 @@ DecodeOutcome DecodeReadResponse(std::span<const uint8_t> body, std::size_t expe
   return r;
 }
 
-DecodeOutcome DecodeWriteResponse(std::span<const uint8_t> body, std::size_t expected, std::vector<StatusCode>& out) {
+DecodeOutcome DecodeWriteResponse(std::span<const uint8_t> body, std::size_t expected,
+                                  std::vector<StatusCode>& out) {
   out.clear();
   DecodeOutcome r = DecodeResponse(body, kWriteResponseId, [&](Decoder& d) {
     const std::size_t n = d.ArrayLength(4, expected);
-    if (n != expected) throw DecodeError(std::to_string(n) + " results for " + std::to_string(expected) + " nodes");
+    if (n != expected)
+      throw DecodeError(std::to_string(n) + " results for " + std::to_string(expected) + " nodes");
     out.reserve(n);
     for (std::size_t i = 0; i < n; ++i) out.push_back(d.UInt32());
     d.SkipArray(1, [&d] { d.SkipDiagnosticInfo(); });

@@ -109,7 +109,8 @@ struct EndpointDescription {
   std::string security_policy_uri;
   std::vector<UserTokenPolicy> tokens;
 };
-DecodeOutcome DecodeGetEndpointsResponse(std::span<const uint8_t> body, std::vector<EndpointDescription>& out);
+DecodeOutcome DecodeGetEndpointsResponse(std::span<const uint8_t> body,
+                                         std::vector<EndpointDescription>& out);
 
 struct CreateSessionResult {
   NodeId session_id;
@@ -121,8 +122,10 @@ DecodeOutcome DecodeCreateSessionResponse(std::span<const uint8_t> body, CreateS
 DecodeOutcome DecodeActivateSessionResponse(std::span<const uint8_t> body);
 DecodeOutcome DecodeCloseSessionResponse(std::span<const uint8_t> body);
 // Exactly `expected` results, one per node asked for, in order.
-DecodeOutcome DecodeReadResponse(std::span<const uint8_t> body, std::size_t expected, std::vector<DataValue>& out);
-DecodeOutcome DecodeWriteResponse(std::span<const uint8_t> body, std::size_t expected, std::vector<StatusCode>& out);
+DecodeOutcome DecodeReadResponse(std::span<const uint8_t> body, std::size_t expected,
+                                 std::vector<DataValue>& out);
+DecodeOutcome DecodeWriteResponse(std::span<const uint8_t> body, std::size_t expected,
+                                  std::vector<StatusCode>& out);
 
 // The anonymous token policy id of the first endpoint with SecurityPolicy None that offers one.
 bool FindAnonymousPolicy(const std::vector<EndpointDescription>& endpoints, std::string& policy_id);

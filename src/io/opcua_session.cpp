@@ -55,8 +55,9 @@ StatusCode Session::Open(std::unique_ptr<Stream> stream, const ChannelOptions& c
   if (!FindAnonymousPolicy(endpoints, anonymous_policy_))
     return Fail(kBadIdentityTokenRejected, "the server offers no anonymous access with SecurityPolicy None");
 
-  const Bytes create = EncodeCreateSessionRequest(Header(), channel.endpoint_url, options.session_name, Nonce(),
-                                                  options.requested_timeout_ms, channel.limits.max_message);
+  const Bytes create =
+      EncodeCreateSessionRequest(Header(), channel.endpoint_url, options.session_name, Nonce(),
+                                 options.requested_timeout_ms, channel.limits.max_message);
   if (const StatusCode s = channel_.Call(create, response); s != kGood)
     return Fail(s, "CreateSession: " + channel_.last_error());
   CreateSessionResult created;

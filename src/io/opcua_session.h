@@ -1,5 +1,4 @@
-// An OPC UA session over its secure channel: anonymous endpoint choice, CreateSession, ActivateSession,
-// service calls under the session's authentication token, CloseSession.
+// An OPC UA session on its secure channel: anonymous set-up, calls under its token, close.
 #pragma once
 
 #include <functional>
@@ -20,7 +19,8 @@ class Session {
   // Opens the channel on the stream, finds the anonymous token policy of a SecurityPolicy None
   // endpoint (GetEndpoints), then CreateSession and ActivateSession. Anything that fails leaves the
   // session closed with the reason in last_error().
-  StatusCode Open(std::unique_ptr<Stream> stream, const ChannelOptions& channel, const SessionOptions& options);
+  StatusCode Open(std::unique_ptr<Stream> stream, const ChannelOptions& channel,
+                  const SessionOptions& options);
 
   // One service call: `encode` builds the request body from the session's request header; the
   // response body comes back for the caller's decoder.

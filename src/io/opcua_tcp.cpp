@@ -1,4 +1,4 @@
-// TCP streams with POSIX sockets: bounded name resolution, non-blocking connect, sends and receives with deadlines.
+// TCP streams on POSIX sockets: name resolution, connect, send and receive, each within a deadline.
 #include "io/opcua_tcp.h"
 
 #include <arpa/inet.h>
@@ -19,7 +19,8 @@ namespace velmora::opcua {
 namespace {
 
 int RemainingMs(Deadline deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
   if (left <= 0) return 0;
   return left > 60'000 ? 60'000 : static_cast<int>(left);
 }
@@ -110,7 +111,8 @@ struct Lookup {
   std::string service;
 };
 
-StatusCode Resolve(const std::string& host, uint16_t port, Deadline deadline, Addresses& out, std::string& error) {
+StatusCode Resolve(const std::string& host, uint16_t port, Deadline deadline, Addresses& out,
+                   std::string& error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -163,8 +165,8 @@ StatusCode Resolve(const std::string& host, uint16_t port, Deadline deadline, Ad
 
 }  // namespace
 
-std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port, Deadline deadline, StatusCode& status,
-                                   std::string& error) {
+std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port, Deadline deadline,
+                                   StatusCode& status, std::string& error) {
   Addresses addresses;
   status = Resolve(host, port, deadline, addresses, error);
   if (status != kGood) return nullptr;

@@ -28,7 +28,7 @@ class Stream {
 
 // A TCP connection to host:port (name resolution included) made before the deadline, with Nagle's
 // delay off. None on failure, with the status and a reason.
-std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port, Deadline deadline, StatusCode& status,
-                                   std::string& error);
+std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port, Deadline deadline,
+                                   StatusCode& status, std::string& error);
 
 }  // namespace velmora::opcua

@@ -63,8 +63,9 @@ bool ParseGuid(std::string_view s, Guid& g) {
 
 std::string GuidText(const Guid& g) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g.data1, g.data2, g.data3,
-                g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
+  std::snprintf(buf, sizeof buf, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g.data1, g.data2,
+                g.data3, g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6],
+                g.data4[7]);
   return buf;
 }
 
@@ -426,7 +427,10 @@ bool ValueToText(const Variant& value, std::string& text) {
       return true;
     case BuiltinType::Float: {
       const double d = std::get<double>(v);
-      text = std::isfinite(d) ? FloatText(static_cast<float>(d)) : std::isnan(d) ? "NaN" : d > 0 ? "INF" : "-INF";
+      text = std::isfinite(d) ? FloatText(static_cast<float>(d))
+             : std::isnan(d)  ? "NaN"
+             : d > 0          ? "INF"
+                              : "-INF";
       return true;
     }
     case BuiltinType::Double: {
@@ -495,7 +499,8 @@ StatusCode TextToValue(std::string_view text, BuiltinType type, Variant& out) {
       double v = 0;
       if (!ParseReal(text, v)) return kBadTypeMismatch;
       if (!std::isfinite(v)) return kBadOutOfRange;
-      if (type == BuiltinType::Float && std::fabs(v) > std::numeric_limits<float>::max()) return kBadOutOfRange;
+      if (type == BuiltinType::Float && std::fabs(v) > std::numeric_limits<float>::max())
+        return kBadOutOfRange;
       out = Variant::Of(type, type == BuiltinType::Float ? static_cast<double>(static_cast<float>(v)) : v);
       return kGood;
     }

@@ -52,7 +52,7 @@ StatusCode SecureChannel::Fail(StatusCode status, std::string why) {
 
 void SecureChannel::Drop() { stream_.reset(); }
 
-RequestHeader SecureChannel::ChannelHeader(Deadline) {
+RequestHeader SecureChannel::ChannelHeader() {
   RequestHeader h;
   h.timestamp = DateTimeFromUnixMillis(std::chrono::duration_cast<std::chrono::milliseconds>(
                                            std::chrono::system_clock::now().time_since_epoch())
@@ -67,7 +67,8 @@ StatusCode SecureChannel::Open(std::unique_ptr<Stream> stream, const ChannelOpti
   stream_ = std::move(stream);
   options_ = options;
   if (!stream_) return Fail(kBadServerNotConnected, "no connection");
-  if (options_.endpoint_url.size() > kMaxUrlLength) return Fail(kBadTcpEndpointUrlInvalid, "endpoint URL too long");
+  if (options_.endpoint_url.size() > kMaxUrlLength)
+    return Fail(kBadTcpEndpointUrlInvalid, "endpoint URL too long");
   const Deadline deadline = SteadyClock::now() + options_.timeout;
 
   Encoder hello;
@@ -106,7 +107,7 @@ StatusCode SecureChannel::Open(std::unique_ptr<Stream> stream, const ChannelOpti
 }
 
 StatusCode SecureChannel::OpenToken(bool renew, Deadline deadline) {
-  const Bytes body = EncodeOpenSecureChannelRequest(ChannelHeader(deadline), renew, options_.requested_lifetime_ms);
+  const Bytes body = EncodeOpenSecureChannelRequest(ChannelHeader(), renew, options_.requested_lifetime_ms);
   const uint32_t request_id = next_request_id_++;
   if (const StatusCode s = SendMessage("OPN", body, request_id, deadline); s != kGood) return s;
   Bytes response;
@@ -116,7 +117,8 @@ StatusCode SecureChannel::OpenToken(bool renew, Deadline deadline) {
   ChannelSecurityToken t;
   const DecodeOutcome out = DecodeOpenSecureChannelResponse(response, t);
   if (out.status != kGood) return Fail(out.status, "OpenSecureChannel: " + out.error);
-  if (t.channel_id == 0 || (renew && t.channel_id != token_.channel_id))
+  if (t.channel_id == 0 || t.channel_id != received_channel_id_ ||
+      (renew && t.channel_id != token_.channel_id))
     return Fail(kBadSecureChannelIdInvalid, "OpenSecureChannel gave channel " + std::to_string(t.channel_id));
   if (t.revised_lifetime_ms == 0) t.revised_lifetime_ms = options_.requested_lifetime_ms;
   previous_token_id_ = renew ? token_.token_id : t.token_id;
@@ -126,7 +128,8 @@ StatusCode SecureChannel::OpenToken(bool renew, Deadline deadline) {
   return kGood;
 }
 
-StatusCode SecureChannel::SendMessage(const char* type, const Bytes& body, uint32_t request_id, Deadline deadline) {
+StatusCode SecureChannel::SendMessage(const char* type, const Bytes& body, uint32_t request_id,
+                                      Deadline deadline) {
   const std::string_view kind(type);
   if (kind == "OPN") {
     Encoder e;
@@ -178,12 +181,14 @@ StatusCode SecureChannel::ReadChunk(Bytes& chunk, Deadline deadline) {
                                             std::to_string(options_.limits.receive_buffer) + " accepted");
   }
   chunk.resize(size);
-  if (const StatusCode s = stream_->Receive(std::span<uint8_t>(chunk).subspan(kHeaderSize), deadline); s != kGood)
+  if (const StatusCode s = stream_->Receive(std::span<uint8_t>(chunk).subspan(kHeaderSize), deadline);
+      s != kGood)
     return Fail(s, s == kBadTimeout ? "no answer in time" : "connection lost: " + StatusText(s));
   return kGood;
 }
 
-StatusCode SecureChannel::ReceiveMessage(const char* type, uint32_t request_id, Bytes& body, Deadline deadline) {
+StatusCode SecureChannel::ReceiveMessage(const char* type, uint32_t request_id, Bytes& body,
+                                         Deadline deadline) {
   body.clear();
   const bool open = std::string_view(type) == "OPN";
   uint32_t chunks = 0;
@@ -210,10 +215,12 @@ StatusCode SecureChannel::ReceiveMessage(const char* type, uint32_t request_id, 
       } else {
         const uint32_t token = d.UInt32();
         if (token != token_.token_id && token != previous_token_id_)
-          return Fail(kBadSecureChannelTokenUnknown, "a response under unknown token " + std::to_string(token));
+          return Fail(kBadSecureChannelTokenUnknown,
+                      "a response under unknown token " + std::to_string(token));
       }
       if (token_.channel_id != 0 && channel_id != token_.channel_id)
         return Fail(kBadSecureChannelIdInvalid, "a response on channel " + std::to_string(channel_id));
+      received_channel_id_ = channel_id;
       const uint32_t sequence = d.UInt32();
       if (have_peer_sequence_ && sequence != peer_sequence_ + 1 &&
           !(peer_sequence_ > kSequenceWrapFrom && sequence < 1024))
@@ -229,13 +236,14 @@ StatusCode SecureChannel::ReceiveMessage(const char* type, uint32_t request_id, 
         body.clear();
         return IsBad(code) ? code : kBadUnknownResponse;
       }
-      if (chunk_type != 'C' && chunk_type != 'F') return Fail(kBadTcpMessageTypeInvalid, "unknown chunk type");
+      if (chunk_type != 'C' && chunk_type != 'F')
+        return Fail(kBadTcpMessageTypeInvalid, "unknown chunk type");
       if (++chunks > options_.limits.max_chunks)
-        return Fail(kBadResponseTooLarge, "a response of more than " + std::to_string(options_.limits.max_chunks) +
-                                              " chunks");
+        return Fail(kBadResponseTooLarge,
+                    "a response of more than " + std::to_string(options_.limits.max_chunks) + " chunks");
       if (body.size() + d.remaining() > options_.limits.max_message)
-        return Fail(kBadResponseTooLarge, "a response of more than " +
-                                              std::to_string(options_.limits.max_message) + " bytes");
+        return Fail(kBadResponseTooLarge,
+                    "a response of more than " + std::to_string(options_.limits.max_message) + " bytes");
       const auto rest = d.Take(d.remaining());
       body.insert(body.end(), rest.begin(), rest.end());
       if (chunk_type == 'F') return kGood;
@@ -262,7 +270,7 @@ StatusCode SecureChannel::Call(const Bytes& request, Bytes& response, std::chron
 void SecureChannel::Close() {
   if (!IsOpen()) return;
   const Deadline deadline = SteadyClock::now() + std::min(options_.timeout, std::chrono::milliseconds(500));
-  const Bytes body = EncodeCloseSecureChannelRequest(ChannelHeader(deadline));
+  const Bytes body = EncodeCloseSecureChannelRequest(ChannelHeader());
   SendMessage("CLO", body, next_request_id_++, deadline);
   Drop();
 }

@@ -1,5 +1,4 @@
-// The OPC UA secure channel over a stream: HEL/ACK/ERR, OpenSecureChannel (SecurityPolicy None) with
-// Issue and Renew, MSG exchanges split into chunks and reassembled within limits, CLO.
+// The OPC UA secure channel (SecurityPolicy None): HEL/ACK/ERR, OPN Issue and Renew, chunked MSG, CLO.
 #pragma once
 
 #include <chrono>
@@ -61,7 +60,7 @@ class SecureChannel {
   StatusCode ReceiveMessage(const char* type, uint32_t request_id, Bytes& body, Deadline deadline);
   StatusCode ReadChunk(Bytes& chunk, Deadline deadline);
   StatusCode Fail(StatusCode status, std::string why);
-  RequestHeader ChannelHeader(Deadline deadline);
+  RequestHeader ChannelHeader();
 
   std::unique_ptr<Stream> stream_;
   ChannelOptions options_;
@@ -77,6 +76,7 @@ class SecureChannel {
   uint32_t next_handle_ = 1;
   bool have_peer_sequence_ = false;
   uint32_t peer_sequence_ = 0;
+  uint32_t received_channel_id_ = 0;  // of the last message received
   int renewals_ = 0;
   std::string last_error_;
 };

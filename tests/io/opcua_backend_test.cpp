@@ -1,5 +1,4 @@
-// Tests of the OPC UA backend of the access layer against an in-memory peer: result codes, items,
-// whole passes in one request, a lost connection.
+// Tests of the OPC UA backend of the access layer: result codes, items, one-request passes, lost connections.
 #include "io/opcua_backend.h"
 
 #include <gtest/gtest.h>
@@ -52,15 +51,16 @@ class BackendTest : public ::testing::Test {
   }
 
   std::shared_ptr<OpcServerObject> Server(std::string_view name = "opc.tcp://127.0.0.1:4840/plant") {
-    return ConnectOpcUaServer(name, notifier, {}, [this](const ua::EndpointAddress&, ua::Deadline, ua::StatusCode& s,
-                                                         std::string& error) {
-      if (refuse) {
-        s = ua::kBadCommunicationError;
-        error = "cannot connect to 127.0.0.1:4840: Connection refused";
-        return std::unique_ptr<ua::Stream>();
-      }
-      return peer.Connect();
-    });
+    return ConnectOpcUaServer(
+        name, notifier, {},
+        [this](const ua::EndpointAddress&, ua::Deadline, ua::StatusCode& s, std::string& error) {
+          if (refuse) {
+            s = ua::kBadCommunicationError;
+            error = "cannot connect to 127.0.0.1:4840: Connection refused";
+            return std::unique_ptr<ua::Stream>();
+          }
+          return peer.Connect();
+        });
   }
 
   OpcUaGroup& Group(std::shared_ptr<OpcServerObject> server) {
@@ -101,10 +101,12 @@ TEST_F(BackendTest, ItemsAreNodesOfTheirIdText) {
 
   EXPECT_EQ(g.AddItem("Plant.Flow", handle, type), kOPC_E_UNKNOWNITEMID);  // bare: ns=2 here
   EXPECT_EQ(notifier.message_list.back(),
-            "opc.tcp://127.0.0.1:4840/plant: item ID \"Plant.Flow\" (ns=2;s=Plant.Flow): BadNodeIdUnknown (0x80340000)");
+            "opc.tcp://127.0.0.1:4840/plant: item ID \"Plant.Flow\" (ns=2;s=Plant.Flow): BadNodeIdUnknown "
+            "(0x80340000)");
   EXPECT_EQ(g.AddItem("ns=1;i=x", handle, type), kOPC_E_INVALIDITEMID);
-  EXPECT_EQ(notifier.message_list.back(),
-            "opc.tcp://127.0.0.1:4840/plant: item ID \"ns=1;i=x\": \"i=\" needs a number from 0 to 4294967295");
+  EXPECT_EQ(
+      notifier.message_list.back(),
+      "opc.tcp://127.0.0.1:4840/plant: item ID \"ns=1;i=x\": \"i=\" needs a number from 0 to 4294967295");
   EXPECT_EQ(g.AddItem("", handle, type), kOPC_E_INVALIDITEMID);
 }
 

@@ -1,12 +1,10 @@
-// Tests of the OPC UA secure channel against an in-memory peer: handshake, chunks and their limits,
-// broken responses, timeouts and token renewal.
-#include "io/opcua_transport.h"
-
+// Tests of the OPC UA secure channel: handshake, chunks and limits, broken responses, timeouts, renewal.
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "io/opcua_status.h"
+#include "io/opcua_transport.h"
 #include "opcua_fake_peer.h"
 
 namespace velmora::opcua {
@@ -28,7 +26,9 @@ class ChannelTest : public ::testing::Test {
     return channel.Open(peer.Connect(), options);
   }
   // One exchange whose answer is `answer` (the request itself is a CloseSession).
-  StatusCode Exchange(Bytes& response) { return channel.Call(EncodeCloseSessionRequest(RequestHeader{}), response); }
+  StatusCode Exchange(Bytes& response) {
+    return channel.Call(EncodeCloseSessionRequest(RequestHeader{}), response);
+  }
 
   FakePeer peer;
   ChannelOptions options;
@@ -39,7 +39,7 @@ TEST_F(ChannelTest, HelloThenOpenWithPolicyNone) {
   ASSERT_EQ(Open(), kGood) << channel.last_error();
   ASSERT_EQ(peer.chunk_types, (std::vector<std::string>{"HEL", "OPN"}));
   Decoder hello(std::span<const uint8_t>(peer.chunks[0]).subspan(8));
-  EXPECT_EQ(hello.UInt32(), 0u);                         // protocol version
+  EXPECT_EQ(hello.UInt32(), 0u);  // protocol version
   EXPECT_EQ(hello.UInt32(), options.limits.receive_buffer);
   hello.UInt32();
   EXPECT_EQ(hello.UInt32(), options.limits.max_message);

@@ -1,5 +1,4 @@
-// Tests of the OPC UA session and client against an in-memory peer: session set-up, the token kept
-// exactly, batched reads and writes, faults, lost connections and the reconnection after an idle loss.
+// Tests of the OPC UA session and client on an in-memory peer: set-up, token, passes, faults, losses.
 #include "io/opcua_client.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +31,8 @@ class ClientTest : public ::testing::Test {
     peer.nodes["ns=1;s=Flow"] = Node(BuiltinType::Double, Variant::Of(BuiltinType::Double, 10.5));
     peer.nodes["ns=1;s=Count"] = Node(BuiltinType::Int32, Variant::Of(BuiltinType::Int32, int64_t{-42}));
     peer.nodes["ns=1;s=Temp"] = Node(BuiltinType::Double, Variant::Of(BuiltinType::Double, 356.25), false);
-    peer.nodes["ns=1;s=Stale"] = Node(BuiltinType::Double, Variant::Of(BuiltinType::Double, 7.5), false,
-                                      kUncertainLastUsableValue);
+    peer.nodes["ns=1;s=Stale"] =
+        Node(BuiltinType::Double, Variant::Of(BuiltinType::Double, 7.5), false, kUncertainLastUsableValue);
     FakeNode abstract = Node(BuiltinType::Float, Variant::Of(BuiltinType::Float, 0.5));
     abstract.data_type = NodeId::Numeric(0, 26);  // Number
     peer.nodes["ns=1;s=Any"] = abstract;
@@ -84,7 +83,8 @@ TEST_F(ClientTest, SessionIsAnonymousAndKeepsTheTokenExactly) {
   activate.ArrayLength(1, 0);
   const ExtensionObject identity = activate.ExtensionObject();
   EXPECT_EQ(identity.type_id, NodeId::Numeric(0, kAnonymousIdentityTokenId));
-  Decoder token(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(identity.body.data()), identity.body.size()));
+  Decoder token(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(identity.body.data()), identity.body.size()));
   EXPECT_EQ(token.String(), "anon-1");
 
   std::vector<ItemValue> values;
@@ -142,7 +142,8 @@ TEST_F(ClientTest, WritesConvertToTheNodesTypeAndSkipTextsThatDoNot) {
   };
   std::vector<StatusCode> results;
   ASSERT_EQ(client.WriteValues(items, results), kGood);
-  EXPECT_EQ(results, (std::vector<StatusCode>{kGood, kBadTypeMismatch, kBadNotWritable, kGood, kBadTypeMismatch}));
+  EXPECT_EQ(results,
+            (std::vector<StatusCode>{kGood, kBadTypeMismatch, kBadNotWritable, kGood, kBadTypeMismatch}));
   ASSERT_EQ(peer.Requests(kWriteRequestId).size(), 1u);
   Decoder sent(peer.Requests(kWriteRequestId)[0]->body);
   EXPECT_EQ(sent.ArrayLength(1, 100), 3u);  // the texts that converted, no more
@@ -169,15 +170,21 @@ TEST_F(ClientTest, ALostSessionOrConnectionFailsEveryLaterCallUntilConnect) {
     std::function<void(FakePeer&)> breaks;
     StatusCode status;
   } const cases[] = {
-      {"session gone", [](FakePeer& p) { p.auth_token = {0x00, 0x01}; }, kBadSessionIdInvalid},
+      {"session gone",
+       [](FakePeer& p) {
+         p.auth_token = {0x00, 0x01};
+       },
+       kBadSessionIdInvalid},
       {"no answer", [](FakePeer& p) { p.answer = false; }, kBadTimeout},
       {"broken response",
        [](FakePeer& p) {
-         p.handler = [](const testing::SeenRequest&) { return ResponseBody(kReadResponseId, kGood, [](Encoder& e) {
-                                                         e.Int32(1);
-                                                         e.Byte(0x01);
-                                                         e.Byte(0x0C);  // a String value, cut short
-                                                       }); };
+         p.handler = [](const testing::SeenRequest&) {
+           return ResponseBody(kReadResponseId, kGood, [](Encoder& e) {
+             e.Int32(1);
+             e.Byte(0x01);
+             e.Byte(0x0C);  // a String value, cut short
+           });
+         };
        },
        kBadDecodingError},
   };

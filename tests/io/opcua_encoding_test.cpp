@@ -1,5 +1,4 @@
-// Tests of the OPC UA binary encoding: exact bytes of the built-in types and a decoder that never
-// reads past its input nor allocates beyond it.
+// Tests of the OPC UA binary encoding: exact bytes; decoding never reads or allocates past its input.
 #include "io/opcua_encoding.h"
 
 #include <gtest/gtest.h>
@@ -54,9 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
         NodeIdCase{"TwoByte", NodeId::Numeric(0, 72), {0x00, 0x48}},
         NodeIdCase{"FourByte", NodeId::Numeric(5, 1025), {0x01, 0x05, 0x01, 0x04}},
         NodeIdCase{"Numeric", NodeId::Numeric(300, 70000), {0x02, 0x2C, 0x01, 0x70, 0x11, 0x01, 0x00}},
-        NodeIdCase{"String", NodeId::String(1, "Hot"), {0x03, 0x01, 0x00, 0x03, 0x00, 0x00, 0x00, 'H', 'o', 't'}},
-        NodeIdCase{"Guid", GuidNode(), {0x04, 0x02, 0x00, 0x91, 0x2B, 0x96, 0x72, 0x75, 0xFA, 0xE6, 0x4A, 0x8D,
-                                        0x28, 0xB4, 0x04, 0xDC, 0x7D, 0xAF, 0x63}},
+        NodeIdCase{
+            "String", NodeId::String(1, "Hot"), {0x03, 0x01, 0x00, 0x03, 0x00, 0x00, 0x00, 'H', 'o', 't'}},
+        NodeIdCase{"Guid",
+                   GuidNode(),
+                   {0x04, 0x02, 0x00, 0x91, 0x2B, 0x96, 0x72, 0x75, 0xFA, 0xE6, 0x4A, 0x8D, 0x28, 0xB4, 0x04,
+                    0xDC, 0x7D, 0xAF, 0x63}},
         NodeIdCase{"Opaque", OpaqueNode(), {0x05, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0xDE, 0xAD}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -74,8 +76,8 @@ TEST(OpcUaEncoding, DataValueCarriesOnlyWhatItHas) {
   EXPECT_EQ(Encoded([&](Encoder& e) { e.DataValue(dv); }), (Bytes{0x01, 0x0B, 0, 0, 0, 0, 0, 0, 0x29, 0x40}));
 
   // Value, status, both timestamps with picoseconds: all read, the picoseconds dropped.
-  const Bytes full{0x3F, 0x06, 0x2A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x90, 0x40, 1, 0, 0, 0, 0, 0, 0, 0,
-                   0x05, 0x00, 2, 0, 0, 0, 0, 0, 0, 0, 0x06, 0x00};
+  const Bytes full{0x3F, 0x06, 0x2A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x90, 0x40, 1, 0, 0, 0,    0,
+                   0,    0,    0,    0x05, 0x00, 2,    0,    0,    0,    0,    0, 0, 0, 0x06, 0x00};
   Decoder d(full);
   const DataValue read = d.DataValue();
   EXPECT_TRUE(d.AtEnd());
@@ -88,9 +90,12 @@ TEST(OpcUaEncoding, DataValueCarriesOnlyWhatItHas) {
 
 TEST(OpcUaEncoding, ScalarVariantsRoundTrip) {
   const std::vector<Variant> values{
-      Variant::Of(BuiltinType::Boolean, true),       Variant::Of(BuiltinType::SByte, int64_t{-5}),
-      Variant::Of(BuiltinType::UInt16, uint64_t{65535}), Variant::Of(BuiltinType::Int64, int64_t{-1} << 40),
-      Variant::Of(BuiltinType::Float, 1.5),          Variant::Of(BuiltinType::String, std::string("Печь")),
+      Variant::Of(BuiltinType::Boolean, true),
+      Variant::Of(BuiltinType::SByte, int64_t{-5}),
+      Variant::Of(BuiltinType::UInt16, uint64_t{65535}),
+      Variant::Of(BuiltinType::Int64, int64_t{-1} << 40),
+      Variant::Of(BuiltinType::Float, 1.5),
+      Variant::Of(BuiltinType::String, std::string("Печь")),
       Variant::Of(BuiltinType::LocalizedText, LocalizedText{"ru", "Т"}),
       Variant::Of(BuiltinType::NodeId, NodeId::String(3, "x")),
   };
@@ -159,8 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"NegativeString", {0x0C, 0xFE, 0xFF, 0xFF, 0xFF}},
         // An array of a billion doubles in 8 bytes: refused before anything is allocated.
         HostileCase{"HugeArray", {0x8B, 0x00, 0xCA, 0x9A, 0x3B, 0, 0, 0, 0}},
-        HostileCase{"NegativeArray", {0x86, 0xFE, 0xFF, 0xFF, 0xFF}},
-        HostileCase{"UnknownType", {0x1F}},
+        HostileCase{"NegativeArray", {0x86, 0xFE, 0xFF, 0xFF, 0xFF}}, HostileCase{"UnknownType", {0x1F}},
         HostileCase{"DimensionsOnScalar", {0x46, 1, 0, 0, 0}},
         HostileCase{"ExpandedFlagsInNodeId", {0x11, 0x82, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}},
         HostileCase{"UnknownNodeIdEncoding", {0x11, 0x07, 0x00}},

@@ -22,7 +22,8 @@ class FakeStream final : public Stream {
   StatusCode Receive(std::span<uint8_t> into, Deadline) override {
     if (peer_.outgoing.size() < into.size()) return peer_.closed ? kBadConnectionClosed : kBadTimeout;
     std::copy_n(peer_.outgoing.begin(), into.size(), into.begin());
-    peer_.outgoing.erase(peer_.outgoing.begin(), peer_.outgoing.begin() + static_cast<std::ptrdiff_t>(into.size()));
+    peer_.outgoing.erase(peer_.outgoing.begin(),
+                         peer_.outgoing.begin() + static_cast<std::ptrdiff_t>(into.size()));
     return kGood;
   }
 
@@ -82,7 +83,8 @@ void FakePeer::Consume(const uint8_t* data, std::size_t n) {
   incoming_.insert(incoming_.end(), data, data + n);
   while (incoming_.size() >= 8) {
     const uint32_t size = static_cast<uint32_t>(incoming_[4]) | static_cast<uint32_t>(incoming_[5]) << 8 |
-                          static_cast<uint32_t>(incoming_[6]) << 16 | static_cast<uint32_t>(incoming_[7]) << 24;
+                          static_cast<uint32_t>(incoming_[6]) << 16 |
+                          static_cast<uint32_t>(incoming_[7]) << 24;
     if (incoming_.size() < size) return;
     const Bytes chunk(incoming_.begin(), incoming_.begin() + size);
     incoming_.erase(incoming_.begin(), incoming_.begin() + size);
@@ -171,8 +173,7 @@ void FakePeer::HandleChunk(const Bytes& chunk) {
     renew ? ++renewals : ++issues;
     ++token_id;
     if (!answer) return;
-    SendMessage("OPN", request_id,
-                ResponseBody(kOpenSecureChannelResponseId, kGood, [&](Encoder& e) {
+    SendMessage("OPN", request_id, ResponseBody(kOpenSecureChannelResponseId, kGood, [&](Encoder& e) {
                   e.UInt32(0);
                   e.UInt32(channel_id);
                   e.UInt32(token_id);

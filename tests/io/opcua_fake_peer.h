@@ -39,12 +39,12 @@ struct FakePeer {
   uint32_t max_chunks = 0;
   uint32_t revised_lifetime_ms = 600'000;
   double revised_session_timeout_ms = 600'000;
-  std::size_t chunk_body = 0;       // responses split into chunks of this many body bytes (0: one chunk)
-  bool answer = true;               // false: never answer (the client times out)
-  bool anonymous = true;            // an anonymous token policy among the endpoints
-  StatusCode refuse_hello = 0;      // not 0: ERR with this code in place of ACK
+  std::size_t chunk_body = 0;   // responses split into chunks of this many body bytes (0: one chunk)
+  bool answer = true;           // false: never answer (the client times out)
+  bool anonymous = true;        // an anonymous token policy among the endpoints
+  StatusCode refuse_hello = 0;  // not 0: ERR with this code in place of ACK
   Bytes auth_token{0x05, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0xDE, 0xAD, 0xBE, 0xEF};  // ns=0;b=3q2+7w==
-  std::map<std::string, FakeNode> nodes;  // by NodeIdText
+  std::map<std::string, FakeNode> nodes;                                               // by NodeIdText
   // Replaces the answer to a service request; an empty result falls back to the built-in one.
   std::function<Bytes(const SeenRequest&)> handler;
   // Rewrites every chunk sent back (to break it); called with the whole chunk.

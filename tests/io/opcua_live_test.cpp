@@ -1,6 +1,5 @@
 // Tests of the OPC UA client against a real server: the node-opcua plant on 127.0.0.1.
 #include <gtest/gtest.h>
-
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -94,7 +93,8 @@ TEST_F(LivePlant, ItemsTheServerRefuses) {
   EXPECT_EQ(Read(nodes[2]).text, "2,5");  // a numeric node id
 
   // A read-only node fails its write and keeps its value; a text that does not convert is not sent.
-  const WriteItem writes[] = {{nodes[1], BuiltinType::Double, "1"}, {Tag("Plant.Flow"), BuiltinType::Double, "x"}};
+  const WriteItem writes[] = {{nodes[1], BuiltinType::Double, "1"},
+                              {Tag("Plant.Flow"), BuiltinType::Double, "x"}};
   std::vector<StatusCode> results;
   ASSERT_EQ(client.WriteValues(writes, results), kGood);
   EXPECT_TRUE(results[0] == kBadNotWritable || results[0] == kBadUserAccessDenied) << StatusText(results[0]);
@@ -107,7 +107,7 @@ TEST_F(LivePlant, QualityOfUncertainAndBadValues) {
   ASSERT_EQ(Connect(), kGood) << client.last_error();
   const ItemValue stale = Read(Tag("Plant.Stale"));
   EXPECT_EQ(stale.status, kGood);
-  EXPECT_EQ(stale.quality, 0x44);  // uncertain, last usable value
+  EXPECT_EQ(stale.quality, 0x44);                       // uncertain, last usable value
   EXPECT_EQ(Read(Tag("Plant.Broken")).quality, 0x10);   // bad, sensor failure
   EXPECT_EQ(Read(Tag("Plant.Offline")).quality, 0x18);  // bad, communication failure
 }
@@ -169,8 +169,8 @@ TEST(OpcUaTcp, UnreachableServersFailWithinTheTimeout) {
   EndpointAddress address;
   std::string error;
   // Nothing listens: refused at once.
-  ASSERT_TRUE(ParseEndpointAddress("opc.tcp://127.0.0.1:" + std::to_string(velmora::testing::FreePort()), address,
-                                   error));
+  ASSERT_TRUE(ParseEndpointAddress("opc.tcp://127.0.0.1:" + std::to_string(velmora::testing::FreePort()),
+                                   address, error));
   EXPECT_NE(client.Connect(address, options), kGood);
   EXPECT_NE(client.last_error().find("cannot connect"), std::string::npos) << client.last_error();
 
@@ -183,7 +183,8 @@ TEST(OpcUaTcp, UnreachableServersFailWithinTheTimeout) {
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   ASSERT_EQ(::listen(fd, 4), 0);
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ASSERT_TRUE(ParseEndpointAddress("opc.tcp://127.0.0.1:" + std::to_string(ntohs(a.sin_port)), address, error));
+  ASSERT_TRUE(
+      ParseEndpointAddress("opc.tcp://127.0.0.1:" + std::to_string(ntohs(a.sin_port)), address, error));
   const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(client.Connect(address, options), kBadTimeout);
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1500));

@@ -12,8 +12,8 @@ namespace {
 using testing::ResponseBody;
 
 // The request header of these fixtures: null token, time 1, handle 2, hint 3000 ms.
-const Bytes kHeader{0x00, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
-                    0xFF, 0xFF, 0xFF, 0xFF, 0xB8, 0x0B, 0, 0, 0x00, 0x00, 0x00};
+const Bytes kHeader{0x00, 0x00, 1, 0,    0,    0,    0,    0,    0,    0, 2, 0,    0,    0,   0,
+                    0,    0,    0, 0xFF, 0xFF, 0xFF, 0xFF, 0xB8, 0x0B, 0, 0, 0x00, 0x00, 0x00};
 
 RequestHeader Header() {
   RequestHeader h;
@@ -38,8 +38,8 @@ TEST(OpcUaMessages, ReadRequestBytes) {
       {3, 0, 0, 0},                       // no timestamps
       {1, 0, 0, 0},                       // one node
       {0x03, 0x01, 0x00, 1, 0, 0, 0, 'F'},
-      {14, 0, 0, 0},                 // DataType attribute
-      {0xFF, 0xFF, 0xFF, 0xFF},      // no index range
+      {14, 0, 0, 0},                   // DataType attribute
+      {0xFF, 0xFF, 0xFF, 0xFF},        // no index range
       {0, 0, 0xFF, 0xFF, 0xFF, 0xFF},  // no data encoding: a null name, not an empty one
   });
   EXPECT_EQ(EncodeReadRequest(Header(), 500, {&node, 1}), expected);
@@ -52,8 +52,8 @@ TEST(OpcUaMessages, WriteRequestCarriesAValueOnlyDataValue) {
       kHeader,
       {1, 0, 0, 0},
       {0x03, 0x01, 0x00, 1, 0, 0, 0, 'F'},
-      {13, 0, 0, 0},             // Value attribute
-      {0xFF, 0xFF, 0xFF, 0xFF},  // no index range
+      {13, 0, 0, 0},                               // Value attribute
+      {0xFF, 0xFF, 0xFF, 0xFF},                    // no index range
       {0x01, 0x0B, 0, 0, 0, 0, 0, 0, 0x29, 0x40},  // value only, no status or timestamps
   });
   EXPECT_EQ(EncodeWriteRequest(Header(), {&w, 1}), expected);
@@ -70,13 +70,26 @@ TEST(OpcUaMessages, ResponsesThatFail) {
       {"fault claiming Good", ResponseBody(kServiceFaultId, kGood), kBadUnknownResponse},
       {"bad service result", ResponseBody(kReadResponseId, kBadTooManyOperations), kBadTooManyOperations},
       {"another response", ResponseBody(kWriteResponseId, kGood), kBadUnknownResponse},
-      {"fewer results", ResponseBody(kReadResponseId, kGood, [](Encoder& e) { e.Int32(1); e.Byte(0); }),
+      {"fewer results",
+       ResponseBody(kReadResponseId, kGood,
+                    [](Encoder& e) {
+                      e.Int32(1);
+                      e.Byte(0);
+                    }),
        kBadDecodingError},
-      {"more results", ResponseBody(kReadResponseId, kGood, [](Encoder& e) {
-         e.Int32(3);
-         for (int i = 0; i < 3; ++i) e.Byte(0);
-       }), kBadDecodingError},
-      {"cut short", ResponseBody(kReadResponseId, kGood, [](Encoder& e) { e.Int32(2); e.Byte(0x01); }),
+      {"more results",
+       ResponseBody(kReadResponseId, kGood,
+                    [](Encoder& e) {
+                      e.Int32(3);
+                      for (int i = 0; i < 3; ++i) e.Byte(0);
+                    }),
+       kBadDecodingError},
+      {"cut short",
+       ResponseBody(kReadResponseId, kGood,
+                    [](Encoder& e) {
+                      e.Int32(2);
+                      e.Byte(0x01);
+                    }),
        kBadDecodingError},
       {"empty", {}, kBadDecodingError},
   };
@@ -85,14 +98,17 @@ TEST(OpcUaMessages, ResponsesThatFail) {
     EXPECT_EQ(out.status, c.status) << c.name << ": " << out.error;
     EXPECT_TRUE(values.empty()) << c.name;
   }
-  const DecodeOutcome ok = DecodeReadResponse(ResponseBody(kReadResponseId, kGood, [](Encoder& e) {
-    e.Int32(2);
-    e.Byte(0x02);
-    e.UInt32(kBadNodeIdUnknown);
-    e.Byte(0x01);
-    e.Variant(Variant::Of(BuiltinType::Int32, int64_t{5}));
-    e.Int32(-1);
-  }), 2, values);
+  const DecodeOutcome ok =
+      DecodeReadResponse(ResponseBody(kReadResponseId, kGood,
+                                      [](Encoder& e) {
+                                        e.Int32(2);
+                                        e.Byte(0x02);
+                                        e.UInt32(kBadNodeIdUnknown);
+                                        e.Byte(0x01);
+                                        e.Variant(Variant::Of(BuiltinType::Int32, int64_t{5}));
+                                        e.Int32(-1);
+                                      }),
+                         2, values);
   ASSERT_EQ(ok.status, kGood) << ok.error;
   ASSERT_EQ(values.size(), 2u);
   EXPECT_EQ(values[0].status, kBadNodeIdUnknown);
@@ -114,18 +130,20 @@ TEST(OpcUaMessages, AnonymousPolicyOfAnEndpointWithoutSecurity) {
 TEST(OpcUaMessages, CreateSessionKeepsTheTokenBytes) {
   const Bytes token{0x05, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 1, 2, 3};
   CreateSessionResult created;
-  const DecodeOutcome out = DecodeCreateSessionResponse(ResponseBody(kCreateSessionResponseId, kGood, [&](Encoder& e) {
-    e.NodeId(NodeId::Numeric(1, 5));
-    e.Raw(token);
-    e.Double(60000);
-    e.NullString();
-    e.NullString();
-    e.Int32(-1);
-    e.Int32(-1);
-    e.NullString();
-    e.NullString();
-    e.UInt32(65536);
-  }), created);
+  const DecodeOutcome out = DecodeCreateSessionResponse(ResponseBody(kCreateSessionResponseId, kGood,
+                                                                     [&](Encoder& e) {
+                                                                       e.NodeId(NodeId::Numeric(1, 5));
+                                                                       e.Raw(token);
+                                                                       e.Double(60000);
+                                                                       e.NullString();
+                                                                       e.NullString();
+                                                                       e.Int32(-1);
+                                                                       e.Int32(-1);
+                                                                       e.NullString();
+                                                                       e.NullString();
+                                                                       e.UInt32(65536);
+                                                                     }),
+                                                        created);
   ASSERT_EQ(out.status, kGood) << out.error;
   EXPECT_EQ(created.auth_token, token);
   EXPECT_EQ(created.revised_timeout_ms, 60000);

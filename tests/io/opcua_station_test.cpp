@@ -1,5 +1,4 @@
-// The station's OPC passes against a real OPC UA server (the node-opcua plant): connection messages,
-// values both ways through links and watchdog items, qualities, a server killed mid-run.
+// The OPC passes against the node-opcua plant: messages, links, watchdogs, qualities, a killed server.
 #include <gtest/gtest.h>
 
 #include "io/opcValues.h"

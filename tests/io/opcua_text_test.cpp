@@ -1,4 +1,4 @@
-// Tests of the OPC UA client's text forms: server names, NodeId texts, values to text and back, quality words.
+// Tests of the OPC UA text forms: server names, NodeId texts, values to text and back, quality words.
 #include "io/opcua_text.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,8 @@ struct AddressCase {
 TEST(OpcUaText, ServerNames) {
   const AddressCase cases[] = {
       {"opc.tcp://127.0.0.1:4841", true, "127.0.0.1", 4841, "", 1, "opc.tcp://127.0.0.1:4841"},
-      {"opc.tcp://plant:48010/UA/Server?ns=3", true, "plant", 48010, "/UA/Server", 3, "opc.tcp://plant:48010/UA/Server"},
+      {"opc.tcp://plant:48010/UA/Server?ns=3", true, "plant", 48010, "/UA/Server", 3,
+       "opc.tcp://plant:48010/UA/Server"},
       {"opc.tcp://plant", true, "plant", 4840, "", 1, "opc.tcp://plant"},
       {"opc.tcp://[::1]:4842/x", true, "::1", 4842, "/x", 1, "opc.tcp://[::1]:4842/x"},
       {"opc.tcp://host:4840?ns=0", true, "host", 4840, "", 0, "opc.tcp://host:4840"},
@@ -68,7 +69,7 @@ TEST(OpcUaText, NodeIdTexts) {
       {"ns=3;g=72962b91-fa75-4ae6-8d28-b404dc7daf63", true, "ns=3;g=72962B91-FA75-4AE6-8D28-B404DC7DAF63"},
       {"ns=3;g={72962B91-FA75-4AE6-8D28-B404DC7DAF63}", true, "ns=3;g=72962B91-FA75-4AE6-8D28-B404DC7DAF63"},
       {"ns=1;b=3q2+7w==", true, "ns=1;b=3q2+7w=="},
-      {"ns=1;s=a;b=c", true, "ns=1;s=a;b=c"},  // everything after s= is the name
+      {"ns=1;s=a;b=c", true, "ns=1;s=a;b=c"},     // everything after s= is the name
       {"Plant.Flow", true, "ns=5;s=Plant.Flow"},  // bare: a string in the default namespace
       {"FIC101.PV;1", true, "ns=5;s=FIC101.PV;1"},
       {" spaced ", true, "ns=5;s= spaced "},
@@ -90,8 +91,10 @@ TEST(OpcUaText, NodeIdTexts) {
     NodeId n;
     std::string error;
     ASSERT_EQ(ParseNodeIdText(c.text, 5, n, error), c.ok) << "'" << c.text << "': " << error;
-    if (c.ok) EXPECT_EQ(NodeIdText(n), c.canonical) << c.text;
-    else EXPECT_FALSE(error.empty()) << c.text;
+    if (c.ok)
+      EXPECT_EQ(NodeIdText(n), c.canonical) << c.text;
+    else
+      EXPECT_FALSE(error.empty()) << c.text;
   }
 }
 
@@ -163,7 +166,8 @@ TEST(OpcUaText, TextsBecomeExactlyTheNodesType) {
       {"inf", BuiltinType::Double, kBadTypeMismatch, {}},
       {"0x10", BuiltinType::Double, kBadTypeMismatch, {}},
       {"12", BuiltinType::Int32, kGood, Variant::Of(BuiltinType::Int32, int64_t{12})},
-      {"12,5", BuiltinType::Int32, kGood, Variant::Of(BuiltinType::Int32, int64_t{13})},  // half away from zero
+      {"12,5", BuiltinType::Int32, kGood,
+       Variant::Of(BuiltinType::Int32, int64_t{13})},  // half away from zero
       {"-12,5", BuiltinType::Int32, kGood, Variant::Of(BuiltinType::Int32, int64_t{-13})},
       {"1E04", BuiltinType::Int32, kGood, Variant::Of(BuiltinType::Int32, int64_t{10000})},
       {"2147483648", BuiltinType::Int32, kBadOutOfRange, {}},
@@ -191,7 +195,8 @@ TEST(OpcUaText, TextsBecomeExactlyTheNodesType) {
   for (const FromTextCase& c : cases) {
     Variant v;
     const StatusCode s = TextToValue(c.text, c.type, v);
-    ASSERT_EQ(s, c.status) << "'" << c.text << "' as type " << static_cast<int>(c.type) << ": " << StatusText(s);
+    ASSERT_EQ(s, c.status) << "'" << c.text << "' as type " << static_cast<int>(c.type) << ": "
+                           << StatusText(s);
     if (s != kGood) continue;
     EXPECT_EQ(v.type, c.type) << c.text;
     EXPECT_EQ(v.value, c.expected.value) << c.text;

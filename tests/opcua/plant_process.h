@@ -1,6 +1,7 @@
 // Starts and stops the node-opcua plant server (plant_server.js) on 127.0.0.1 for tests and benchmarks.
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -9,8 +10,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <arpa/inet.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,9 +23,7 @@
 namespace velmora::testing {
 
 // The folder of plant_server.js and its package files.
-inline std::filesystem::path PlantScriptDir() {
-  return std::filesystem::path(__FILE__).parent_path();
-}
+inline std::filesystem::path PlantScriptDir() { return std::filesystem::path(__FILE__).parent_path(); }
 
 // A folder in the build tree (next to the running program) for the server's certificates and logs.
 inline std::filesystem::path PlantWorkDir() {
@@ -42,7 +39,8 @@ inline std::string NodeMissing() {
   std::string dir;
   while (std::getline(dirs, dir, ':'))
     if (!dir.empty() && ::access((std::filesystem::path(dir) / "node").c_str(), X_OK) == 0) return "";
-  return "node is not installed (the OPC UA plant server runs on Node.js; scripts/setup installs its packages)";
+  return "node is not installed (the OPC UA plant server runs on Node.js; scripts/setup installs its "
+         "packages)";
 }
 
 // A free TCP port on 127.0.0.1 (0 when none could be had).
@@ -90,7 +88,8 @@ inline bool EnsurePlantModules(std::string& error) {
   std::filesystem::create_directories(PlantWorkDir());
   FileLock lock(PlantWorkDir() / "npm.lock");
   if (std::filesystem::exists(marker)) return true;
-  const std::string command = "cd '" + dir.string() + "' && npm ci --no-audit --no-fund --silent >/dev/null 2>&1";
+  const std::string command =
+      "cd '" + dir.string() + "' && npm ci --no-audit --no-fund --silent >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0 || !std::filesystem::exists(marker)) {
     error = "npm ci failed in " + dir.string();
     return false;
@@ -156,8 +155,8 @@ class PlantProcess {
 
  private:
   bool Launch(const std::filesystem::path& work, std::string& error) {
-    std::vector<std::string> args{"node", "plant_server.js", "--port", std::to_string(port_), "--pki",
-                                  (work / "pki").string()};
+    std::vector<std::string> args{"node",  "plant_server.js",      "--port", std::to_string(port_),
+                                  "--pki", (work / "pki").string()};
     args.insert(args.end(), extra_args_.begin(), extra_args_.end());
     const auto dir = PlantScriptDir();
     const pid_t parent = ::getpid();
