@@ -188,6 +188,9 @@ TEST(OpcUaTcp, UnreachableServersFailWithinTheTimeout) {
   const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(client.Connect(address, options), kBadTimeout);
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1500));
+  // The same through a host name (the resolver's path; localhost is 127.0.0.1 here).
+  ASSERT_TRUE(ParseEndpointAddress("opc.tcp://localhost:" + std::to_string(ntohs(a.sin_port)), address, error));
+  EXPECT_EQ(client.Connect(address, options), kBadTimeout) << client.last_error();
   ::close(fd);
 }
 
