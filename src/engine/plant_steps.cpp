@@ -92,7 +92,7 @@ void PlantSteps::StepModel(TContext& ctx, TProcessor& proc, TTuning& model) {
   velmora::StepModel(model, proc, ctx.ModelTimeStep);
 }
 void PlantSteps::EvaluateEF(TContext&, TProcessor& proc, TEF& ef) {
-  velmora::EvaluateEF(proc, ef, LabPorts{&ports_.notifier, ports_.labs});
+  velmora::EvaluateEF(proc, ef, LabPorts{&ports_.notifier, ports_.labs ? ports_.labs : &archive_labs_});
 }
 void PlantSteps::CalculateVariable(TContext& ctx, TProcessor& proc, int var) {
   if (TVar* v = proc.vars.find(var)) velmora::CalculateVariable(*v, ctx.ReOptimiseRequest);

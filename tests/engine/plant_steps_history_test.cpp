@@ -1,6 +1,7 @@
 // Tests of the history stages of the running station: archive rows and trend samples every cycle.
 #include <gtest/gtest.h>
 
+#include "engine/archive_labs.h"
 #include "engine/plant_steps.h"
 #include "engine/u1app_cycle.h"
 #include "history/archive_fixture.h"
@@ -57,6 +58,21 @@ TEST_F(PlantHistoryTest, EveryCycleAppendsARowAndSamplesTheTrends) {
   EXPECT_EQ(getArchiveParam(proc_->archive, "12.12.2026", "9:00:01", "PV1.ProcValue"), "1");
   ASSERT_TRUE(proc_->trends.pages[7].variables[1]->series);
   EXPECT_EQ(proc_->trends.pages[7].variables[1]->series->points.size(), 3u);
+}
+
+// Lab values are checked against the processor's own archive: the cell valid at a past moment.
+TEST_F(PlantHistoryTest, LabLookUpReadsTheArchive) {
+  for (int i = 0; i < 3; ++i) {
+    proc_->var(1).ProcValue = 10 + i * 0.5;
+    Tick(*st_);
+    clock_.Advance(std::chrono::seconds(1));
+  }
+  ArchiveLabs labs;
+  EXPECT_EQ(labs.ValueAt(*proc_, "12.12.2026", "9:00:01", "PV1.ProcValue"), 10.5);
+  EXPECT_EQ(labs.ValueAt(*proc_, "12.12.2026", "9:00:09", "PV1.ProcValue"), 11.0);  // after the last row
+  EXPECT_EQ(labs.ValueAt(*proc_, "12.12.2026", "8:59:59", "PV1.ProcValue"), std::nullopt);
+  EXPECT_EQ(labs.ValueAt(*proc_, "12.12.2026", "9:00:01", "PV1.Name"), std::nullopt);  // not a number
+  EXPECT_EQ(labs.ValueAt(*proc_, "12.12.2026", "9:00:01", "PV9.ProcValue"), std::nullopt);
 }
 
 TEST_F(PlantHistoryTest, FailuresAreLoggedAsTheirStages) {
