@@ -18,7 +18,7 @@ std::unique_ptr<TApp> ReadForTool(const std::string& file, std::ostream& err) {
     return nullptr;
   }
   try {
-    return ReadProjectFile(file);
+    return ReadProjectFile(file, TrendsFileHooks());
   } catch (const ProjectFileError& e) {
     err << e.what() << '\n';
   } catch (const std::exception& e) {
@@ -42,7 +42,7 @@ int Roundtrip(const std::string& in_file, const std::string& out_file, std::ostr
   const auto app = ReadForTool(in_file, err);
   if (!app) return 1;
   try {
-    WriteProjectFile(*app, out_file);
+    WriteProjectFile(*app, out_file, TrendsFileHooks());
   } catch (const ProjectFileError& e) {
     err << e.what() << '\n';
     return 1;

@@ -76,10 +76,14 @@ void SetUpTransfer(TTransferFunction& cell, bool initialising, double T, VarLook
   } else {
     y0 = cell.k * g + cell.c;
   }
+  // y0 and the `initial` texts are outputs of the cell, which adds c after the filter and the dead
+  // time; the filter's own state starts without c, so the cell does not start c too high.
   const std::vector<double> init = ParseNumberList(cell.initial);
   double y1 = y0, y2 = y0;
   if (init.size() == 1) y1 = y2 = init[0];
   if (init.size() >= 2) y2 = init[0], y1 = init[1];
+  y1 -= cell.c;
+  y2 -= cell.c;
   if (!std::isfinite(y1) || !std::isfinite(y2))
     throw CellSetUpError(fmt::format("the starting output {} is not a finite number", y1));
 
@@ -102,9 +106,9 @@ void SetUpTransfer(TTransferFunction& cell, bool initialising, double T, VarLook
   cell.d1 = co.d1;
   cell.d2 = co.d2;
 
-  cell.output = cell.y1;
+  cell.output = cell.y1 + cell.c;
   if (std::fabs(vars.Value(cell.outputID, ValueKind::CorrValue)) < 1e-8)
-    vars.SetValue(cell.outputID, ValueKind::CalcValue, cell.y1);
+    vars.SetValue(cell.outputID, ValueKind::CalcValue, cell.output);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // PlantSteps: each step calls the subsystem that owns it. Steps whose subsystem is not part of
-// this build yet (archive, trends) leave the records as they are, so a project can be loaded and
-// cycled without effect on them.
+// this build (the console refresh) leave the records as they are.
 #include "engine/plant_steps.h"
 
 #include <filesystem>
@@ -10,10 +9,12 @@
 #include "control/u1ef.h"
 #include "control/u1solve.h"
 #include "control/u1tune.h"
+#include "history/classArchive.h"
 #include "io/links.h"
 #include "io/opcUnit.h"
 #include "io/opcValues.h"
 #include "model/constcnv.h"
+#include "trends/classPage.h"
 
 namespace velmora {
 namespace {
@@ -91,7 +92,7 @@ void PlantSteps::StepModel(TContext& ctx, TProcessor& proc, TTuning& model) {
   velmora::StepModel(model, proc, ctx.ModelTimeStep);
 }
 void PlantSteps::EvaluateEF(TContext&, TProcessor& proc, TEF& ef) {
-  velmora::EvaluateEF(proc, ef, LabPorts{&ports_.notifier, ports_.labs});
+  velmora::EvaluateEF(proc, ef, LabPorts{&ports_.notifier, ports_.labs ? ports_.labs : &archive_labs_});
 }
 void PlantSteps::CalculateVariable(TContext& ctx, TProcessor& proc, int var) {
   if (TVar* v = proc.vars.find(var)) velmora::CalculateVariable(*v, ctx.ReOptimiseRequest);
@@ -130,8 +131,10 @@ void PlantSteps::ResetVariable(TContext&, TProcessor& proc, int var) {
   if (TVar* v = proc.vars.find(var)) velmora::ResetVariable(*v);
 }
 void PlantSteps::ResetModel(TContext&, TProcessor& proc, TTuning& model) { velmora::ResetModel(model, proc); }
-void PlantSteps::WriteArchive(TProcessor&) {}
-void PlantSteps::SampleTrendPage(TProcessor&, int) {}
+void PlantSteps::WriteArchive(TProcessor& proc) { saveParam(proc.archive, ports_.clock.now()); }
+void PlantSteps::SampleTrendPage(TProcessor& proc, int page) {
+  if (page >= 1 && page <= kTrendPages) getValueNow(proc.trends.pages[page], ports_.clock.now());
+}
 void PlantSteps::RefreshConsole(TContext&) {}
 
 }  // namespace velmora

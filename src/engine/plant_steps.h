@@ -6,6 +6,7 @@
 
 #include "control/lab_archive.h"
 #include "control/opt_log.h"
+#include "engine/archive_labs.h"
 #include "engine/cycle_steps.h"
 #include "engine/status_determination.h"
 #include "engine/unitSwitchMode.h"
@@ -21,7 +22,7 @@ struct PlantPorts {
   TContext& ctx;  // the applications (a processor's project folder) and the console's processor
   const Clock& clock;
   Notifier& notifier;
-  LabArchive* labs = nullptr;  // the archive lab values are checked against; none when null
+  LabArchive* labs = nullptr;  // the archive lab values are checked against; the process archive when null
 };
 
 class PlantSteps : public CycleSteps {
@@ -69,6 +70,7 @@ class PlantSteps : public CycleSteps {
   std::string ProjectFolder(const TProcessor& proc) const;
 
   PlantPorts ports_;
+  ArchiveLabs archive_labs_;
   SimPlantCache plants_;
   BackendOpcAccess access_;
   OpcEnv opc_;

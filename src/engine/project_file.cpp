@@ -6,6 +6,7 @@
 
 #include "engine/u1app_cycle.h"
 #include "history/project_archives.h"
+#include "trends/project_trends.h"
 #include "model/constcnv.h"
 #include "model/text_codec.h"
 
@@ -45,8 +46,6 @@ struct FirstCalcHeldOff {
   explicit FirstCalcHeldOff(bool& f) : flag(f) { flag = false; }
   ~FirstCalcHeldOff() { flag = true; }
 };
-
-ProjectArchivePorts Ports(Station& st) { return {st.clock, st.notifier, st.prompt, st.log}; }
 
 // An audit entry whose file cannot be written is still in the event list; the operator is told, and the
 // load or save it reports stands.
@@ -102,12 +101,11 @@ bool Prepare(Station& st, TApp& app, const std::filesystem::path& file, const Pr
   SetEverythingInactive(app);
   app.FilePath = file.string();
 
-  auto ports = Ports(st);
-  if (!PrepareProjectArchives(ports, app, DataDirectory(file, opts.workDir))) return false;
-
-  Audit(st, [&] { st.log.LogApplicationEvent(log_event::AppLoad, app.name); });
-  for (const TProcessor& proc : app.processors)
-    Audit(st, [&] { st.log.LogProcessorEvent(log_event::ProcLoad, app.name, proc.name); });
+  // Data directory, archives compared with their processors, the audit entries of the load and the
+  // trend pages reloaded from the archives.
+  if (!PrepareProjectArchives(ctx, app, DataDirectory(file, opts.workDir), st.prompt, st.log,
+                              ReloadProcessorTrends))
+    return false;
 
   app.NeedsInit = true;
   for (TProcessor& proc : app.processors)
@@ -204,8 +202,7 @@ std::filesystem::path SaveApplicationAs(Station& st, int n, const std::filesyste
   const auto new_dir = DataDirectory(path, opts.workDir);
   if (old_path.empty() ||
       DataDirectory(old_path, opts.workDir).lexically_normal() != new_dir.lexically_normal()) {
-    auto ports = Ports(st);
-    MoveProjectArchives(ports, app, new_dir);
+    MoveProjectArchives(app, new_dir, st.log, ReloadProcessorTrends);
   }
   Audit(st, [&] { st.log.LogApplicationEvent(log_event::AppSave, app.name); });
   return path;

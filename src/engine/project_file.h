@@ -7,6 +7,7 @@
 
 #include "engine/station.h"
 #include "model/u1file.h"
+#include "trends/trends_file_hooks.h"
 
 namespace velmora {
 
@@ -32,7 +33,7 @@ int32_t PeriodSteps(double minutes);
 
 struct ProjectFileOptions {
   std::filesystem::path workDir = ".";  // the folder that holds "data"
-  ProjectFileHooks hooks;               // the trends section
+  ProjectFileHooks hooks = TrendsFileHooks();  // the trends section
 };
 
 // Opens a project file as a new application, which becomes the current one. Everything in it is

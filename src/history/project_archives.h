@@ -1,7 +1,9 @@
-// Archive steps of opening and saving a project: the data directory and each processor's archive file.
+// The archive steps of loading a project and of saving it under a new name.
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 #include "history/unitUserLog.h"
 #include "model/ports.h"
@@ -9,22 +11,32 @@
 
 namespace velmora {
 
-// What the archive steps may use: the operator's answers, messages and the audit log.
-struct ProjectArchivePorts {
-  const Clock& clock;
-  Notifier& notifier;
-  OperatorPrompt& prompt;
-  TUserLog& log;
-};
+// The data directory of a project file: "data" / N under the working directory, where N is the
+// file's name (without folders) up to its first ".", made safe as a folder name
+// ("C:/x/Unit2.flt" and "Unit2.flt" give data/Unit2).
+std::filesystem::path ProjectDataDir(std::string_view project_file);
 
-// Opening a project, after the application is read, initialised and set Inactive: prepares the data
-// directory and every processor's archive in it (an existing archive is compared with its processor)
-// and loads the trend pages from the archives. Returns false when the application is to be given up
-// (the operator declined an archive); the caller then removes it.
-bool PrepareProjectArchives(ProjectArchivePorts& ports, TApp& app, const std::filesystem::path& data_dir);
+// Reloads one processor's trend pages from its archive once the archive is in place. The trends
+// library gives it (ReloadProcessorTrends in trends/project_trends.h); the archive steps take it as a
+// parameter because the history library sits below the trends library.
+using TrendsReload = std::function<void(TProcessor&, TUserLog&)>;
 
-// Saving under a new name whose data directory differs: copies every processor's archive into
-// new_data_dir, attaches it there and reloads the processor's trend pages from it.
-void MoveProjectArchives(ProjectArchivePorts& ports, TApp& app, const std::filesystem::path& new_data_dir);
+// Loading, after the file path is stored: creates data_dir (and "data"); binds every processor's
+// archive there (a name another processor of the application already uses for its file gets
+// "_" and the processor's Order added). When the directory is new, or a processor's file does not
+// exist, the file is started with its header. An existing file is compared with its processor
+// through prompt (keep / create new / cancel); Cancel stops here and gives false: the caller gives
+// up the application. When every processor passed: the audit entry of the loaded application, then
+// per processor its trends reloaded and the audit entry of the loaded processor; gives true.
+// File errors raise ArchiveError.
+bool PrepareProjectArchives(TContext& ctx, TApp& app, const std::filesystem::path& data_dir,
+                            OperatorPrompt& prompt, TUserLog& log, const TrendsReload& reload_trends);
+
+// Saving under a new name: creates new_data_dir; for each processor binds its archive there under
+// its current name, copies the old file to it (replacing a file there; a processor without a file
+// gets a new one with its header) and reloads its trends. File errors raise ArchiveError; a
+// processor whose copy failed stays bound to its old file.
+void MoveProjectArchives(TApp& app, const std::filesystem::path& new_data_dir, TUserLog& log,
+                         const TrendsReload& reload_trends);
 
 }  // namespace velmora

@@ -1,4 +1,5 @@
-// Timing diagnostics: monotonic stopwatches per part, whole milliseconds, one series point per cycle.
+// Timing diagnostics: monotonic stopwatches per part, whole milliseconds, one series point per cycle
+// (the latest kMaxDiagPoints kept per part).
 #include "history/unitDiagnostic.h"
 
 #include "model/text_codec.h"
@@ -36,7 +37,11 @@ void setPartTime(TTimeDiag& diag, std::string_view name) { setPartTime(diag, Par
 
 void writeSeries(TTimeDiag& diag) {
   if (diag.mode != 2) return;
-  for (int i = 0; i < diag.numOfParts; ++i) diag.SeriesList[i].push_back({diag.start, diag.TimeList[i]});
+  for (int i = 0; i < diag.numOfParts; ++i) {
+    auto& series = diag.SeriesList[i];
+    series.push_back({diag.start, diag.TimeList[i]});
+    while (series.size() > kMaxDiagPoints) series.pop_front();
+  }
   diag.hasseries = true;
 }
 

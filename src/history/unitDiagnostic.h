@@ -17,7 +17,8 @@ void setStartPartTime(TTimeDiag& diag, std::string_view name);
 // Stops a part's stopwatch and stores its whole milliseconds in TimeList.
 void setPartTime(TTimeDiag& diag, int part);
 void setPartTime(TTimeDiag& diag, std::string_view name);
-// When recording (mode 2), adds (start, duration) to every part's series.
+// When recording (mode 2), adds (start, duration) to every part's series; a series past
+// kMaxDiagPoints drops its oldest point.
 void writeSeries(TTimeDiag& diag);
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "io/opcua_backend.h"
 #include "io/sim_backend.h"
 
 namespace velmora {
@@ -13,13 +14,13 @@ using BackendMaker = std::shared_ptr<OpcServerObject> (*)(std::string_view name,
 
 struct Backend {
   std::string_view prefix;
-  BackendMaker make;  // none: the prefix is reserved and its servers cannot be created yet
+  BackendMaker make;  // none: the prefix is reserved and its servers cannot be created
 };
 
-// A new transport is one more row. "opc.tcp://" waits for the OPC UA backend.
+// A new transport is one more row.
 constexpr std::array kBackends{
     Backend{"sim:", &CreateSimServer},
-    Backend{"opc.tcp://", nullptr},
+    Backend{"opc.tcp://", &CreateOpcUaServer},
 };
 
 }  // namespace

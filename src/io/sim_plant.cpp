@@ -212,15 +212,15 @@ void SimPlant::AdvanceTo(TimePoint now) {
   const double elapsed = std::chrono::duration<double>(now - start_).count();
   const long long target = static_cast<long long>(std::floor(elapsed / def_.step + 1e-9));
   if (target <= steps_) return;
-  long long todo = target - steps_;
-  if (todo > kMaxCatchUpSteps) {
+  long long pending_steps = target - steps_;
+  if (pending_steps > kMaxCatchUpSteps) {
     // Too long a gap: the plant stands still for the excess and resumes at the same state.
-    const long long skipped = todo - kMaxCatchUpSteps;
+    const long long skipped = pending_steps - kMaxCatchUpSteps;
     start_ += std::chrono::duration_cast<TimePoint::duration>(
         std::chrono::duration<double>(static_cast<double>(skipped) * def_.step));
-    todo = kMaxCatchUpSteps;
+    pending_steps = kMaxCatchUpSteps;
   }
-  while (todo-- > 0) Step();
+  while (pending_steps-- > 0) Step();
 }
 
 void SimPlant::Step() {

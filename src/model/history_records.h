@@ -3,7 +3,9 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@ namespace velmora {
 struct TProcessor;
 
 inline constexpr int kMaxDiagParts = 10;
+// A station runs for months: each timing series keeps only its latest points.
+inline constexpr std::size_t kMaxDiagPoints = 100000;
 
 // One point of a timing series: when, and how many milliseconds a part took.
 struct DiagPoint {
@@ -27,7 +31,7 @@ struct TTimeDiag {
   uint8_t mode = 2;  // 2 records the measurements into the series, 0 records nothing
   bool hasseries = false;
   TimePoint start{};
-  std::array<std::vector<DiagPoint>, kMaxDiagParts> SeriesList;
+  std::array<std::deque<DiagPoint>, kMaxDiagParts> SeriesList;  // at most kMaxDiagPoints each
   int32_t numOfParts = 3;
   std::array<std::string, kMaxDiagParts> NameList{"Part1", "Part2", "Part3", "Part4", "Part5",
                                                    "Part6", "Part7", "Part8", "Part9", "Part10"};
@@ -45,6 +49,12 @@ struct TProcArchive {
   bool writed = false;
   std::string oldArchFileName;  // another archive file being read
   TProcessor* p = nullptr;
+  // What the writer knows of its file, so that a row costs no header read-back: the header line
+  // (Windows-1251) built for `layout` (the structure it describes), and the file's size after the
+  // last write (-1: unknown, read the header back before appending).
+  std::string header;
+  std::vector<int32_t> layout;
+  int64_t knownSize = -1;
 };
 
 }  // namespace velmora

@@ -87,8 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TTransferFunction& c) {
                    c.typ = 2; c.k = 2; c.c = 0.5; c.num = "1"; c.denum = "10 1"; c.timeDelay = 1.5;
                  },
-                 // the starting state k*g + c = 0.5 fills the line, and c is added on the way out
-                 0.5, {1, 1, 1, 1}, {1, 1, 0.5 + 7.0 / 11, 0.5 + 92.0 / 121}, 2, 0.5, 2.5},
+                 // the cell starts at its output k*g + c = 0.5; the filter and the line start at
+                 // 0.5 - c, and c is added on the way out, so the output holds until the step arrives
+                 0.5, {1, 1, 1, 1}, {0.5, 0.5, 0.5 + 2.0 / 11, 0.5 + 42.0 / 121}, 2, 0.5, 2.5},
         CellCase{"SecondOrderWithLead",
                  [](TTransferFunction& c) { c.typ = 2; c.k = 1; c.num = "1 1"; c.denum = "1 2 1"; },
                  // r = 4, c0 = 2/4, c1 = -1/4, d1 = 4/4, d2 = -1/4
@@ -109,8 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                    c.typ = 2; c.k = 5; c.c = 1; c.KFunction = true; c.expression.source = "a*3";
                    c.denum = "1 1";
                  },
-                 // k becomes 1; y0 = a*3 + c = 7; the filter sees 6 whatever the input
-                 7, {100, 100}, {0.5 * 6 + 0.5 * 7 + 1, 0.5 * 6 + 0.5 * 6.5 + 1}, 3, 1, 16}));
+                 // k becomes 1; y0 = a*3 + c = 7; the filter sees 6 whatever the input and starts
+                 // at 6, so the cell stays at its steady output 7
+                 7, {100, 100}, {7, 7}, 3, 1, 16}));
 
 TEST(Cells, KindTexts) {
   EXPECT_EQ(CellKindText(0), "Нет связи");

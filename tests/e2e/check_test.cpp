@@ -9,6 +9,7 @@
 #include "e2e/run_tool.h"
 #include "model/sample_project.h"
 #include "model/u1file.h"
+#include "trends/trends_file_hooks.h"
 
 namespace velmora {
 namespace {
@@ -22,7 +23,7 @@ class CheckTest : public ::testing::Test {
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     fs::create_directories(dir_);
     sample_ = (dir_ / "sample.flt").string();
-    WriteProjectFile(*testing::SampleProject(), sample_);
+    WriteProjectFile(*testing::SampleProject(), sample_, TrendsFileHooks());
   }
   ~CheckTest() override { fs::remove_all(dir_); }
 

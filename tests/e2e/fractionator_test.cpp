@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "e2e/run_output.h"
 #include "e2e/run_tool.h"
@@ -56,6 +57,9 @@ class ExampleCopy {
     return RunTool(args);
   }
   // applog.log, which is Windows-1251 on disk, as UTF-8.
+  fs::path Archive(const std::string& processor) const {
+    return dir_ / "data" / "fractionator" / (processor + ".arc");
+  }
   std::string AuditLog() const { return Cp1251ToUtf8(ReadBytes(dir_ / "applog.log")); }
 
  private:
@@ -206,6 +210,43 @@ TEST_F(FractionatorRun, AuditLogHoldsTheLoadAndTheModeChangesAndNoStageError) {
     EXPECT_NE(audit_->find(event), std::string::npos) << event;
   // Cycle stage errors are the events of type Other.
   EXPECT_EQ(audit_->find(";Other;"), std::string::npos) << *audit_;
+}
+
+// Each processor's archive holds one row per cycle, and a value looked up at a cycle's moment is the
+// one that cycle printed (there with 4 digits).
+TEST_F(FractionatorRun, ArchivesHoldOneRowPerCycleAndReadBack) {
+  for (const auto& [path, processor, variable, column] :
+       {std::tuple{kColumn, "Column", "AI201", "PV4.ProcValue"},
+        std::tuple{kFeed, "Feed", "TI110", "PV3.ProcValue"}}) {
+    const auto cycles = out_->Of(path);
+    const std::string archive = ReadBytes(copy_->Archive(processor));
+    EXPECT_EQ(std::count(archive.begin(), archive.end(), '\n'), static_cast<long>(cycles.size()) + 1)
+        << processor;
+    for (std::size_t i : {std::size_t{0}, cycles.size() / 2, cycles.size() - 1}) {
+      const std::string& when = cycles[i].time;
+      const auto space = when.find(' ');
+      const auto r = RunTool({"archive", "query", copy_->Archive(processor).string(), when.substr(0, space),
+                              when.substr(space + 1), column});
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      const double printed = cycles[i].at(variable).value;
+      EXPECT_NEAR(e2e::Real(r.out.substr(0, r.out.find('\n'))), printed, 5e-4 * std::fabs(printed))
+          << processor << " at " << when;
+    }
+  }
+}
+
+// The inferential of the top impurity: its bias follows the laboratory samples, which the archive
+// checks against what the inferential said at the moment of each sample.
+TEST_F(FractionatorRun, LabSamplesCorrectTheInferential) {
+  const auto& va = out_->report.at(std::string(kColumn) + "/AI201_VA");
+  const double corrected = e2e::Real(va[4]), calculated = e2e::Real(va[5]);
+  EXPECT_GT(std::fabs(corrected - calculated), 0.01);  // a bias from the lab
+  const double analyser = out_->Of(kColumn).back().at("AI201").value;
+  EXPECT_NEAR(corrected, analyser, 0.05);
+  EXPECT_EQ(
+      std::count_if(out_->other.begin(), out_->other.end(),
+                    [](const std::string& l) { return l.find("архиве не найдено") != std::string::npos; }),
+      0);
 }
 
 // The column's server is away for 2 minutes from 40 minutes; the operator asks for an OPC refresh

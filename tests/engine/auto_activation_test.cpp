@@ -16,7 +16,10 @@ class AutoActivationTest : public ::testing::Test, public testing::StationPlant 
     cv = Var(kCV, kModeInactive);
     dv = Var(kDV, kModeInactive);
     set = Set({mv, cv, dv}, kModeInactive);
-    Link(Model(set, {mv, dv}, {cv}), 1, 1);
+    TTuning& m = Model(set, {mv, dv}, {cv});
+    m.AssociatedVSOrder = S(set).order;
+    Link(m, 1, 1);
+    m.cells.at(1, 1).k = 2;
     AddEF(*proc, 1);
     app->ActMode = app->ReqMode = kModeInactive;
     proc->ActMode = proc->ReqMode = kModeInactive;
@@ -47,6 +50,37 @@ TEST_F(AutoActivationTest, BringsEveryElementIntoServiceWithoutRuleErrors) {
   EXPECT_TRUE(notifier.messages.empty()) << notifier.messages.front();
 }
 
+// Initialised while everything was Inactive, the model had no gains; once nothing is left to switch,
+// the application is initialised again and its first calculation made, as after a console change.
+// A processor cycling every fourth tick takes its requests late: the start waits for them.
+TEST_F(AutoActivationTest, StartsTheControllerOnceEverythingIsInService) {
+  for (int period : {1, 4}) {
+    SCOPED_TRACE(period);
+    proc->ProcPeriodSteps = proc->StepCountdown = period;
+    ctx.FirstCalc = false;
+    AutoActivation fresh;
+    int starts = 0;
+    for (int i = 0; i < 40; ++i) {
+      fresh.BeforeTick(ctx);
+      if (ctx.FirstCalc) {
+        ++starts;
+        EXPECT_TRUE(app->NeedsInit);
+        EXPECT_TRUE(proc->OptFirstRun);
+        for (int v : {mv, cv, dv}) EXPECT_EQ(V(v).ActMode, kModeActive) << V(v).name << " at tick " << i;
+        EXPECT_EQ(proc->efs[1].ActMode, kModeActive);
+      }
+      Tick(station);
+      EXPECT_FALSE(ctx.FirstCalc);
+    }
+    EXPECT_EQ(starts, 1);
+    EXPECT_DOUBLE_EQ(proc->models[1].Kmodel.at(1, 1), 2);
+    // Taken out of service for the next round.
+    app->ReqMode = kModeInactive;
+    Tick(station);
+    proc->models[1].Kmodel.at(1, 1) = 0;
+  }
+}
+
 TEST_F(AutoActivationTest, AsksOnceSoWhatIsSwitchedOffStaysOff) {
   Run(8);
   V(mv).ReqMode = kModeInactive;  // e.g. a watchdog shed it
@@ -54,33 +88,21 @@ TEST_F(AutoActivationTest, AsksOnceSoWhatIsSwitchedOffStaysOff) {
   EXPECT_EQ(V(mv).ActMode, kModeInactive);
 }
 
-TEST_F(AutoActivationTest, AskingAgainBringsBackWhatWasSwitchedOff) {
+// After a fault is cleared: what was switched off is asked for again, and the controller is started
+// once more when it is all back.
+TEST_F(AutoActivationTest, AskingAgainBringsBackWhatWasSwitchedOffAndStartsAgain) {
   Run(8);
   V(mv).ReqMode = kModeInactive;
   Run(2);
   activation.AskAgain();
-  Run(3);
-  EXPECT_EQ(V(mv).ActMode, kModeActive);
-}
-
-// The functions come last, once the MV is in service, and ask for the models to be configured
-// with the modes now in force and for a fresh optimisation, as the console's function settings do.
-TEST_F(AutoActivationTest, FunctionsWaitForTheMVsAndAskForAFreshOptimisation) {
-  int ticks = 0;
-  while (V(mv).ActMode != kModeActive && ticks < 20) {
+  int starts = 0;
+  for (int i = 0; i < 5; ++i) {
     activation.BeforeTick(ctx);
-    EXPECT_EQ(proc->efs[1].ReqMode, kModeInactive) << "tick " << ticks;
+    starts += ctx.FirstCalc;
     Tick(station);
-    ++ticks;
   }
-  ASSERT_EQ(V(mv).ActMode, kModeActive);
-  ctx.FirstCalc = false;
-  proc->OptFirstRun = false;
-  activation.BeforeTick(ctx);
-  EXPECT_EQ(proc->efs[1].ReqMode, kModeActive);
-  EXPECT_TRUE(app->NeedsInit);
-  EXPECT_TRUE(ctx.FirstCalc);
-  EXPECT_TRUE(proc->OptFirstRun);
+  EXPECT_EQ(V(mv).ActMode, kModeActive);
+  EXPECT_EQ(starts, 1);
 }
 
 TEST_F(AutoActivationTest, RequestsAreRecordedAsTheConsoleRecordsThem) {

@@ -221,7 +221,7 @@ TEST_F(ProjectFileTest, SaveReplacesTheFileKeepingItsPermissionsAndLogs) {
   ::chmod(file.c_str(), 0640);
   ctx_.apps[1].comment = "после правки";
   SaveApplication(st_, 1, opts_);
-  EXPECT_EQ(ReadBytes(file), WriteProjectText(ctx_.apps[1]));
+  EXPECT_EQ(ReadBytes(file), WriteProjectText(ctx_.apps[1], TrendsFileHooks()));
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);

@@ -1,0 +1,207 @@
+// Archive performance: saveParam against the literal per-cell way, and loading all trend pages
+// from a large archive against reading that file once.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "history/archive_time.h"
+#include "history/classArchive.h"
+#include "model/constcnv.h"
+#include "model/u1proc.h"
+#include "trends/classPage.h"
+#include "trends/classTrends.h"
+
+namespace {
+
+using namespace velmora;
+namespace fs = std::filesystem;
+
+fs::path TempDir() {
+  std::string tmpl = (fs::temp_directory_path() / "velmora_arc_bench_XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+  return tmpl;
+}
+
+// A processor of 100 variables (25 per role) with a 10 x 20 model, two sets and two economic
+// functions; every real holds a value with all its digits and the CVs and MVs a full trajectory.
+std::unique_ptr<TProcessor> BigProcessor(const fs::path& dir) {
+  auto p = std::make_unique<TProcessor>();
+  p->name = "Unit1";
+  std::mt19937 rng(1);
+  std::uniform_real_distribution<double> real(-1000, 1000);
+  const uint8_t roles[] = {kCV, kMV, kDV, kPOV};
+  for (int i = 0; i < 100; ++i) {
+    TVar& v = p->var(AddVariable(*p));
+    v.role = roles[i % 4];
+    for (double* f : {&v.ProcValue, &v.CalcValue, &v.CorrValue, &v.SSvalue, &v.SV, &v.EV, &v.ProcAverage,
+                      &v.CalcAverage, &v.CorrAverage, &v.predictionValue, &v.innovation, &v.MVOutput})
+      *f = real(rng);
+    if (v.role == kCV || v.role == kMV) {
+      v.Trajectory.resize(100);
+      for (double& x : v.Trajectory) x = real(rng);
+    }
+  }
+  for (int s = 1; s <= 2; ++s) {
+    TVarSet& set = AddVarSet(*p, s);
+    for (int m = 1; m <= 50; ++m) AddMember(set, m, m);
+  }
+  for (int e = 1; e <= 2; ++e) ResizeTerms(AddEF(*p, e), 5);
+  TTuning& model = AddModel(*p, 1);
+  ResizeModel(model, 10, 20);
+  for (int r = 1; r <= 10; ++r)
+    for (int c = 1; c <= 20; ++c) {
+      model.cells.at(r, c).k = real(rng);
+      model.cells.at(r, c).output = real(rng);
+      model.cells.at(r, c).num = "1 2";
+    }
+  init(p->archive, dir, p->name, *p);
+  rewriteArch(p->archive);
+  return p;
+}
+
+void SaveParam(benchmark::State& state) {
+  const fs::path dir = TempDir();
+  auto p = BigProcessor(dir);
+  const TimePoint now = std::chrono::system_clock::now();
+  for (auto _ : state) {
+    p->var(1).ProcValue += 1;
+    saveParam(p->archive, now);
+  }
+  state.counters["row_bytes"] = static_cast<double>(BuildRow(p->archive, 0).size());
+  fs::remove_all(dir);
+}
+BENCHMARK(SaveParam)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+std::string Md5Hex(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < length; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 15];
+  }
+  return out;
+}
+
+// The literal way: read the header back and hash both, reopen the file and write and flush each cell.
+void SaveParamLiteral(benchmark::State& state) {
+  const fs::path dir = TempDir();
+  auto p = BigProcessor(dir);
+  for (auto _ : state) {
+    p->var(1).ProcValue += 1;
+    std::string first;
+    {
+      std::ifstream in(p->archive.archName, std::ios::binary);
+      std::getline(in, first);
+      if (!first.empty() && first.back() == '\r') first.pop_back();
+    }
+    if (Md5Hex(first) != Md5Hex(BuildHeader(p->archive))) std::abort();
+    const std::string row = BuildRow(p->archive, LocalCivilSeconds(std::chrono::system_clock::now()));
+    std::ofstream out(p->archive.archName, std::ios::binary | std::ios::app);
+    std::size_t start = 0;
+    for (std::size_t end; (end = row.find(';', start)) != std::string::npos; start = end + 1) {
+      out.write(row.data() + start, static_cast<std::streamsize>(end - start + 1));
+      out.flush();
+    }
+    out << "\r\n";
+  }
+  fs::remove_all(dir);
+}
+BENCHMARK(SaveParamLiteral)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// ---- trends from a large archive ----
+
+// Size of the generated archive; 200 MB keeps the bench within the build machine's means.
+constexpr std::size_t kArchiveBytes = std::size_t{200} << 20;
+
+struct BigArchive {
+  fs::path dir = TempDir();
+  std::unique_ptr<TProcessor> proc = BigProcessor(dir);
+  std::size_t bytes = 0;
+
+  BigArchive() {
+    // Rows one second apart, appended through the writer until the file has its size.
+    TimePoint t = std::chrono::system_clock::now();
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<double> real(-1000, 1000);
+    while ((bytes = fs::file_size(proc->archive.archName)) < kArchiveBytes) {
+      // Measured and calculated values move every row; setpoints and the rest hold.
+      for (int v = 1; v <= proc->PVN(); ++v) {
+        proc->var(v).ProcValue = real(rng);
+        proc->var(v).CalcValue = real(rng);
+      }
+      saveParam(proc->archive, t);
+      t += std::chrono::seconds(1);
+    }
+    // 30 pages of 10 trends over 300 distinct columns spread over the whole row.
+    const char* attrs[] = {"ProcValue", "SV", "CalcValue"};
+    for (int n = 1; n <= kTrendPages; ++n)
+      for (int i = 0; i < kMaxTrendsPerPage; ++i) {
+        const int k = (n - 1) * kMaxTrendsPerPage + i;
+        addTrend(proc->trends.pages[n], &proc->var(k % 100 + 1), "", "", attrs[k / 100], 0);
+      }
+  }
+  ~BigArchive() { fs::remove_all(dir); }
+};
+
+BigArchive& Archive() {
+  static BigArchive archive;
+  return archive;
+}
+
+// Reading the file once: 1 MB blocks, lines counted.
+void ReadArchiveOnce(benchmark::State& state) {
+  BigArchive& a = Archive();
+  std::string block(std::size_t{1} << 20, '\0');
+  for (auto _ : state) {
+    const int fd = ::open(a.proc->archive.archName.c_str(), O_RDONLY);
+    std::size_t lines = 0;
+    for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;)
+      for (const char* p = block.data();
+           (p = static_cast<const char*>(std::memchr(p, '\n', block.data() + n - p))); ++p)
+        ++lines;
+    ::close(fd);
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.bytes));
+}
+BENCHMARK(ReadArchiveOnce)->Unit(benchmark::kMillisecond);
+
+// Reading the file once as a plain text reader does: line by line into a string.
+void ReadArchiveLines(benchmark::State& state) {
+  BigArchive& a = Archive();
+  std::string line;
+  for (auto _ : state) {
+    std::ifstream in(a.proc->archive.archName, std::ios::binary);
+    std::size_t lines = 0;
+    while (std::getline(in, line)) ++lines;
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.bytes));
+}
+BENCHMARK(ReadArchiveLines)->Unit(benchmark::kMillisecond);
+
+void LoadAllTrends(benchmark::State& state) {
+  BigArchive& a = Archive();
+  std::size_t points = 0;
+  for (auto _ : state) {
+    const ArchiveReadReport report = loadFromArchive(a.proc->trends);
+    points = a.proc->trends.pages[30].variables[10]->series->points.size();
+    if (report.skipped != 0 || points == 0) std::abort();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.bytes));
+  state.counters["rows"] = static_cast<double>(points);
+}
+BENCHMARK(LoadAllTrends)->Unit(benchmark::kMillisecond);
+
+}  // namespace

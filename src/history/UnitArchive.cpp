@@ -1,0 +1,141 @@
+// Archive comparison, loading another archive file and clearing.
+#include "history/UnitArchive.h"
+
+#include <fmt/format.h>
+
+#include "history/archive_cells.h"
+#include "history/archive_file.h"
+#include "history/classArchive.h"
+#include "history/constArchive.h"
+#include "model/text_codec.h"
+#include "model/u1proc.h"
+
+namespace velmora {
+
+using namespace archive;
+
+ArchiveComparison CompareArchive(const TProcArchive& a, const std::filesystem::path& file) {
+  ArchiveComparison c;
+  ArchiveScan scan(file);
+  const std::string name = scan.header().ProcName();
+  c.archivedName = Cp1251ToUtf8(name);
+  const int vsn_column = scan.header().Find(name + ".VSN");
+  const int pvn_column = scan.header().Find(name + ".PVN");
+  scan.Want({vsn_column, pvn_column});
+  CivilSeconds time = 0, last = 0;
+  std::span<const std::string_view> cells;
+  std::string vsn, pvn;
+  while (scan.NextRow(time, cells)) {
+    last = time;
+    vsn.assign(cells[0]);
+    pvn.assign(cells[1]);
+  }
+  c.report = scan.report();
+  c.rows = c.report.rows;
+  if (c.report.missingHeader) {
+    // Without a header no line is a data row: the file is blank only when no line has any text.
+    LineReader lines(file);
+    std::string_view line;
+    bool too_long = false;
+    c.blank = true;
+    while (c.blank && lines.Next(line, too_long))
+      if (too_long || line.find_first_not_of(" \t") != std::string_view::npos) c.blank = false;
+  }
+  if (c.rows > 0) {
+    c.archivedVSN = vsn_column ? Cp1251ToUtf8(vsn) : "-";
+    c.archivedPVN = pvn_column ? Cp1251ToUtf8(pvn) : "-";
+    c.lastTime = FormatCivil(last);
+  }
+  c.currentName = a.procName;
+  if (a.p != nullptr) {
+    c.currentVSN = a.p->VSN();
+    c.currentPVN = a.p->PVN();
+  }
+  return c;
+}
+
+std::array<std::array<std::string, 3>, 6> ComparisonGrid(const ArchiveComparison& c) {
+  std::array<std::array<std::string, 3>, 6> g;
+  g[0] = {"", std::string(kCompareArchived), std::string(kCompareCurrent)};
+  g[1] = {std::string(kCompareRows[0]), c.archivedName, c.currentName};
+  g[2] = {std::string(kCompareRows[1]), c.archivedVSN, std::to_string(c.currentVSN)};
+  g[3] = {std::string(kCompareRows[2]), c.archivedPVN, std::to_string(c.currentPVN)};
+  g[4] = {std::string(kCompareRows[3]), std::to_string(c.rows), "-"};
+  g[5] = {std::string(kCompareRows[4]), c.lastTime, "-"};
+  return g;
+}
+
+std::string ComparisonText(const ArchiveComparison& c) {
+  std::string out = fmt::format("{}\n{}\n", kCompareQuestion, kCompareWarning);
+  for (const auto& row : ComparisonGrid(c)) out += fmt::format("{} | {} | {}\n", row[0], row[1], row[2]);
+  if (c.report.missingHeader || c.report.skipped > 0) out += "Skipped: " + c.report.Summary() + "\n";
+  return out;
+}
+
+bool checkDifferences(TProcArchive& a, const std::filesystem::path& oldFileName, OperatorPrompt& prompt) {
+  a.oldArchFileName = oldFileName.string();
+  const ArchiveComparison c = CompareArchive(a, oldFileName);
+  if (c.HeaderOnly()) {
+    rewriteArch(a);
+    return true;
+  }
+  switch (prompt.ArchiveDiffers(a.procName, ComparisonText(c))) {
+    case ArchiveChoice::Keep: {
+      const std::filesystem::path arch(a.archName);
+      std::error_code ec;
+      if (!std::filesystem::equivalent(oldFileName, arch, ec)) CopyArchiveFile(oldFileName, arch);
+      a.knownSize = -1;
+      CheckHeader(a);  // migrates unless the header is already the current one
+      return true;
+    }
+    case ArchiveChoice::CreateNew:
+      rewriteArch(a);
+      return true;
+    case ArchiveChoice::Cancel:
+      break;
+  }
+  return false;
+}
+
+bool IsArchiveFileName(const std::filesystem::path& chosen) {
+  const std::string ext = LowerAscii(chosen.extension().string());
+  return ext == kArchiveExtension || ext == kTableExtension;
+}
+
+bool loadOldArchive(TProcArchive& a, const std::filesystem::path& chosen, OperatorPrompt& prompt,
+                    Notifier& notifier, TUserLog& log, std::string_view application) {
+  if (!IsArchiveFileName(chosen)) {
+    notifier.Message(kLoadError);
+    return false;
+  }
+  try {
+    if (!checkDifferences(a, chosen, prompt)) return false;
+  } catch (const ArchiveError& e) {
+    notifier.Message(kLoadError);
+    notifier.Trace(e.what());
+    return false;
+  }
+  log.LogProcessorEvent(log_event::ArchiveLoad, application, a.p != nullptr ? a.p->name : a.procName);
+  return true;
+}
+
+bool ClearArchive(TProcArchive& a, OperatorPrompt& prompt, TUserLog& log, std::string_view application) {
+  if (!prompt.Confirm(kClearQuestion)) return false;
+  rewriteArch(a);
+  log.LogProcessorEvent(log_event::ArchiveNew, application, a.p != nullptr ? a.p->name : a.procName);
+  return true;
+}
+
+std::string ExportFileName(std::string_view chosen, int filter) {
+  std::string name(chosen);
+  if (filter != 1 && filter != 2) return name;
+  const std::string lower = LowerAscii(name);
+  auto ends = [&](std::string_view ext) {
+    return lower.size() >= ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0;
+  };
+  if (!ends(kArchiveExtension) && !ends(kTableExtension))
+    name += filter == 1 ? kArchiveExtension : kTableExtension;
+  return name;
+}
+
+}  // namespace velmora

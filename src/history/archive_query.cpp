@@ -1,0 +1,126 @@
+// Archive read services: value at a moment, columns as series in one scan, laboratory history.
+#include "history/archive_query.h"
+
+#include <unordered_map>
+
+#include "history/archive_cells.h"
+#include "model/text_codec.h"
+
+namespace velmora {
+namespace {
+
+// A column's name as the header holds it (Windows-1251).
+std::string ColumnName(std::string_view procName, std::string_view key) {
+  return Utf8ToCp1251(SafeCellText(procName) + "." + std::string(key));
+}
+
+bool Exists(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::exists(p, ec);
+}
+
+}  // namespace
+
+std::string ArchiveValueAt(const std::filesystem::path& archive, std::string_view procName,
+                           CivilSeconds target, std::string_view attr) {
+  if (!Exists(archive)) return "NaN";
+  ArchiveScan scan(archive);
+  const int column = scan.header().Find(ColumnName(procName, attr));
+  if (column == 0) return "NaN";
+  scan.Want({column});
+  CivilSeconds time = 0;
+  std::span<const std::string_view> cells;
+  bool have = false;
+  std::string value;
+  while (scan.NextRow(time, cells)) {
+    if (time > target) break;
+    value.assign(cells[0]);
+    have = true;
+  }
+  return have ? Cp1251ToUtf8(value) : "NaN";
+}
+
+std::string getArchiveParam(const TProcArchive& a, std::string_view date, std::string_view time,
+                            std::string_view AtrName) {
+  const auto day = ParseArchiveDate(date);
+  const auto clock = ParseArchiveTimeOfDay(time);
+  if (!day || !clock || a.archName.empty()) return "NaN";
+  return ArchiveValueAt(a.archName, a.procName, *day + *clock, AtrName);
+}
+
+std::vector<ColumnSeries> LoadColumnSeries(const std::filesystem::path& archive, std::string_view procName,
+                                           std::span<const std::string> keys, ArchiveReadReport* report) {
+  std::vector<ColumnSeries> out(keys.size());
+  if (keys.empty() || !Exists(archive)) return out;
+  ArchiveScan scan(archive);
+  // Each distinct column is picked once; series asking for the same column share its points.
+  std::vector<int> columns;
+  std::vector<int> first_of(keys.size(), -1);
+  std::unordered_map<int, int> seen;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const int column = scan.header().Find(ColumnName(procName, keys[k]));
+    if (column == 0) continue;
+    out[k].found = true;
+    const auto [it, inserted] = seen.emplace(column, static_cast<int>(columns.size()));
+    if (inserted) columns.push_back(column);
+    first_of[k] = it->second;
+  }
+  scan.Want(columns);
+  std::vector<std::vector<TrendPoint>> points(columns.size());
+  CivilSeconds time = 0;
+  std::span<const std::string_view> cells;
+  while (scan.NextRow(time, cells)) {
+    const double t = DateTimeValue(time);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      if (const auto v = CellNumber(cells[c])) points[c].push_back({t, *v});
+  }
+  for (auto& p : points) p.shrink_to_fit();
+  // The last key of a column takes its points; earlier ones take copies.
+  std::vector<int> last_of(columns.size(), -1);
+  for (std::size_t k = 0; k < keys.size(); ++k)
+    if (first_of[k] >= 0) last_of[first_of[k]] = static_cast<int>(k);
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const int c = first_of[k];
+    if (c < 0) continue;
+    if (last_of[c] == static_cast<int>(k))
+      out[k].points = std::move(points[c]);
+    else
+      out[k].points = points[c];
+  }
+  if (report != nullptr) *report = scan.report();
+  return out;
+}
+
+std::vector<TrendPoint> loadDataToSeries(const TProcArchive& a, std::string_view attr) {
+  const std::string key(attr);
+  auto series = LoadColumnSeries(a.archName, a.procName, std::span<const std::string>(&key, 1));
+  if (!series[0].found)
+    throw ArchiveError(a.archName, "the archive " + a.archName + " has no column " + a.procName + "." + key);
+  return std::move(series[0].points);
+}
+
+std::vector<LabHistoryRow> loadLabDataToGrid(const TProcArchive& a, const TEF& currentEF,
+                                             CivilSeconds startTime, ArchiveReadReport* report) {
+  std::vector<LabHistoryRow> rows;
+  if (a.archName.empty() || !Exists(a.archName)) return rows;
+  ArchiveScan scan(a.archName);
+  const std::string pv = "PV" + std::to_string(currentEF.OutputOrder) + ".";
+  scan.Want({scan.header().Find(ColumnName(a.procName, pv + "LabLastValue")),
+             scan.header().Find(ColumnName(a.procName, pv + "ProcValue")),
+             scan.header().Find(ColumnName(a.procName, pv + "LabTime"))});
+  CivilSeconds time = 0;
+  std::span<const std::string_view> cells;
+  bool shown = false;
+  CivilSeconds last_shown = 0;
+  while (scan.NextRow(time, cells)) {
+    const auto lab = ParseDateTime(cells[2]);
+    if (!lab || (shown && *lab == last_shown) || *lab < startTime) continue;
+    rows.push_back({FormatCivil(*lab), Cp1251ToUtf8(cells[0]), Cp1251ToUtf8(cells[1])});
+    shown = true;
+    last_shown = *lab;
+  }
+  if (report != nullptr) *report = scan.report();
+  return rows;
+}
+
+}  // namespace velmora

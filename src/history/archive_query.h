@@ -1,0 +1,63 @@
+// The archive's read services: a column's value at a moment, whole columns as time series (one scan
+// for all of them), and the laboratory history of an inferential.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "history/archive_reader.h"
+#include "history/archive_time.h"
+#include "model/history_records.h"
+#include "model/trend_records.h"
+#include "model/u1ef_record.h"
+
+namespace velmora {
+
+// The cell of column procName "." attr (any case) valid at `target`: the last row not later than
+// the target, reading stops at the first later row. "NaN" when the column does not exist, the file
+// does not exist or has no rows, or the target is before the first row. The text is the cell as
+// written, in UTF-8. Bad rows are skipped. Throws ArchiveError when the file cannot be read.
+std::string ArchiveValueAt(const std::filesystem::path& archive, std::string_view procName,
+                           CivilSeconds target, std::string_view attr);
+
+// getArchiveParam: the value of column procName "." AtrName at date and time (the system's short
+// date and long time texts) from the processor's archive. "NaN" also when the date or time does not
+// read. This is the look-up the lab values of the economic functions use, e.g.
+//   getArchiveParam(proc.archive, "12.12.2026", "9:05:07", "PV12.ProcValue")
+std::string getArchiveParam(const TProcArchive& a, std::string_view date, std::string_view time,
+                            std::string_view AtrName);
+
+// One column read as a series.
+struct ColumnSeries {
+  bool found = false;              // the header has the column
+  std::vector<TrendPoint> points;  // (row time as date-time value, cell as number), in file order
+};
+
+// Reads the columns procName "." key for every key in one pass over the file. Cells that are empty
+// or not numbers ("True"/"False" count as 1/0) give no point. A file that does not exist gives
+// columns not found. Bad rows are skipped and noted in *report when given.
+std::vector<ColumnSeries> LoadColumnSeries(const std::filesystem::path& archive, std::string_view procName,
+                                           std::span<const std::string> keys,
+                                           ArchiveReadReport* report = nullptr);
+
+// loadDataToSeries: the points of column procName "." attr of the processor's archive. Throws
+// ArchiveError when the column does not exist.
+std::vector<TrendPoint> loadDataToSeries(const TProcArchive& a, std::string_view attr);
+
+// One row of the laboratory history: lab time (date and time), lab value and process value cells.
+struct LabHistoryRow {
+  std::string time;
+  std::string labValue;
+  std::string procValue;
+};
+
+// loadLabDataToGrid as data: for the economic function's output variable (PV<OutputOrder>), one row
+// per new laboratory time not earlier than startTime, in file order. The console's grid shows these
+// rows from its row 1 and has one row more than there are rows.
+std::vector<LabHistoryRow> loadLabDataToGrid(const TProcArchive& a, const TEF& currentEF,
+                                             CivilSeconds startTime, ArchiveReadReport* report = nullptr);
+
+}  // namespace velmora

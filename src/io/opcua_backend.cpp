@@ -1,0 +1,174 @@
+// OPC UA servers, groups and items behind the OPC access layer.
+#include "io/opcua_backend.h"
+
+#include "io/opcua_status.h"
+
+namespace velmora {
+
+namespace ua = opcua;
+
+// The connection a server object and its groups share, and where item messages go.
+struct OpcUaGroup::Connection {
+  ua::Client client;
+  ua::EndpointAddress address;
+  Notifier* notifier;
+
+  Connection(ua::Connector connector, ua::EndpointAddress a, Notifier& n)
+      : client(std::move(connector)), address(std::move(a)), notifier(&n) {}
+};
+
+namespace {
+
+class OpcUaServer final : public OpcServerObject {
+ public:
+  explicit OpcUaServer(std::shared_ptr<OpcUaGroup::Connection> connection)
+      : connection_(std::move(connection)) {}
+
+  OpcResult AddGroup(std::string_view, uint32_t, std::shared_ptr<OpcItemMgt>& item_mgt,
+                     uint32_t& server_group_handle) override {
+    item_mgt.reset();
+    if (!connection_->client.Connected()) return kRPC_E_DISCONNECTED;
+    item_mgt = std::make_shared<OpcUaGroup>(connection_);
+    server_group_handle = ++groups_;
+    return kS_OK;
+  }
+
+ private:
+  std::shared_ptr<OpcUaGroup::Connection> connection_;
+  uint32_t groups_ = 0;
+};
+
+}  // namespace
+
+OpcResult OpcResultOfStatus(ua::StatusCode status) {
+  if (ua::IsGood(status)) return kS_OK;
+  switch (ua::StatusBase(status)) {
+    case ua::kBadNodeIdUnknown:
+      return kOPC_E_UNKNOWNITEMID;
+    case ua::kBadNodeIdInvalid:
+      return kOPC_E_INVALIDITEMID;
+    case ua::kBadNotWritable:
+    case ua::kBadNotReadable:
+    case ua::kBadUserAccessDenied:
+    case ua::kBadWriteNotSupported:
+      return kOPC_E_BADRIGHTS;
+    case ua::kBadTypeMismatch:
+    case ua::kBadOutOfRange:
+      return kOPC_E_BADTYPE;
+    case ua::kBadTimeout:
+    case ua::kBadRequestTimeout:
+      return kRPC_S_SERVER_UNAVAILABLE;
+    case ua::kBadServerNotConnected:
+    case ua::kBadConnectionClosed:
+    case ua::kBadCommunicationError:
+    case ua::kBadSecureChannelClosed:
+      return kRPC_E_DISCONNECTED;
+    default:
+      return ua::IsConnectionLost(status) ? kRPC_E_DISCONNECTED : kE_FAIL;
+  }
+}
+
+std::shared_ptr<OpcServerObject> CreateOpcUaServer(std::string_view name, const OpcBackendContext& ctx) {
+  return ConnectOpcUaServer(name, ctx.notifier);
+}
+
+std::shared_ptr<OpcServerObject> ConnectOpcUaServer(std::string_view name, Notifier& notifier,
+                                                    const ua::ClientOptions& options,
+                                                    ua::Connector connector) {
+  ua::EndpointAddress address;
+  std::string error;
+  if (!ua::ParseEndpointAddress(name, address, error)) {
+    notifier.MessageList(std::string(name) + ": " + error);
+    return nullptr;
+  }
+  auto connection = std::make_shared<OpcUaGroup::Connection>(std::move(connector), address, notifier);
+  if (connection->client.Connect(address, options) != ua::kGood) {
+    notifier.MessageList(connection->client.last_error());
+    return nullptr;
+  }
+  return std::make_shared<OpcUaServer>(std::move(connection));
+}
+
+OpcResult OpcUaGroup::AddItem(std::string_view item_id, uint32_t& server_handle, uint16_t& canonical_type) {
+  Connection& c = *connection_;
+  ua::NodeId node;
+  std::string error;
+  if (!ua::ParseNodeIdText(item_id, c.address.default_ns, node, error)) {
+    c.notifier->MessageList(c.address.url + ": item ID \"" + std::string(item_id) + "\": " + error);
+    return kOPC_E_INVALIDITEMID;
+  }
+  std::vector<ua::ItemType> types;
+  c.client.ResolveTypes({&node, 1}, types);
+  const ua::StatusCode status = types.at(0).status;
+  if (status != ua::kGood) {
+    c.notifier->MessageList(
+        c.address.url + ": item ID \"" + std::string(item_id) + "\" (" + ua::NodeIdText(node) + "): " +
+        (ua::IsConnectionLost(status) || status == ua::kBadServerNotConnected ? c.client.last_error()
+                                                                              : ua::StatusText(status)));
+    return OpcResultOfStatus(status);
+  }
+  items_.push_back({node, types[0].type});
+  server_handle = static_cast<uint32_t>(items_.size());
+  canonical_type = types[0].canonical_type;
+  return kS_OK;
+}
+
+OpcResult OpcUaGroup::Read(uint32_t server_handle, std::string& value, uint16_t& quality) {
+  std::vector<OpcItemRead> values;
+  std::vector<OpcResult> results;
+  ReadMany({&server_handle, 1}, values, results);
+  if (Succeeded(results[0])) {
+    value = std::move(values[0].Value);
+    quality = values[0].Quality;
+  }
+  return results[0];
+}
+
+OpcResult OpcUaGroup::Write(uint32_t server_handle, std::string_view value) {
+  std::vector<OpcResult> results;
+  WriteMany({&server_handle, 1}, {&value, 1}, results);
+  return results[0];
+}
+
+void OpcUaGroup::ReadMany(std::span<const uint32_t> handles, std::vector<OpcItemRead>& values,
+                          std::vector<OpcResult>& results) {
+  values.assign(handles.size(), OpcItemRead{});
+  results.assign(handles.size(), kOPC_E_INVALIDHANDLE);
+  std::vector<ua::NodeId> nodes;
+  std::vector<std::size_t> asked;
+  for (std::size_t i = 0; i < handles.size(); ++i) {
+    if (const Item* item = Find(handles[i])) {
+      nodes.push_back(item->node);
+      asked.push_back(i);
+    }
+  }
+  if (nodes.empty()) return;
+  std::vector<ua::ItemValue> read;
+  connection_->client.ReadValues(nodes, read);
+  for (std::size_t k = 0; k < asked.size(); ++k) {
+    const std::size_t i = asked[k];
+    results[i] = OpcResultOfStatus(read[k].status);
+    if (Failed(results[i])) continue;
+    values[i].Value = std::move(read[k].text);
+    values[i].Quality = read[k].quality;
+  }
+}
+
+void OpcUaGroup::WriteMany(std::span<const uint32_t> handles, std::span<const std::string_view> texts,
+                           std::vector<OpcResult>& results) {
+  results.assign(handles.size(), kOPC_E_INVALIDHANDLE);
+  std::vector<ua::WriteItem> writes;
+  std::vector<std::size_t> asked;
+  for (std::size_t i = 0; i < handles.size() && i < texts.size(); ++i) {
+    if (const Item* item = Find(handles[i])) {
+      writes.push_back({item->node, item->type, texts[i]});
+      asked.push_back(i);
+    }
+  }
+  if (writes.empty()) return;
+  std::vector<ua::StatusCode> written;
+  connection_->client.WriteValues(writes, written);
+  for (std::size_t k = 0; k < asked.size(); ++k) results[asked[k]] = OpcResultOfStatus(written[k]);
+}
+
+}  // namespace velmora

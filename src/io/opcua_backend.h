@@ -1,0 +1,62 @@
+// The OPC UA backend of the OPC access layer: "opc.tcp://host:port[/path][?ns=N]" servers.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/opc_access.h"
+#include "io/opc_backends.h"
+#include "io/opcua_client.h"
+
+namespace velmora {
+
+// The result code of an OPC UA status, as the access layer reports it: S_OK; OPC_E_UNKNOWNITEMID,
+// OPC_E_INVALIDITEMID, OPC_E_BADRIGHTS or OPC_E_BADTYPE for what the item itself refuses;
+// RPC_E_DISCONNECTED or RPC_S_SERVER_UNAVAILABLE once the connection is gone; E_FAIL otherwise.
+OpcResult OpcResultOfStatus(opcua::StatusCode status);
+
+// A server of the given name, connected with an anonymous session; none when the name is not such a
+// URL or the server cannot be reached (the reason goes to the message list).
+std::shared_ptr<OpcServerObject> CreateOpcUaServer(std::string_view name, const OpcBackendContext& ctx);
+// The same with explicit timeouts and limits, and the way to connect (tests, benchmarks).
+std::shared_ptr<OpcServerObject> ConnectOpcUaServer(std::string_view name, Notifier& notifier,
+                                                    const opcua::ClientOptions& options = {},
+                                                    opcua::Connector connector = opcua::ConnectTcpEndpoint);
+
+// A group on an OPC UA server: a list of nodes kept by the client (OPC UA has no server-side group).
+// An item is added by reading its node's DataType (and Value, for abstract types); the item's type
+// is the one its writes take. Every call is one request. ReadMany and WriteMany serve a whole pass
+// in one request, each item keeping its own result.
+class OpcUaGroup final : public OpcItemMgt {
+ public:
+  struct Connection;
+  explicit OpcUaGroup(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
+
+  OpcResult AddItem(std::string_view item_id, uint32_t& server_handle, uint16_t& canonical_type) override;
+  OpcResult Read(uint32_t server_handle, std::string& value, uint16_t& quality) override;
+  OpcResult Write(uint32_t server_handle, std::string_view value) override;
+
+  // One Read for all: results[i] and values[i] for handles[i].
+  void ReadMany(std::span<const uint32_t> handles, std::vector<OpcItemRead>& values,
+                std::vector<OpcResult>& results);
+  // One Write for all: results[i] for handles[i] written with texts[i].
+  void WriteMany(std::span<const uint32_t> handles, std::span<const std::string_view> texts,
+                 std::vector<OpcResult>& results);
+
+ private:
+  struct Item {
+    opcua::NodeId node;
+    opcua::BuiltinType type;
+  };
+  const Item* Find(uint32_t handle) const {
+    return handle >= 1 && handle <= items_.size() ? &items_[handle - 1] : nullptr;
+  }
+
+  std::shared_ptr<Connection> connection_;
+  std::vector<Item> items_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,97 @@
+// The OPC UA client: connect, learn the types of nodes, read and write many nodes per request, as text.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/opcua_session.h"
+#include "io/opcua_text.h"
+
+namespace velmora::opcua {
+
+struct ClientOptions {
+  std::chrono::milliseconds connect_timeout{3000};  // TCP connect and the whole session set-up
+  std::chrono::milliseconds request_timeout{3000};  // each request and its response
+  uint32_t token_lifetime_ms = 600'000;             // asked for; the server decides
+  double session_timeout_ms = 20 * 60 * 1000.0;     // likewise
+  double max_age_ms = 500;                          // how old a cached value may be
+  ChannelLimits limits;
+  std::string session_name = "Velmora Control";
+};
+
+// What a node's DataType (and, for abstract types, its current value) says about its writes.
+struct ItemType {
+  StatusCode status = 0;                 // Good, or why the node cannot be an item (BadNodeIdUnknown, ...)
+  BuiltinType type = BuiltinType::Null;  // Null: unknown, writes fail
+  uint16_t canonical_type = 0;           // VT_*
+};
+
+struct WriteItem {
+  NodeId node;
+  BuiltinType type = BuiltinType::Null;
+  std::string_view text;
+};
+
+// Makes the connection to an endpoint: TCP in the station, an in-memory peer in tests.
+using Connector = std::function<std::unique_ptr<Stream>(const EndpointAddress& address, Deadline deadline,
+                                                        StatusCode& status, std::string& error)>;
+std::unique_ptr<Stream> ConnectTcpEndpoint(const EndpointAddress& address, Deadline deadline,
+                                           StatusCode& status, std::string& error);
+
+// One connection. Every call returns the status of the request as a whole (Good when the server
+// answered); per-node results come back in `out`, one per node, in order.
+//
+// A request that fails on the connection (timeout, connection lost, broken response, session gone)
+// disconnects the client, and every later call fails with BadServerNotConnected until Connect is
+// called again. One exception keeps long processor periods working: when the server closed the
+// connection while the client was idle, or the session or token ran out in that time, the next call
+// first reconnects once, within the connect timeout.
+class Client {
+ public:
+  explicit Client(Connector connector = ConnectTcpEndpoint) : connector_(std::move(connector)) {}
+  ~Client() { Disconnect(); }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  StatusCode Connect(const EndpointAddress& address, const ClientOptions& options);
+  // CloseSession and CloseSecureChannel, best effort.
+  void Disconnect();
+  bool Connected() const { return session_.IsOpen(); }
+  const std::string& last_error() const { return last_error_; }
+  const Session& session() const { return session_; }
+  const EndpointAddress& address() const { return address_; }
+  int reconnects() const { return reconnects_; }
+
+  // The DataType and Value attributes of every node, in one Read.
+  StatusCode ResolveTypes(std::span<const NodeId> nodes, std::vector<ItemType>& out);
+  // The Value attribute of every node, in one Read: status, text and OPC quality each.
+  StatusCode ReadValues(std::span<const NodeId> nodes, std::vector<ItemValue>& out);
+  // Every text converted to its node's type and written as a Value-only DataValue, in one Write.
+  // A text that does not convert is not sent: its result is BadTypeMismatch or BadOutOfRange.
+  StatusCode WriteValues(std::span<const WriteItem> items, std::vector<StatusCode>& out);
+
+ private:
+  StatusCode Open();
+  // Ready for a request: connected, reconnected after an idle loss, or the reason it is not.
+  StatusCode Ready();
+  StatusCode Call(const std::function<Bytes(const RequestHeader&)>& encode, Bytes& response);
+  // A decoded response whose status says the session or channel is gone.
+  StatusCode Lost(StatusCode status, const std::string& why);
+
+  Connector connector_;
+  Session session_;
+  EndpointAddress address_;
+  ClientOptions options_;
+  bool configured_ = false;
+  SteadyClock::time_point last_exchange_{};
+  int reconnects_ = 0;
+  std::string last_error_;
+};
+
+}  // namespace velmora::opcua

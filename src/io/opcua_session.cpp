@@ -1,0 +1,105 @@
+// Session set-up, calls and close of the OPC UA client.
+#include "io/opcua_session.h"
+
+#include <algorithm>
+#include <random>
+
+#include "io/opcua_status.h"
+
+namespace velmora::opcua {
+namespace {
+
+// 32 random bytes: the client nonce CreateSession carries.
+std::string Nonce() {
+  std::random_device random;
+  std::string nonce(32, '\0');
+  for (char& c : nonce) c = static_cast<char>(random() & 0xFF);
+  return nonce;
+}
+
+}  // namespace
+
+StatusCode Session::Fail(StatusCode status, std::string why) {
+  last_error_ = std::move(why);
+  Drop();
+  return status;
+}
+
+RequestHeader Session::Header() {
+  RequestHeader h;
+  h.auth_token = auth_token_;
+  h.timestamp = DateTimeFromUnixMillis(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::system_clock::now().time_since_epoch())
+                                           .count());
+  h.handle = next_handle_++;
+  h.timeout_hint_ms = static_cast<uint32_t>(channel_.timeout().count());
+  return h;
+}
+
+StatusCode Session::Open(std::unique_ptr<Stream> stream, const ChannelOptions& channel,
+                         const SessionOptions& options) {
+  Drop();
+  auth_token_ = {0x00, 0x00};
+  anonymous_policy_.clear();
+  last_error_.clear();
+  if (const StatusCode s = channel_.Open(std::move(stream), channel); s != kGood)
+    return Fail(s, channel_.last_error());
+
+  Bytes response;
+  if (const StatusCode s = channel_.Call(EncodeGetEndpointsRequest(Header(), channel.endpoint_url), response);
+      s != kGood)
+    return Fail(s, "GetEndpoints: " + channel_.last_error());
+  std::vector<EndpointDescription> endpoints;
+  if (const DecodeOutcome out = DecodeGetEndpointsResponse(response, endpoints); out.status != kGood)
+    return Fail(out.status, "GetEndpoints: " + out.error);
+  if (!FindAnonymousPolicy(endpoints, anonymous_policy_))
+    return Fail(kBadIdentityTokenRejected, "the server offers no anonymous access with SecurityPolicy None");
+
+  const Bytes create =
+      EncodeCreateSessionRequest(Header(), channel.endpoint_url, options.session_name, Nonce(),
+                                 options.requested_timeout_ms, channel.limits.max_message);
+  if (const StatusCode s = channel_.Call(create, response); s != kGood)
+    return Fail(s, "CreateSession: " + channel_.last_error());
+  CreateSessionResult created;
+  if (const DecodeOutcome out = DecodeCreateSessionResponse(response, created); out.status != kGood)
+    return Fail(out.status, "CreateSession: " + out.error);
+  auth_token_ = created.auth_token;
+  revised_timeout_ms_ = created.revised_timeout_ms;
+
+  if (const StatusCode s = channel_.Call(EncodeActivateSessionRequest(Header(), anonymous_policy_), response);
+      s != kGood)
+    return Fail(s, "ActivateSession: " + channel_.last_error());
+  if (const DecodeOutcome out = DecodeActivateSessionResponse(response); out.status != kGood)
+    return Fail(out.status, "ActivateSession: " + out.error);
+  open_ = true;
+  return kGood;
+}
+
+StatusCode Session::Call(const std::function<Bytes(const RequestHeader&)>& encode, Bytes& response) {
+  response.clear();
+  if (!IsOpen()) return kBadSessionClosed;
+  const StatusCode s = channel_.Call(encode(Header()), response);
+  if (s != kGood && !channel_.IsOpen()) {
+    last_error_ = channel_.last_error();
+    open_ = false;
+  }
+  return s;
+}
+
+void Session::Close() {
+  if (IsOpen()) {
+    // Closing never holds the station long: a server that does not answer soon is simply left.
+    Bytes response;
+    channel_.Call(EncodeCloseSessionRequest(Header()), response,
+                  std::min(channel_.timeout(), std::chrono::milliseconds(500)));
+  }
+  open_ = false;
+  channel_.Close();
+}
+
+void Session::Drop() {
+  open_ = false;
+  channel_.Drop();
+}
+
+}  // namespace velmora::opcua

@@ -1,0 +1,55 @@
+// An OPC UA session on its secure channel: anonymous set-up, calls under its token, close.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "io/opcua_transport.h"
+
+namespace velmora::opcua {
+
+struct SessionOptions {
+  std::string session_name = "Velmora Control";
+  double requested_timeout_ms = 20 * 60 * 1000.0;
+};
+
+class Session {
+ public:
+  // Opens the channel on the stream, finds the anonymous token policy of a SecurityPolicy None
+  // endpoint (GetEndpoints), then CreateSession and ActivateSession. Anything that fails leaves the
+  // session closed with the reason in last_error().
+  StatusCode Open(std::unique_ptr<Stream> stream, const ChannelOptions& channel,
+                  const SessionOptions& options);
+
+  // One service call: `encode` builds the request body from the session's request header; the
+  // response body comes back for the caller's decoder.
+  StatusCode Call(const std::function<Bytes(const RequestHeader&)>& encode, Bytes& response);
+
+  // CloseSession and CloseSecureChannel, best effort.
+  void Close();
+  // The connection closed without a word (the server is gone or the session is no longer valid).
+  void Drop();
+
+  bool IsOpen() const { return open_ && channel_.IsOpen(); }
+  SecureChannel& channel() { return channel_; }
+  const SecureChannel& channel() const { return channel_; }
+  const std::string& last_error() const { return last_error_; }
+  const Bytes& auth_token() const { return auth_token_; }
+  const std::string& anonymous_policy() const { return anonymous_policy_; }
+  double revised_timeout_ms() const { return revised_timeout_ms_; }
+
+ private:
+  RequestHeader Header();
+  StatusCode Fail(StatusCode status, std::string why);
+
+  SecureChannel channel_;
+  bool open_ = false;
+  Bytes auth_token_{0x00, 0x00};
+  std::string anonymous_policy_;
+  double revised_timeout_ms_ = 0;
+  uint32_t next_handle_ = 1;
+  std::string last_error_;
+};
+
+}  // namespace velmora::opcua

@@ -1,0 +1,284 @@
+// The OPC UA secure channel: connection handshake, token issue and renewal, chunked exchanges, close.
+#include "io/opcua_transport.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "io/opcua_status.h"
+
+namespace velmora::opcua {
+namespace {
+
+constexpr std::size_t kHeaderSize = 8;
+constexpr uint32_t kMinBuffer = 8192;
+constexpr std::size_t kMaxUrlLength = 4096;
+constexpr std::size_t kMaxReasonLength = 4096;
+// Chunk header, channel id, token id, sequence number and request id.
+constexpr uint32_t kSymmetricOverhead = 8 + 4 + 4 + 8;
+// Sequence numbers may wrap to a small value once they pass this.
+constexpr uint32_t kSequenceWrapFrom = 4294966271u;
+
+void PutHeader(Encoder& e, std::string_view type, char chunk) {
+  for (char c : type) e.Byte(static_cast<uint8_t>(c));
+  e.Byte(static_cast<uint8_t>(chunk));
+  e.UInt32(0);  // patched with the chunk size
+}
+
+void PatchSize(Encoder& e) { e.PatchUInt32(4, static_cast<uint32_t>(e.size())); }
+
+std::string_view TypeOf(const Bytes& chunk) {
+  return std::string_view(reinterpret_cast<const char*>(chunk.data()), 3);
+}
+
+// Error code and reason of an ERR message or an aborted chunk.
+std::string ErrorReason(Decoder& d, StatusCode& code) {
+  code = d.UInt32();
+  std::string reason = d.String();
+  if (reason.size() > kMaxReasonLength) reason.resize(kMaxReasonLength);
+  return StatusText(code) + (reason.empty() ? "" : ": " + reason);
+}
+
+}  // namespace
+
+bool RenewalDue(SteadyClock::time_point received, uint32_t lifetime_ms, SteadyClock::time_point now) {
+  return now - received >= std::chrono::milliseconds(lifetime_ms) * 3 / 4;
+}
+
+StatusCode SecureChannel::Fail(StatusCode status, std::string why) {
+  last_error_ = std::move(why);
+  Drop();
+  return status;
+}
+
+void SecureChannel::Drop() { stream_.reset(); }
+
+RequestHeader SecureChannel::ChannelHeader() {
+  RequestHeader h;
+  h.timestamp = DateTimeFromUnixMillis(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::system_clock::now().time_since_epoch())
+                                           .count());
+  h.handle = next_handle_++;
+  h.timeout_hint_ms = static_cast<uint32_t>(options_.timeout.count());
+  return h;
+}
+
+StatusCode SecureChannel::Open(std::unique_ptr<Stream> stream, const ChannelOptions& options) {
+  *this = SecureChannel{};
+  stream_ = std::move(stream);
+  options_ = options;
+  if (!stream_) return Fail(kBadServerNotConnected, "no connection");
+  if (options_.endpoint_url.size() > kMaxUrlLength)
+    return Fail(kBadTcpEndpointUrlInvalid, "endpoint URL too long");
+  const Deadline deadline = SteadyClock::now() + options_.timeout;
+
+  Encoder hello;
+  PutHeader(hello, "HEL", 'F');
+  hello.UInt32(0);  // protocol version
+  hello.UInt32(options_.limits.receive_buffer);
+  hello.UInt32(options_.limits.receive_buffer);  // send buffer
+  hello.UInt32(options_.limits.max_message);
+  hello.UInt32(options_.limits.max_chunks);
+  hello.String(options_.endpoint_url);
+  PatchSize(hello);
+  if (const StatusCode s = stream_->Send(hello.bytes(), deadline); s != kGood)
+    return Fail(s, "cannot send Hello: " + StatusText(s));
+
+  Bytes chunk;
+  if (const StatusCode s = ReadChunk(chunk, deadline); s != kGood) return s;
+  try {
+    Decoder d(std::span<const uint8_t>(chunk).subspan(kHeaderSize));
+    if (TypeOf(chunk) == "ERR") {
+      StatusCode code = 0;
+      const std::string why = ErrorReason(d, code);
+      return Fail(IsBad(code) ? code : kBadTcpInternalError, "the server refused the connection: " + why);
+    }
+    if (TypeOf(chunk) != "ACK") return Fail(kBadTcpMessageTypeInvalid, "no Acknowledge after Hello");
+    d.UInt32();  // protocol version
+    peer_receive_buffer_ = d.UInt32();
+    d.UInt32();  // the server's send buffer: every chunk is checked against ours anyway
+    peer_max_message_ = d.UInt32();
+    peer_max_chunks_ = d.UInt32();
+  } catch (const DecodeError& e) {
+    return Fail(kBadDecodingError, std::string("Acknowledge: ") + e.what());
+  }
+  if (peer_receive_buffer_ < kMinBuffer)
+    return Fail(kBadTcpInternalError, "the server's receive buffer is below 8192 bytes");
+  return OpenToken(false, deadline);
+}
+
+StatusCode SecureChannel::OpenToken(bool renew, Deadline deadline) {
+  const Bytes body = EncodeOpenSecureChannelRequest(ChannelHeader(), renew, options_.requested_lifetime_ms);
+  const uint32_t request_id = next_request_id_++;
+  if (const StatusCode s = SendMessage("OPN", body, request_id, deadline); s != kGood) return s;
+  Bytes response;
+  if (const StatusCode s = ReceiveMessage("OPN", request_id, response, deadline); s != kGood) {
+    return IsOpen() ? Fail(s, "OpenSecureChannel aborted: " + last_error_) : s;
+  }
+  ChannelSecurityToken t;
+  const DecodeOutcome out = DecodeOpenSecureChannelResponse(response, t);
+  if (out.status != kGood) return Fail(out.status, "OpenSecureChannel: " + out.error);
+  if (t.channel_id == 0 || t.channel_id != received_channel_id_ ||
+      (renew && t.channel_id != token_.channel_id))
+    return Fail(kBadSecureChannelIdInvalid, "OpenSecureChannel gave channel " + std::to_string(t.channel_id));
+  if (t.revised_lifetime_ms == 0) t.revised_lifetime_ms = options_.requested_lifetime_ms;
+  previous_token_id_ = renew ? token_.token_id : t.token_id;
+  token_ = t;
+  token_received_ = SteadyClock::now();
+  if (renew) ++renewals_;
+  return kGood;
+}
+
+StatusCode SecureChannel::SendMessage(const char* type, const Bytes& body, uint32_t request_id,
+                                      Deadline deadline) {
+  const std::string_view kind(type);
+  if (kind == "OPN") {
+    Encoder e;
+    PutHeader(e, kind, 'F');
+    e.UInt32(token_.channel_id);
+    e.String(kSecurityPolicyNone);
+    e.NullString();  // sender certificate
+    e.NullString();  // receiver thumbprint
+    e.UInt32(next_sequence_);
+    e.UInt32(request_id);
+    e.Raw(body);
+    PatchSize(e);
+    if (e.size() > peer_receive_buffer_) return kBadRequestTooLarge;
+    ++next_sequence_;
+    const StatusCode s = stream_->Send(e.bytes(), deadline);
+    return s == kGood ? s : Fail(s, "cannot send OpenSecureChannel: " + StatusText(s));
+  }
+  if (peer_max_message_ != 0 && body.size() > peer_max_message_) return kBadRequestTooLarge;
+  const std::size_t room = peer_receive_buffer_ - kSymmetricOverhead;
+  const std::size_t chunks = std::max<std::size_t>(1, (body.size() + room - 1) / room);
+  if (peer_max_chunks_ != 0 && chunks > peer_max_chunks_) return kBadRequestTooLarge;
+  for (std::size_t i = 0; i < chunks; ++i) {
+    const std::size_t from = i * room;
+    const std::size_t n = std::min(room, body.size() - from);
+    Encoder e;
+    PutHeader(e, kind, i + 1 == chunks ? 'F' : 'C');
+    e.UInt32(token_.channel_id);
+    e.UInt32(token_.token_id);
+    e.UInt32(next_sequence_++);
+    e.UInt32(request_id);
+    e.Raw(std::span<const uint8_t>(body).subspan(from, n));
+    PatchSize(e);
+    if (const StatusCode s = stream_->Send(e.bytes(), deadline); s != kGood)
+      return Fail(s, "cannot send a request: " + StatusText(s));
+  }
+  return kGood;
+}
+
+StatusCode SecureChannel::ReadChunk(Bytes& chunk, Deadline deadline) {
+  chunk.assign(kHeaderSize, 0);
+  if (const StatusCode s = stream_->Receive(chunk, deadline); s != kGood)
+    return Fail(s, s == kBadTimeout ? "no answer in time" : "connection lost: " + StatusText(s));
+  for (std::size_t i = 0; i < 3; ++i)
+    if (chunk[i] < 'A' || chunk[i] > 'Z') return Fail(kBadTcpMessageTypeInvalid, "not an OPC UA message");
+  const uint32_t size = static_cast<uint32_t>(chunk[4]) | static_cast<uint32_t>(chunk[5]) << 8 |
+                        static_cast<uint32_t>(chunk[6]) << 16 | static_cast<uint32_t>(chunk[7]) << 24;
+  if (size < kHeaderSize + 4 || size > options_.limits.receive_buffer) {
+    return Fail(kBadTcpMessageTooLarge, "a chunk of " + std::to_string(size) + " bytes, at most " +
+                                            std::to_string(options_.limits.receive_buffer) + " accepted");
+  }
+  chunk.resize(size);
+  if (const StatusCode s = stream_->Receive(std::span<uint8_t>(chunk).subspan(kHeaderSize), deadline);
+      s != kGood)
+    return Fail(s, s == kBadTimeout ? "no answer in time" : "connection lost: " + StatusText(s));
+  return kGood;
+}
+
+StatusCode SecureChannel::ReceiveMessage(const char* type, uint32_t request_id, Bytes& body,
+                                         Deadline deadline) {
+  body.clear();
+  const bool open = std::string_view(type) == "OPN";
+  uint32_t chunks = 0;
+  Bytes chunk;
+  for (;;) {
+    if (const StatusCode s = ReadChunk(chunk, deadline); s != kGood) return s;
+    try {
+      Decoder d(std::span<const uint8_t>(chunk).subspan(kHeaderSize));
+      if (TypeOf(chunk) == "ERR") {
+        StatusCode code = 0;
+        const std::string why = ErrorReason(d, code);
+        return Fail(IsBad(code) ? code : kBadTcpInternalError, "the server closed the channel: " + why);
+      }
+      if (TypeOf(chunk) != type) {
+        return Fail(kBadTcpMessageTypeInvalid,
+                    "a " + std::string(TypeOf(chunk)) + " message in place of " + std::string(type));
+      }
+      const uint32_t channel_id = d.UInt32();
+      if (open) {
+        if (d.String() != kSecurityPolicyNone)
+          return Fail(kBadSecurityPolicyRejected, "the server answered with another security policy");
+        d.ByteString();
+        d.ByteString();
+      } else {
+        const uint32_t token = d.UInt32();
+        if (token != token_.token_id && token != previous_token_id_)
+          return Fail(kBadSecureChannelTokenUnknown,
+                      "a response under unknown token " + std::to_string(token));
+      }
+      if (token_.channel_id != 0 && channel_id != token_.channel_id)
+        return Fail(kBadSecureChannelIdInvalid, "a response on channel " + std::to_string(channel_id));
+      received_channel_id_ = channel_id;
+      const uint32_t sequence = d.UInt32();
+      if (have_peer_sequence_ && sequence != peer_sequence_ + 1 &&
+          !(peer_sequence_ > kSequenceWrapFrom && sequence < 1024))
+        return Fail(kBadSequenceNumberInvalid, "sequence number " + std::to_string(sequence) + " after " +
+                                                   std::to_string(peer_sequence_));
+      have_peer_sequence_ = true;
+      peer_sequence_ = sequence;
+      if (d.UInt32() != request_id) return Fail(kBadUnknownResponse, "a response to another request");
+      const char chunk_type = static_cast<char>(chunk[3]);
+      if (chunk_type == 'A') {
+        StatusCode code = 0;
+        last_error_ = "the server aborted the response: " + ErrorReason(d, code);
+        body.clear();
+        return IsBad(code) ? code : kBadUnknownResponse;
+      }
+      if (chunk_type != 'C' && chunk_type != 'F')
+        return Fail(kBadTcpMessageTypeInvalid, "unknown chunk type");
+      if (++chunks > options_.limits.max_chunks)
+        return Fail(kBadResponseTooLarge,
+                    "a response of more than " + std::to_string(options_.limits.max_chunks) + " chunks");
+      if (body.size() + d.remaining() > options_.limits.max_message)
+        return Fail(kBadResponseTooLarge,
+                    "a response of more than " + std::to_string(options_.limits.max_message) + " bytes");
+      const auto rest = d.Take(d.remaining());
+      body.insert(body.end(), rest.begin(), rest.end());
+      if (chunk_type == 'F') return kGood;
+    } catch (const DecodeError& e) {
+      return Fail(kBadDecodingError, std::string("a chunk that does not decode: ") + e.what());
+    }
+  }
+}
+
+StatusCode SecureChannel::Call(const Bytes& request, Bytes& response, std::chrono::milliseconds timeout) {
+  response.clear();
+  if (!IsOpen()) return kBadSecureChannelClosed;
+  if (timeout.count() <= 0) timeout = options_.timeout;
+  Deadline deadline = SteadyClock::now() + timeout;
+  if (RenewalDue(token_received_, token_.revised_lifetime_ms, SteadyClock::now())) {
+    if (const StatusCode s = OpenToken(true, deadline); s != kGood) return s;
+    deadline = SteadyClock::now() + timeout;
+  }
+  const uint32_t request_id = next_request_id_++;
+  if (const StatusCode s = SendMessage("MSG", request, request_id, deadline); s != kGood) return s;
+  return ReceiveMessage("MSG", request_id, response, deadline);
+}
+
+void SecureChannel::Close() {
+  if (!IsOpen()) return;
+  const Deadline deadline = SteadyClock::now() + std::min(options_.timeout, std::chrono::milliseconds(500));
+  const Bytes body = EncodeCloseSecureChannelRequest(ChannelHeader());
+  SendMessage("CLO", body, next_request_id_++, deadline);
+  Drop();
+}
+
+bool SecureChannel::BrokenWhileIdle() {
+  if (!IsOpen() || !stream_->InputPending()) return false;
+  Fail(kBadConnectionClosed, "the server closed the connection");
+  return true;
+}
+
+}  // namespace velmora::opcua

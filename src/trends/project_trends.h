@@ -1,0 +1,15 @@
+// Trend reloads of project loading, saving under a new name and the archive commands.
+#pragma once
+
+#include "history/unitUserLog.h"
+#include "model/u1proc.h"
+
+namespace velmora {
+
+// Reloads all 30 pages of the processor from its archive in one read (loadFromArchive). Rows the
+// archive reader skipped are noted in the audit log as a processor warning. The hook that
+// PrepareProjectArchives and MoveProjectArchives take. Raises ArchiveError when the archive cannot
+// be read; the trends then stay as they were.
+void ReloadProcessorTrends(TProcessor& proc, TUserLog& log);
+
+}  // namespace velmora
