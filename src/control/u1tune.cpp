@@ -310,7 +310,10 @@ void ResetModel(TTuning& m, TProcessor& proc) {
       ResetCellState(cell, cell.typ == kCellTransfer ? x - cell.c : x, vars);
       s += x;
     }
-    refused.Store(o->CalcValue, s, o->name, "CalcValue");
+    // The average of the calculated value restarts at it too: calibration by the average sets the bias
+    // to the measured average less this one, which would otherwise still hold the initial value.
+    if (refused.Store(o->CalcValue, s, o->name, "CalcValue"))
+      o->CalcAverage = o->OldCalcAverage = o->OldCalcValue = s;
     o->CorrValue = o->InitValue;
     if (!proc.InitInnoToZero) refused.Store(o->innovation, o->CorrValue - s, o->name, "innovation");
   }

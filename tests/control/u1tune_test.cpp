@@ -358,6 +358,25 @@ TEST_F(ModelTest, ResetReproducesTheInitialValues) {
   }
 }
 
+// Right after the reset, a measurement at the initial value (noise of 0,05 over a calibration limit
+// of 0,01) calibrates the bias to what it is, not to the measurement less the initial value.
+TEST_F(ModelTest, CalibrationRightAfterTheResetKeepsTheBias) {
+  const int mv = p.Var(kMV, 50), cv = p.Var(kCV, 50);
+  TTuning& m = p.Model({mv}, {cv});
+  Linear(m, 1, 1, -2);
+  Configure(m);
+  for (int n : {mv, cv}) ResetVariable(p[n]);
+  ResetModel(m, p.proc);
+  EXPECT_DOUBLE_EQ(p[cv].CalcAverage, -100);
+  for (int i = 0; i < 4; ++i) {
+    StepModel(m, p.proc, 1);
+    p[cv].ProcValue = 50 + (i % 2 ? 0.05 : -0.05);
+    int32_t request = 0;
+    CalculateVariable(p[cv], request);
+    EXPECT_NEAR(p[cv].innovation, 150, 0.1) << "cycle " << i;
+  }
+}
+
 TEST_F(ModelTest, ResetKeepsTheBiasWhenTheProcessorZeroesIt) {
   p.proc.InitInnoToZero = true;
   const int mv = p.Var(kMV, 4), cv = p.Var(kCV, 30);
