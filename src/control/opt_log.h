@@ -14,6 +14,9 @@ class OptLog {
   virtual ~OptLog() = default;
   virtual void Clear() = 0;
   virtual void Line(std::string_view line) = 0;
+  // False when nothing written is kept: the optimiser then skips its long lines (the dump of the
+  // problem and the trial lines), which cost more than a run of a large processor.
+  virtual bool Kept() const { return true; }
 };
 
 // Discards everything.
@@ -21,6 +24,7 @@ class NullOptLog final : public OptLog {
  public:
   void Clear() override {}
   void Line(std::string_view) override {}
+  bool Kept() const override { return false; }
 };
 
 // Keeps the text of the last run, each line ended by "\n" (the console's panel).

@@ -123,7 +123,7 @@ bool TryMVPlans(OptProblem& p, int c, TrialWork& work, OptLog& log, bool log_tri
       continue;
     }
     const bool pass = TolerantCheck(p);
-    if (log_trials) log.Line(TrialLine(p, j, cost));
+    if (log_trials && log.Kept()) log.Line(TrialLine(p, j, cost));
     if (pass) return true;
   }
   return false;
@@ -200,10 +200,17 @@ double Cost(const OptProblem& p) {
     const double above = v > p.Vmax[i] ? w * (v - p.Vmax[i]) : 0.0;
     s += p.Scale[i] * (below + above) * p.Penalty[i];
     switch (p.OptMode[i]) {
-      case kPushDown: s += p.Scale[i] * v; break;
-      case kPushUp: s -= p.Scale[i] * v; break;
-      case kHoldAtSetpoint: s += p.Scale[i] * std::fabs(v - 0.5 * p.Vmin[i] - 0.5 * p.Vmax[i]); break;
-      default: break;
+      case kPushDown:
+        s += p.Scale[i] * v;
+        break;
+      case kPushUp:
+        s -= p.Scale[i] * v;
+        break;
+      case kHoldAtSetpoint:
+        s += p.Scale[i] * std::fabs(v - 0.5 * p.Vmin[i] - 0.5 * p.Vmax[i]);
+        break;
+      default:
+        break;
     }
   }
   return s * s;
@@ -269,7 +276,7 @@ TrialResult Trial(OptProblem& p, int j, int c, TrialWork& work, double* cost_out
 }
 
 bool Search(OptProblem& p, const TProcessor& proc, bool first_run, double cur_time, OptLog& log) {
-  Dump(p, cur_time, log);
+  if (log.Kept()) Dump(p, cur_time, log);
   bool required = false;
   for (int i = 1; i <= p.N; ++i)
     if (p.OptMode[i] == kPushDown || p.OptMode[i] == kPushUp) required = true;
@@ -280,7 +287,8 @@ bool Search(OptProblem& p, const TProcessor& proc, bool first_run, double cur_ti
     log.Line("Не стоит ничего менять.");
     return false;
   }
-  if (!inside && p.FirstOut > 0) log.Line("Проблема: Переменная " + proc.var(p.FirstOut).name + " вышла за пределы!");
+  if (!inside && p.FirstOut > 0)
+    log.Line("Проблема: Переменная " + proc.var(p.FirstOut).name + " вышла за пределы!");
 
   TrialWork work;
   if (required)
