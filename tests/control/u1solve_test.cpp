@@ -109,13 +109,15 @@ TEST_P(RangeTable, RangesScalesTargetsAndModes) {
 INSTANTIATE_TEST_SUITE_P(
     Variables, RangeTable,
     testing::Values(
-        RangeCase{"LimitedRelativeToInnovation", true, 2, 8, 1, 0, kOptNone, kModeActive, 1, 7, 1.0 / 7, 0, 0},
+        RangeCase{"LimitedRelativeToInnovation", true, 2, 8, 1, 0, kOptNone, kModeActive, 1, 7, 1.0 / 7, 0,
+                  0},
         RangeCase{"UnlimitedIsUnbounded", false, 2, 8, 1, 0, kOptNone, kModeActive, -1e20, 1e20, 1e-20, 0, 0},
         RangeCase{"ZeroTopScalesByBottom", true, -4, 1, 1, 0, kOptNone, kModeActive, -5, 0, -0.2, 0, 0},
         RangeCase{"ZeroRangeScalesByOne", true, 1, 1, 1, 0, kOptNone, kModeActive, 0, 0, 1, 0, 0},
-        RangeCase{"SetpointTargetAndBand", true, 0, 100, 2, 50, kOptSV, kModeActive, 47.9998, 48.0002, 1.0 / 98,
-                  48, kHoldAtSetpoint},
-        RangeCase{"MinimiseTargetsBottom", true, 2, 8, 0, 0, kOptMin, kModeActive, 2, 8, 1.0 / 8, 2, kPushDown},
+        RangeCase{"SetpointTargetAndBand", true, 0, 100, 2, 50, kOptSV, kModeActive, 47.9998, 48.0002,
+                  1.0 / 98, 48, kHoldAtSetpoint},
+        RangeCase{"MinimiseTargetsBottom", true, 2, 8, 0, 0, kOptMin, kModeActive, 2, 8, 1.0 / 8, 2,
+                  kPushDown},
         RangeCase{"MaximiseTargetsTop", true, 2, 8, 0, 0, kOptMax, kModeActive, 2, 8, 1.0 / 8, 8, kPushUp},
         RangeCase{"LimOnlyIsNoDirection", true, 2, 8, 0, 0, kOptLim, kModeActive, 2, 8, 1.0 / 8, 0, 0},
         RangeCase{"InactiveHasNoDirection", true, 2, 8, 0, 0, kOptMax, kModeInactive, 2, 8, 1.0 / 8, 0, 0}),
@@ -272,14 +274,18 @@ TEST_P(PlanTable, RowsInSearchOrder) {
   EXPECT_EQ(members, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, PlanTable,
-    testing::Values(PlanCase{"EmptyListNoPlans", {}, false, {}},
-                    PlanCase{"MVLightestFirst", {2, 1, 1}, false, {{2}, {3}, {1}, {2, 3}, {1, 3}, {1, 2}, {1, 2, 3}}},
-                    PlanCase{"CVHeaviestFirst", {2, 1}, true, {{1, 2}, {1}, {2}}},
-                    PlanCase{"EqualWeightsExchangeSort", {1, 1, 1}, false,
-                             {{1}, {2}, {3}, {1, 2}, {1, 3}, {2, 3}, {1, 2, 3}}}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Lists, PlanTable,
+                         testing::Values(PlanCase{"EmptyListNoPlans", {}, false, {}},
+                                         PlanCase{"MVLightestFirst",
+                                                  {2, 1, 1},
+                                                  false,
+                                                  {{2}, {3}, {1}, {2, 3}, {1, 3}, {1, 2}, {1, 2, 3}}},
+                                         PlanCase{"CVHeaviestFirst", {2, 1}, true, {{1, 2}, {1}, {2}}},
+                                         PlanCase{"EqualWeightsExchangeSort",
+                                                  {1, 1, 1},
+                                                  false,
+                                                  {{1}, {2}, {3}, {1, 2}, {1, 3}, {2, 3}, {1, 2, 3}}}),
+                         [](const auto& info) { return info.param.name; });
 
 // All subsets of list positions 0..n-1 by (weight, plan number), lightest first.
 std::vector<uint32_t> BruteForceOrder(const std::vector<double>& w) {
@@ -385,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CostCase{"MinimisedInside", kPushDown, 1, 1, 5, 0, 10, 0.1, 10, 0.25},
                     CostCase{"AboveWithPenalty", kPushUp, 1, 1, 12, 0, 10, 0.1, 10, 0.64},
                     CostCase{"BelowWeightedByPriorityThree", kPushDown, 3, 1, -1, 0, 10, 0.1, 10, 3.9 * 3.9},
-                    CostCase{"HeldAboveBand", kHoldAtSetpoint, 1, 1, 5, 3.9998, 4.0002, 0.1, 10, 1.0998 * 1.0998},
+                    CostCase{"HeldAboveBand", kHoldAtSetpoint, 1, 1, 5, 3.9998, 4.0002, 0.1, 10,
+                             1.0998 * 1.0998},
                     CostCase{"NotScored", kPushUp, 1, 0, 5, 0, 10, 0.1, 10, 0}),
     [](const auto& info) { return info.param.name; });
 
@@ -467,6 +474,25 @@ TEST(Search, ConstraintBranchLogsTheExactRun) {
   EXPECT_EQ(plant[plant.cv].SSvalue, 0);
   EXPECT_FALSE(plant.proc.OptFirstRun);
   EXPECT_FALSE(plant.ctx.FirstCalc);
+}
+
+// A log that keeps nothing gets no dump and no trial line, and the run writes the same plan.
+TEST(Search, RunWithoutAKeptLogWritesTheSamePlan) {
+  struct CountingLog final : OptLog {
+    void Clear() override {}
+    void Line(std::string_view) override { ++lines; }
+    bool Kept() const override { return false; }
+    int lines = 0;
+  };
+  HeldCV kept, dropped;
+  kept.Run(12);
+  CountingLog log;
+  Optimise(dropped.ctx, dropped.proc, 12, log);
+  EXPECT_EQ(log.lines, 3);  // "Не требуется оптимизация", "Проблема: ...", "Itog: ..."
+  for (int v : {kept.mv, kept.cv}) {
+    EXPECT_EQ(dropped[v].CalcValue, kept[v].CalcValue);
+    EXPECT_EQ(dropped[v].SSvalue, kept[v].SSvalue);
+  }
 }
 
 TEST(Search, NothingToChangeWhenInsideAndNoDirection) {
