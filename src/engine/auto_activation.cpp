@@ -46,6 +46,9 @@ void AutoActivation::AskAgain() {
 }
 
 void AutoActivation::BeforeTick(TContext& ctx) {
+  // The first calculation a start asks for is one flag for all applications, taken by the first
+  // application cycle that finds it: one start a tick, so that none goes without its calculation.
+  bool started = false;
   for (auto& app : ctx.apps) {
     bool asked = false;
     if (app.ActMode != kModeActive) {
@@ -85,7 +88,8 @@ void AutoActivation::BeforeTick(TContext& ctx) {
           }
       }
     }
-    if (asked || AnyPending(app) || !started_.insert(&app).second) continue;
+    if (asked || started || AnyPending(app) || !started_.insert(&app).second) continue;
+    started = true;
     app.NeedsInit = true;
     for (auto& proc : app.processors) proc.OptFirstRun = true;
     ctx.FirstCalc = true;

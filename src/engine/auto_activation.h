@@ -21,7 +21,8 @@ class TUserLog;
 // starts a controller after a change of an economic function's mode: initialisation and the first
 // calculation are made pending (with every processor's first-run mark), so its models take their
 // gains and regulator links with the variables in service and the optimiser makes its first plan.
-// (The first calculation after loading runs while everything is still Inactive.)
+// (The first calculation after loading runs while everything is still Inactive.) The first
+// calculation is one flag for all applications, so at most one application is started a tick.
 class AutoActivation {
  public:
   AutoActivation() = default;

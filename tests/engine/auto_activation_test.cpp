@@ -2,6 +2,7 @@
 #include "engine/auto_activation.h"
 
 #include <algorithm>
+#include <set>
 
 #include "plant_fixture.h"
 
@@ -79,6 +80,35 @@ TEST_F(AutoActivationTest, StartsTheControllerOnceEverythingIsInService) {
     Tick(station);
     proc->models[1].Kmodel.at(1, 1) = 0;
   }
+}
+
+// Two applications ready in the same tick are started one after the other: the first application
+// cycle that finds the shared first-calculation flag takes it.
+TEST_F(AutoActivationTest, StartsOneApplicationATick) {
+  TApp& second = ctx.apps[CreateApplication(ctx)];
+  second.name = "B";
+  TProcessor& p2 = AddProcessor(second, 1);
+  const int n = AddVariable(p2);
+  TVarSet& s2 = AddVarSet(p2, 1);
+  AddMember(s2, n, p2.var(n).Order);
+  InitProcessorRecords(p2);
+  for (TApp* a : {app, &second}) {
+    a->ActMode = a->ReqMode = kModeInactive;
+    a->proc(1).ActMode = a->proc(1).ReqMode = kModeInactive;
+  }
+  std::set<const TApp*> started;
+  for (int i = 0; i < 40; ++i) {
+    activation.BeforeTick(ctx);
+    int now = 0;
+    for (TApp* a : {app, &second})
+      if (ctx.FirstCalc && a->NeedsInit) {
+        ++now;
+        started.insert(a);
+      }
+    EXPECT_LE(now, 1) << "tick " << i;
+    Tick(station);
+  }
+  EXPECT_EQ(started.size(), 2u);
 }
 
 TEST_F(AutoActivationTest, AsksOnceSoWhatIsSwitchedOffStaysOff) {
