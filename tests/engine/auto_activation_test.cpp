@@ -85,13 +85,20 @@ TEST_F(AutoActivationTest, StartsTheControllerOnceEverythingIsInService) {
 // Two applications ready in the same tick are started one after the other: the first application
 // cycle that finds the shared first-calculation flag takes it.
 TEST_F(AutoActivationTest, StartsOneApplicationATick) {
+  // A second application built as the first, so both are ready in the same tick.
+  TApp* first = app;
+  TProcessor* first_proc = proc;
   TApp& second = ctx.apps[CreateApplication(ctx)];
   second.name = "B";
-  TProcessor& p2 = AddProcessor(second, 1);
-  const int n = AddVariable(p2);
-  TVarSet& s2 = AddVarSet(p2, 1);
-  AddMember(s2, n, p2.var(n).Order);
-  InitProcessorRecords(p2);
+  app = &second;
+  proc = &AddProcessor(second, 1);
+  const int mv2 = Var(kMV, kModeInactive), cv2 = Var(kCV, kModeInactive);
+  const int set2 = Set({mv2, cv2}, kModeInactive);
+  TTuning& m2 = Model(set2, {mv2}, {cv2});
+  m2.AssociatedVSOrder = S(set2).order;
+  Link(m2, 1, 1);
+  app = first;
+  proc = first_proc;
   for (TApp* a : {app, &second}) {
     a->ActMode = a->ReqMode = kModeInactive;
     a->proc(1).ActMode = a->proc(1).ReqMode = kModeInactive;
