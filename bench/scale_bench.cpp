@@ -1,0 +1,300 @@
+// The system at its full size: 20 applications of 20 processors, each with 100 variables and a
+// 10 MV x 20 CV model, on the plant simulator, cycling once a minute. Reports the average and the
+// worst tick and the memory in use over an hour of fast-run ticks, then over a second hour.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "control/U1calib.h"
+#include "engine/auto_activation.h"
+#include "engine/plant_steps.h"
+#include "engine/project_file.h"
+#include "engine/u1app_cycle.h"
+#include "history/unitUserLog.h"
+#include "model/u1file.h"
+#include "trends/classPage.h"
+#include "trends/trends_file_hooks.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kApps = 20, kProcs = 20, kMVs = 10, kCVs = 20, kDVs = 5, kVars = 100;
+constexpr int kHour = 3600;
+constexpr int kTrendsPerPage = 8;
+
+// Role of variable i (1..100) and its tag.
+uint8_t RoleOf(int i) {
+  return i <= kMVs ? kMV : i <= kMVs + kCVs ? kCV : i <= kMVs + kCVs + kDVs ? kDV : kPOV;
+}
+std::string TagOf(int i) {
+  switch (RoleOf(i)) {
+    case kMV:
+      return fmt::format("MV{}.SP", i);
+    case kCV:
+      return fmt::format("CV{}.PV", i - kMVs);
+    case kDV:
+      return fmt::format("DV{}.PV", i - kMVs - kCVs);
+    default:
+      return fmt::format("POV{}.PV", i - kMVs - kCVs - kDVs);
+  }
+}
+double GainOf(int r, int c) { return 0.05 * ((r + 2 * c) % 7 + 1) * (c % 3 == 0 ? -1 : 1); }
+double TauOf(int r, int c) { return 1 + (r * 3 + c) % 10; }  // minutes
+double DeadOf(int r, int c) { return (r + c) % 4; }          // minutes
+
+// One processor: every variable linked to its tag, a processor watchdog and one per MV, one set, a
+// 10 x 20 model of first-order cells with dead times, and two trend pages of 8 curves (CVs, MVs). A group
+// holds at most 100 items, so the watchdogs use a second server entry on the same plant.
+void FillProcessor(TProcessor& p, const std::string& server) {
+  p.ProcPeriod = 1;
+  p.ControlMode = 1;
+  p.IsAliveTag = "WD.ISALIVE";
+  p.ItIsAliveTag = "WD.ITISALIVE";
+  p.WDServerID = 2;
+  p.AliveTime = 3;
+  TServerEntry& s = AddServer(p, 1);
+  s.name = server;
+  s.alias = "DCS";
+  TServerEntry& w = AddServer(p, 2);
+  w.name = server;
+  w.alias = "DCS watchdogs";
+  TVarSet& set = AddVarSet(p, 1);
+  set.order = 1;
+  for (int i = 1; i <= kVars; ++i) {
+    const int n = CreateVariable(p);
+    TVar& v = p.var(n);
+    v.name = fmt::format("V{}", i);
+    v.role = RoleOf(i);
+    v.ProcValue = v.CalcValue = v.CorrValue = v.SSvalue = v.InitValue = 50;
+    v.ProcAverage = v.OldProcAverage = v.CalcAverage = v.OldCalcAverage = v.CorrAverage = v.OldCorrAverage =
+        50;
+    v.OldValue = v.OldCalcValue = v.OldCorrValue = 50;
+    v.ControlMin = 5;
+    v.ControlMax = 95;
+    if (v.role == kMV) {
+      v.MoveControl = true;
+      v.MaxMoveUp = v.MaxMoveDown = 0.5;
+      v.OutputError = 1;
+    }
+    AddMember(set, n, v.Order);
+    TVarLink& link = AddLink(p, p.LinkN() + 1);
+    link.VarID = n;
+    link.VarOrder = v.Order;
+    link.ServerID = 1;
+    link.LinkDir = v.role == kMV ? 0 : 1;
+    link.Tag = TagOf(i);
+    link.Attr = "Value";
+    if (v.role == kMV) {
+      TWDLink& wd = AddWDLink(p, p.WDNum() + 1);
+      wd.VarID = n;
+      wd.VarOrder = v.Order;
+      wd.ServerID = 2;
+      wd.Tag = fmt::format("MV{}.WD", i);
+      wd.TagReqMode = fmt::format("MV{}.REQ", i);
+      wd.Action = 1;
+    }
+  }
+  for (int t = 1; t <= kTrendsPerPage; ++t) {
+    addTrend(p.trends.pages[1], &p.var(kMVs + t), "%", "", "ProcValue", 0x0000FF);
+    addTrend(p.trends.pages[2], &p.var(t), "t/h", "", "ProcValue", 0x008000);
+  }
+  // Each CV as a running controller would have saved it: its bias makes the model give 50.
+  for (int c = 1; c <= kCVs; ++c) {
+    TVar& v = p.var(kMVs + c);
+    double s = 0;
+    for (int r = 1; r <= kMVs; ++r) s += GainOf(r, c) * 50;
+    v.CalcValue = v.CalcAverage = v.OldCalcAverage = v.OldCalcValue = s;
+    v.innovation = 50 - s;
+    v.maxInnovationSize = 1000;  // the calibration may hold the whole bias
+  }
+  TTuning& m = AddModel(p, 1);
+  ResizeModel(m, kMVs, kCVs);
+  m.order = 1;
+  m.AssociatedVSID = m.AssociatedVSOrder = 1;
+  for (int r = 1; r <= kMVs; ++r) m.HVID[r - 1] = m.HVOrder[r - 1] = r;
+  for (int c = 1; c <= kCVs; ++c) m.VVID[c - 1] = m.VVOrder[c - 1] = kMVs + c;
+  for (int r = 1; r <= kMVs; ++r)
+    for (int c = 1; c <= kCVs; ++c) {
+      TTransferFunction& cell = m.cells.at(r, c);
+      cell.typ = kCellTransfer;
+      cell.k = GainOf(r, c);
+      cell.num = "1";
+      cell.denum = fmt::format("{} 1", TauOf(r, c));
+      cell.timeDelay = DeadOf(r, c);
+      cell.inputOrder = r;
+      cell.OutputOrder = kMVs + c;
+      m.Ctrl.at(r, c) = 1;
+    }
+}
+
+// The plant behind one processor: the model's responses 10 % stronger, noisy CVs.
+std::string PlantText(int seed) {
+  std::string t = fmt::format("*=plant\nstep=1\nseed={}\n", seed);
+  for (int i = 1; i <= kVars; ++i)
+    t += fmt::format("*=tag\nname={}\nvalue=50\n{}", TagOf(i), RoleOf(i) == kCV ? "noise=0,05\n" : "");
+  t += "*=tag\nname=WD.ISALIVE\ntype=integer\n*=tag\nname=WD.ITISALIVE\ntype=integer\necho=WD.ISALIVE\n";
+  for (int i = 1; i <= kMVs; ++i)
+    t +=
+        fmt::format("*=tag\nname=MV{0}.WD\ntype=integer\nvalue=11\n*=tag\nname=MV{0}.REQ\ntype=integer\n", i);
+  for (int r = 1; r <= kMVs; ++r)
+    for (int c = 1; c <= kCVs; ++c)
+      t += fmt::format("*=response\nfrom={}\nto={}\ngain={}\ntau={}\ndead={}\n", TagOf(r), TagOf(kMVs + c),
+                       1.1 * GainOf(r, c), 60 * TauOf(r, c), 60 * DeadOf(r, c));
+  return t;
+}
+
+long long HeapInUse() { return static_cast<long long>(mallinfo2().uordblks); }
+long long ResidentBytes() {
+  long long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Counts what the station tells: operator messages and message-list lines are kept (they are few),
+// the debug trace (a line per OPC call) only counted, as the console's debug output keeps nothing.
+class CountingNotifier final : public Notifier {
+ public:
+  void Message(std::string_view text) override { messages.emplace_back(text); }
+  void MessageList(std::string_view) override { ++list_lines; }
+  void Trace(std::string_view) override { ++trace_lines; }
+
+  std::vector<std::string> messages;
+  long long list_lines = 0;
+  long long trace_lines = 0;
+};
+
+// The running station with every application loaded from its project file.
+struct FullSystem {
+  fs::path dir = fs::temp_directory_path() / fmt::format("velmora-scale-{}", ::getpid());
+  TContext ctx;
+  ManualClock clock{TimePoint{} + std::chrono::hours(24 * 365 * 56)};
+  CountingNotifier notifier;
+  FixedPrompt prompt{ArchiveChoice::CreateNew};
+  std::unique_ptr<TUserLog> log;
+  std::unique_ptr<PlantSteps> steps;
+  std::unique_ptr<Station> station;
+  AutoActivation activation;
+  long long ticks = 0;
+
+  FullSystem() {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    log = std::make_unique<TUserLog>(clock, dir / "applog.log");
+    steps = std::make_unique<PlantSteps>(PlantPorts{ctx, clock, notifier});
+    station =
+        std::make_unique<Station>(Station{ctx, clock, notifier, prompt, *log, *steps, false, {}, false});
+    activation = AutoActivation(log.get(), &notifier);
+    StartUp(*station);
+    for (int a = 1; a <= kApps; ++a) {
+      TApp app;
+      app.name = fmt::format("App{}", a);
+      for (int p = 1; p <= kProcs; ++p) {
+        TProcessor& proc = AddProcessor(app, p);
+        proc.name = fmt::format("P{}", p);
+        const std::string plant = fmt::format("a{}p{}", a, p);
+        FillProcessor(proc, "sim:" + plant);
+        std::ofstream(dir / (plant + ".plant"), std::ios::binary) << PlantText(a * 100 + p);
+      }
+      const fs::path file = dir / fmt::format("app{}.flt", a);
+      WriteProjectFile(app, file, TrendsFileHooks());
+      ProjectFileOptions opts;
+      opts.workDir = dir;
+      LoadApplication(*station, file, opts);
+    }
+    // The processors come into service one after another, so their minutes are spread over the
+    // ticks: about 7 cycles a tick.
+    int n = 0;
+    for (TApp& app : ctx.apps)
+      for (TProcessor& proc : app.processors) proc.StepCountdown = 1 + (n++ % proc.ProcPeriodSteps);
+  }
+  ~FullSystem() { fs::remove_all(dir); }
+
+  // One second of the station; returns its duration in milliseconds.
+  double Tick() {
+    clock.Advance(std::chrono::seconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    activation.BeforeTick(ctx);
+    velmora::Tick(*station);
+    ++ticks;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  long long TrendPoints() const {
+    long long n = 0;
+    for (const TApp& app : ctx.apps)
+      for (const TProcessor& proc : app.processors)
+        for (const TPage& page : proc.trends.pages)
+          for (const auto& t : page.variables)
+            if (t && t->series) n += static_cast<long long>(t->series->points.size());
+    return n;
+  }
+  long long TimingPoints() const {
+    long long n = 0;
+    for (const TApp& app : ctx.apps)
+      for (const TProcessor& proc : app.processors)
+        for (const auto& series : proc.diag.SeriesList) n += static_cast<long long>(series.size());
+    return n;
+  }
+  long long ArchiveBytes() const {
+    long long n = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "data"))
+      if (entry.is_regular_file()) n += static_cast<long long>(entry.file_size());
+    return n;
+  }
+
+  int ActiveProcessors() const {
+    int n = 0;
+    for (const TApp& app : ctx.apps)
+      for (const TProcessor& proc : app.processors) n += proc.ActMode == kModeActive;
+    return n;
+  }
+};
+
+FullSystem& System() {
+  static FullSystem system;  // kept to the end: the second hour follows the first
+  return system;
+}
+
+void RunHour(benchmark::State& state) {
+  FullSystem& s = System();
+  double worst = 0;
+  const long long heap_before = HeapInUse(), points_before = s.TrendPoints(),
+                  timing_before = s.TimingPoints();
+  for (auto _ : state) {
+    const double ms = s.Tick();
+    worst = std::max(worst, ms);
+    state.SetIterationTime(ms / 1000);
+  }
+  state.counters["worst_ms"] = worst;
+  state.counters["heap_MB"] = static_cast<double>(HeapInUse()) / (1 << 20);
+  state.counters["rss_MB"] = static_cast<double>(ResidentBytes()) / (1 << 20);
+  const long long growth = HeapInUse() - heap_before, points = s.TrendPoints() - points_before;
+  state.counters["heap_growth_kB"] = static_cast<double>(growth) / 1024;
+  state.counters["trend_points"] = static_cast<double>(points);
+  // The timing series of the cycle stages grow too (a point per stage and cycle, up to their cap).
+  state.counters["timing_points"] = static_cast<double>(s.TimingPoints() - timing_before);
+  state.counters["bytes_per_point"] =
+      points > 0 ? static_cast<double>(growth) / static_cast<double>(points) : 0;
+  state.counters["archive_MB"] = static_cast<double>(s.ArchiveBytes()) / (1 << 20);
+  state.counters["active_procs"] = s.ActiveProcessors();
+  state.counters["messages"] = static_cast<double>(s.notifier.messages.size());
+}
+
+// The first hour brings everything into service and runs it; the second runs on.
+void BM_FullScaleFirstHour(benchmark::State& state) { RunHour(state); }
+void BM_FullScaleSecondHour(benchmark::State& state) { RunHour(state); }
+BENCHMARK(BM_FullScaleFirstHour)->Iterations(kHour)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullScaleSecondHour)->Iterations(kHour)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velmora
