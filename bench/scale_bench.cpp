@@ -1,6 +1,7 @@
-// The system at its full size: 20 applications of 20 processors, each with 100 variables and a
-// 10 MV x 20 CV model, on the plant simulator, cycling once a minute. Reports the average and the
-// worst tick and the memory in use over an hour of fast-run ticks, then over a second hour.
+// Benchmark of the whole system at its full size: tick times and memory over two hours of ticks.
+// 20 applications of 20 processors, each with 100 variables and a 10 MV x 20 CV model, on the plant
+// simulator, cycling once a minute; the average and the worst tick and the memory in use are reported
+// for an hour of fast-run ticks, then for a second hour.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <malloc.h>

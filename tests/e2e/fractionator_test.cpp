@@ -1,5 +1,5 @@
-// The example plant end to end: two simulated hours of velmora-tool run on the fractionator, and
-// the same with the column's server away for two minutes.
+// End-to-end runs of the example fractionator with velmora-tool run.
+// Two simulated hours on its plants, and the same with the column's server away for two minutes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
