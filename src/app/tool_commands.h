@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace velmora::tool {
 
@@ -29,7 +30,8 @@ struct RunArgs {
   bool fast = false;
   bool activate = false;
   std::string optLog;
-  std::string archive = "keep";  // keep | new | cancel: the answer when an archive differs
+  std::string archive = "keep";      // keep | new | cancel: the answer when an archive differs
+  std::vector<long long> refreshAt;  // ticks of an OPC refresh request (and a new activation)
 };
 int Run(const RunArgs& args, std::ostream& out, std::ostream& err);
 // archive export ARCHIVE OUT [--mask FILE] [--from "DATE TIME" --to "DATE TIME"]: writes what the

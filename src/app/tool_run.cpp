@@ -23,9 +23,13 @@ int Run(const RunArgs& args, std::ostream& out, std::ostream& err) {
   opts.fast = args.fast;
   opts.activate = args.activate;
   opts.optLog = args.optLog;
-  if (args.archive == "new") opts.archiveChoice = ArchiveChoice::CreateNew;
-  else if (args.archive == "cancel") opts.archiveChoice = ArchiveChoice::Cancel;
-  else opts.archiveChoice = ArchiveChoice::Keep;
+  opts.refreshAt = args.refreshAt;
+  if (args.archive == "new")
+    opts.archiveChoice = ArchiveChoice::CreateNew;
+  else if (args.archive == "cancel")
+    opts.archiveChoice = ArchiveChoice::Cancel;
+  else
+    opts.archiveChoice = ArchiveChoice::Keep;
   opts.stop = &g_stop;
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);

@@ -1,14 +1,12 @@
 // velmora-tool: command-line entry of the engine (the only file that includes CLI11).
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <string>
 
 #include "app/tool_commands.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"Velmora Control: check, run and inspect control projects without a screen",
-               "velmora-tool"};
+  CLI::App app{"Velmora Control: check, run and inspect control projects without a screen", "velmora-tool"};
   app.require_subcommand(1);
   int exit_code = 0;
 
@@ -38,10 +36,16 @@ int main(int argc, char** argv) {
   run->add_option("--ticks", run_args.ticks, "Number of one-second ticks (default: until Ctrl-C)");
   run->add_flag("--fast", run_args.fast, "Run ticks back to back with a clock advancing one second per tick");
   run->add_flag("--activate", run_args.activate, "Bring every element into service as the rules allow");
-  run->add_option("--workdir", run_args.workDir, "Folder of the data directory and the audit log (default .)");
+  run->add_option("--workdir", run_args.workDir,
+                  "Folder of the data directory and the audit log (default .)");
   run->add_option("--optlog", run_args.optLog, "Write the optimiser's run log to this file");
-  run->add_option("--archive", run_args.archive, "Answer when an existing archive differs: keep, new or cancel")
+  run->add_option("--archive", run_args.archive,
+                  "Answer when an existing archive differs: keep, new or cancel")
       ->check(CLI::IsMember({"keep", "new", "cancel"}));
+  run->add_option("--refresh-at", run_args.refreshAt,
+                  "At tick N, request an OPC refresh of every processor and, with --activate, ask again "
+                  "for every element out of service (repeatable)")
+      ->check(CLI::PositiveNumber);
   run->callback([&] { exit_code = velmora::tool::Run(run_args, std::cout, std::cerr); });
   auto* archive = app.add_subcommand("archive", "Export an archive or look a value up in it");
   archive->require_subcommand(1);

@@ -239,6 +239,6 @@ void ResetVariable(TVar& v) {
   v.EV = 0;
 }
 
-void InitUnsavedState(TVar& v) { v.OldCalcValue = v.CalcValue; }
+void InitUnsavedState(TVar& v) { v.OldCalcValue = v.role == kMV ? v.CorrValue : v.CalcValue; }
 
 }  // namespace velmora

@@ -38,8 +38,10 @@ int CreateVariable(TProcessor& proc);
 // InitValue; innovation, EventType and EV become 0.
 void ResetVariable(TVar& v);
 
-// OldCalcValue is not saved with a project: at initialisation it takes CalcValue, so the first
-// move limit of an MV counts from its value rather than from 0.
+// OldCalcValue is not saved with a project: at initialisation it takes the value the variable
+// stands at, so the first move limit of an MV counts from its value rather than from 0. For an MV
+// that is CorrValue, the value last applied: between cycles its CalcValue holds the optimiser's
+// plan, which an application initialised again while it runs must not take as applied.
 void InitUnsavedState(TVar& v);
 
 }  // namespace velmora

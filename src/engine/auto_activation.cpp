@@ -1,10 +1,14 @@
-// Headless activation of a project, element by element, and its start once everything is in service.
+// Headless activation of a project, element by element.
 #include "engine/auto_activation.h"
 
+#include "engine/operator_requests.h"
+#include "history/unitUserLog.h"
 #include "model/constcnv.h"
 
 namespace velmora {
 namespace {
+
+bool Waiting(uint8_t act, uint8_t req) { return act != req; }
 
 template <class T>
 bool Pending(const T& element) {
@@ -28,39 +32,66 @@ bool AnyPending(const TApp& app) {
 
 }  // namespace
 
-bool AutoActivation::AskOnce(const void* element, uint8_t& req_mode) {
-  if (!asked_.insert(element).second) return false;
-  req_mode = kModeActive;
-  return true;
+template <class Request>
+void AutoActivation::Audited(Request request) {
+  try {
+    request(log_);
+  } catch (const LogFileError& e) {
+    if (notifier_) notifier_->Message(e.what());
+  }
+}
+
+void AutoActivation::AskAgain() {
+  asked_.clear();
+  app_asked_twice_.clear();
+  started_.clear();
+}
+
+// A request waits until the processor's next cycle switches it; one that the rules refused or the
+// checks undid (its request back at Inactive) waits no more.
+void AutoActivation::ActivateProcessorContents(TContext& ctx, TApp& app, TProcessor& proc) {
+  bool waiting = false;
+  for (auto& set : proc.varsets) {
+    if (set.ActMode != kModeActive) {
+      if (set.ActMode == kModeInactive && FirstTime(&set))
+        Audited([&](TUserLog* log) { RequestVarSetMode(app, proc, set, kModeActive, log); });
+      waiting = waiting || Waiting(set.ActMode, set.ReqMode);
+      continue;
+    }
+    for (int m = 0; m < set.VarN(); ++m) {
+      TVar* v = proc.vars.find(set.VarID[m]);
+      if (!v) continue;
+      if (FirstTime(v) && v->ReqMode != kModeActive)
+        Audited([&](TUserLog* log) { RequestVariableMode(app, proc, *v, kModeActive, log); });
+      waiting = waiting || Waiting(v->ActMode, v->ReqMode);
+    }
+  }
+  if (waiting) return;
+  for (auto& ef : proc.efs)
+    if (FirstTime(&ef) && ef.ReqMode != kModeActive) RequestEFMode(ctx, app, proc, ef, kModeActive);
 }
 
 void AutoActivation::BeforeTick(TContext& ctx) {
   for (auto& app : ctx.apps) {
-    bool asked = false;
     if (app.ActMode != kModeActive) {
       // Inactive -> Standby on the first request, Standby -> Active on the second.
-      if (app.ActMode == kModeInactive && !asked_.count(&app))
-        AskOnce(&app, app.ReqMode);
+      if (app.ActMode == kModeInactive && FirstTime(&app))
+        Audited([&](TUserLog* log) { RequestAppMode(app, kModeActive, log); });
       else if (app.ActMode == kModeStandby && app_asked_twice_.insert(&app).second)
-        app.ReqMode = kModeActive;
+        Audited([&](TUserLog* log) { RequestAppMode(app, kModeActive, log); });
       continue;
     }
     for (auto& proc : app.processors) {
       if (proc.ActMode != kModeActive) {
-        if (proc.ActMode == kModeInactive) asked = AskOnce(&proc, proc.ReqMode) || asked;
+        if (proc.ActMode == kModeInactive && FirstTime(&proc))
+          Audited([&](TUserLog* log) { RequestProcessorMode(app, proc, kModeActive, log); });
         continue;
       }
-      for (auto& ef : proc.efs) asked = AskOnce(&ef, ef.ReqMode) || asked;
-      for (auto& set : proc.varsets) {
-        if (set.ActMode != kModeActive) {
-          if (set.ActMode == kModeInactive) asked = AskOnce(&set, set.ReqMode) || asked;
-          continue;
-        }
-        for (int m = 0; m < set.VarN(); ++m)
-          if (TVar* v = proc.vars.find(set.VarID[m])) asked = AskOnce(v, v->ReqMode) || asked;
-      }
+      ActivateProcessorContents(ctx, app, proc);
     }
-    if (asked || AnyPending(app) || !started_.insert(&app).second) continue;
+    // Once nothing is left to settle, the application is started once as the console starts a
+    // controller: initialised again and optimised afresh with the variables in service.
+    if (AnyPending(app) || !started_.insert(&app).second) continue;
     app.NeedsInit = true;
     for (auto& proc : app.processors) proc.OptFirstRun = true;
     ctx.FirstCalc = true;

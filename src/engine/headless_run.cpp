@@ -1,6 +1,7 @@
 // The run command's engine: load a project, bring it into service on request, tick, report.
 #include "engine/headless_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "engine/plant_steps.h"
 #include "engine/project_file.h"
 #include "engine/u1app_cycle.h"
+#include "model/constcnv.h"
 #include "model/date_text.h"
 #include "model/number_text.h"
 #include "model/vartype.h"
@@ -24,7 +26,7 @@ class StreamNotifier final : public Notifier {
  public:
   StreamNotifier(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
   void Message(std::string_view text) override { err_ << "message: " << text << '\n'; }
-  void MessageList(std::string_view line) override { out_ << "opc: " << line << '\n'; }
+  void MessageList(std::string_view line) override { out_ << "list: " << line << '\n'; }
   void Trace(std::string_view) override {}
 
  private:
@@ -48,11 +50,34 @@ void PrintCycles(const TContext& ctx, TimePoint now, std::ostream& out) {
   for (const TApp& app : ctx.apps)
     for (const TProcessor& proc : app.processors)
       if (CycleRan(app, proc))
-        out << FormatDateTime(now) << '\t' << app.name << '/' << proc.name << '\t' << ProcStatusText(proc.status)
-            << '\t' << ActiveVariables(proc) << '\n';
+        out << FormatDateTime(now) << '\t' << app.name << '/' << proc.name << '\t'
+            << ProcStatusText(proc.status) << '\t' << ActiveVariables(proc) << CycleValues(proc) << '\n';
+}
+
+// What an operator does once the plant's server is back: "Обновить OPC" on every processor.
+void RequestOpcRefresh(TContext& ctx) {
+  for (TApp& app : ctx.apps)
+    for (TProcessor& proc : app.processors) proc.OpcRefreshRequest = true;
 }
 
 }  // namespace
+
+std::string CycleValues(const TProcessor& proc) {
+  std::string s;
+  for (const TVar& v : proc.vars) {
+    if (v.role != kMV && v.role != kCV && v.role != kDV) continue;
+    s += '\t';
+    s += v.name;
+    s += '=';
+    s += RealToText(v.ProcValue);
+    if (v.role != kDV) {
+      s += '>';
+      s += RealToText(v.SSvalue);
+    }
+    if (v.ActMode != kModeActive) s += "(off)";
+  }
+  return s;
+}
 
 void PrintRunReport(const TContext& ctx, std::ostream& out) {
   for (const TApp& app : ctx.apps)
@@ -105,7 +130,7 @@ int RunHeadless(const HeadlessRunOptions& opts, std::ostream& out, std::ostream&
     return 1;
   }
 
-  AutoActivation activation;
+  AutoActivation activation(&log, &notifier);
   auto next = std::chrono::steady_clock::now();
   for (long long tick = 0; opts.ticks < 0 || tick < opts.ticks; ++tick) {
     if (opts.stop && opts.stop->load()) break;
@@ -114,6 +139,10 @@ int RunHeadless(const HeadlessRunOptions& opts, std::ostream& out, std::ostream&
     } else {
       next += std::chrono::seconds(1);
       std::this_thread::sleep_until(next);
+    }
+    if (std::find(opts.refreshAt.begin(), opts.refreshAt.end(), tick + 1) != opts.refreshAt.end()) {
+      RequestOpcRefresh(ctx);
+      if (opts.activate) activation.AskAgain();
     }
     if (opts.activate) activation.BeforeTick(ctx);
     Tick(st);

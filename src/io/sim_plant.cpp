@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "model/date_text.h"
 #include "model/text_codec.h"
 
 namespace velmora {
@@ -98,9 +99,12 @@ SimPlant::SimPlant(SimPlantDef def, TimePoint start)
     responses_.push_back(std::move(resp));
     into_[d.to].push_back(r);
   }
-  for (const SimEventDef& e : def_.events)
+  for (const SimEventDef& e : def_.events) {
     if (e.action != SimAction::Unreachable && (e.tag < 0 || e.tag >= n))
       throw std::invalid_argument("event on a tag that does not exist");
+    if (e.action == SimAction::Sample && (e.from < 0 || e.from >= n || e.stamp < -1 || e.stamp >= n))
+      throw std::invalid_argument("sample of a tag that does not exist");
+  }
   for (int i = 0; i < n; ++i) {
     const SimTagDef& d = def_.tags[i];
     if (d.echo >= 0) tags_[i].echo_ring.assign(Slots(d.delay, def_.step) + 1, TrueValue(d.echo));
@@ -275,6 +279,13 @@ void SimPlant::ApplyDueEvents() {
       case SimAction::Unreachable:
         unreachable_until_ = until;
         ++incarnation_;
+        break;
+      case SimAction::Sample:
+        // A laboratory sample: the true value now, and the moment in the station's date and time form.
+        tags_[e.tag].base = TrueValue(e.from);
+        if (e.stamp >= 0)
+          tags_[e.stamp].text = FormatDateTime(
+              start_ + std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(now)));
         break;
     }
   }

@@ -38,12 +38,14 @@ struct SimResponseDef {
   bool integrating = false;
 };
 
-enum class SimAction : uint8_t { Set, Add, Quality, ReadFail, WriteFail, Unreachable };
+enum class SimAction : uint8_t { Set, Add, Quality, ReadFail, WriteFail, Unreachable, Sample };
 
 struct SimEventDef {
   double at = 0;       // seconds after the plant started
   SimAction action = SimAction::Set;
   int tag = -1;        // every action but Unreachable
+  int from = -1;       // Sample: the tag whose value (without noise) the sample takes
+  int stamp = -1;      // Sample: a text tag that gets the moment of the sample; -1 for none
   double value = 0;    // Set and Add of numeric tags
   std::string text;    // Set of a text tag
   uint16_t quality = kQualityGood;  // Quality

@@ -247,7 +247,7 @@ class Reader {
 
     for (const Section& s : sections) {
       if (s.name != "event") continue;
-      CheckKeys(s, {"at", "action", "tag", "value", "for"});
+      CheckKeys(s, {"at", "action", "tag", "value", "for", "from", "stamp"});
       SimEventDef ev;
       ev.at = Number(Required(s, "at"), "at", 0);
       const Entry& action = Required(s, "action");
@@ -258,10 +258,14 @@ class Reader {
       else if (a == "readfail") ev.action = SimAction::ReadFail;
       else if (a == "writefail") ev.action = SimAction::WriteFail;
       else if (a == "unreachable") ev.action = SimAction::Unreachable;
+      else if (a == "sample") ev.action = SimAction::Sample;
       else
         Fail(action.line, "action: '" + action.value +
-                              "' is not set, add, quality, readfail, writefail or unreachable");
-      const bool fault = ev.action != SimAction::Set && ev.action != SimAction::Add;
+                              "' is not set, add, quality, readfail, writefail, unreachable or sample");
+      const bool fault = ev.action != SimAction::Set && ev.action != SimAction::Add && ev.action != SimAction::Sample;
+      if (ev.action != SimAction::Sample)
+        for (const char* key : {"from", "stamp"})
+          if (const Entry* e = Optional(s, key)) Fail(e->line, std::string(key) + ": only the sample action takes it");
       if (ev.action == SimAction::Unreachable) {
         if (const Entry* e = Optional(s, "tag")) Fail(e->line, "tag: the unreachable action takes no tag");
       } else {
@@ -295,6 +299,19 @@ class Reader {
               Fail(e.line, "value: '" + e.value + "' is not good, uncertain, bad or a quality word 0 to 255");
             ev.quality = static_cast<uint16_t>(n);
           }
+          break;
+        }
+        case SimAction::Sample: {
+          if (tag->echo >= 0) Fail(action.line, "sample: '" + tag->name + "' is an echo tag");
+          if (tag->type == SimType::Text) Fail(action.line, "sample: '" + tag->name + "' is a text tag");
+          const Entry& from = Required(s, "from");
+          ev.from = Tag(from, "from");
+          if (def.tags[ev.from].type == SimType::Text) Fail(from.line, "from: '" + from.value + "' is a text tag");
+          if (const Entry* e = Optional(s, "stamp")) {
+            ev.stamp = Tag(*e, "stamp");
+            if (def.tags[ev.stamp].type != SimType::Text) Fail(e->line, "stamp: '" + e->value + "' is not a text tag");
+          }
+          if (const Entry* e = Optional(s, "value")) Fail(e->line, "value: the sample action takes no value");
           break;
         }
         default:

@@ -1,6 +1,8 @@
 // Bringing a project into service without a screen, through the real switching rules.
 #include "engine/auto_activation.h"
 
+#include <algorithm>
+
 #include "plant_fixture.h"
 
 namespace velmora {
@@ -29,8 +31,12 @@ class AutoActivationTest : public ::testing::Test, public testing::StationPlant 
       Tick(station);
     }
   }
+  bool Logs(const std::string& text) {
+    const auto all = Logged();
+    return std::find(all.begin(), all.end(), text) != all.end();
+  }
 
-  AutoActivation activation;
+  AutoActivation activation{&AuditLog(), &notifier};
   int mv = 0, cv = 0, dv = 0, set = 0;
 };
 
@@ -80,6 +86,53 @@ TEST_F(AutoActivationTest, AsksOnceSoWhatIsSwitchedOffStaysOff) {
   V(mv).ReqMode = kModeInactive;  // e.g. a watchdog shed it
   Run(3);
   EXPECT_EQ(V(mv).ActMode, kModeInactive);
+}
+
+TEST_F(AutoActivationTest, AskingAgainBringsBackWhatWasSwitchedOff) {
+  Run(8);
+  V(mv).ReqMode = kModeInactive;
+  Run(2);
+  activation.AskAgain();
+  Run(3);
+  EXPECT_EQ(V(mv).ActMode, kModeActive);
+}
+
+// The functions come last, once the MV is in service, and ask for the models to be configured
+// with the modes now in force and for a fresh optimisation, as the console's function settings do.
+TEST_F(AutoActivationTest, FunctionsWaitForTheMVsAndAskForAFreshOptimisation) {
+  int ticks = 0;
+  while (V(mv).ActMode != kModeActive && ticks < 20) {
+    activation.BeforeTick(ctx);
+    EXPECT_EQ(proc->efs[1].ReqMode, kModeInactive) << "tick " << ticks;
+    Tick(station);
+    ++ticks;
+  }
+  ASSERT_EQ(V(mv).ActMode, kModeActive);
+  ctx.FirstCalc = false;
+  proc->OptFirstRun = false;
+  activation.BeforeTick(ctx);
+  EXPECT_EQ(proc->efs[1].ReqMode, kModeActive);
+  EXPECT_TRUE(app->NeedsInit);
+  EXPECT_TRUE(ctx.FirstCalc);
+  EXPECT_TRUE(proc->OptFirstRun);
+}
+
+TEST_F(AutoActivationTest, RequestsAreRecordedAsTheConsoleRecordsThem) {
+  Run(8);
+  EXPECT_TRUE(Logs("Изменен параметр \"ReqMode\": (Inactive)-->(Active)"));
+  EXPECT_TRUE(Logs("Изменен параметр \"ReqMode\": (Standby)-->(Active)"));
+  EXPECT_TRUE(Logs("Изменен параметр \"Запрашиваемый режим\": (Inactive)-->(Active)"));
+  const auto& rows = AuditLog().Rows();
+  const auto count = [&](std::string_view type, std::string_view object) {
+    return std::count_if(rows.begin(), rows.end(),
+                         [&](const TLogRow& r) { return r.type == type && r.object == object; });
+  };
+  EXPECT_EQ(count("AppAttributeChange", "A"), 2);
+  EXPECT_EQ(count("ProcAttributeChange", "A/P"), 1);
+  EXPECT_EQ(count("VSAttributeChange", "A/P/" + S(set).name), 1);
+  // The set's own activation asks for its CV and DV: only the MV needs a request of its own.
+  EXPECT_EQ(count("PVAttributeChange", "A/P/" + V(mv).name), 1);
+  EXPECT_EQ(count("PVAttributeChange", "A/P/" + V(cv).name), 0);
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ class StationPlant : public Plant {
   void Ticks(int n) {
     for (int i = 0; i < n; ++i) Tick(station);
   }
+  TUserLog& AuditLog() { return log_; }
   std::vector<std::string> Logged() const {
     std::vector<std::string> out;
     for (const auto& row : log_.Rows()) out.insert(out.begin(), row.message);

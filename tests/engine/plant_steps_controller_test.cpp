@@ -76,7 +76,8 @@ class ControllerStepsTest : public ::testing::Test {
 
 TEST_F(ControllerStepsTest, InitialisationConfiguresModelsAndBindsFunctions) {
   ctx_.apps[1].NeedsInit = true;
-  proc_->var(1).CalcValue = 4;
+  proc_->var(1).CorrValue = 4;
+  proc_->var(1).CalcValue = 9;  // a plan not yet applied
   InitialiseApplication(st_, ctx_.apps[1]);
   EXPECT_FALSE(ctx_.apps[1].NeedsInit);
   const TTuning& m = proc_->models[1];
@@ -87,7 +88,26 @@ TEST_F(ControllerStepsTest, InitialisationConfiguresModelsAndBindsFunctions) {
   EXPECT_DOUBLE_EQ(m.regulators[0].k, 1);
   EXPECT_EQ(proc_->efs[1].PVID[0], 2);
   EXPECT_EQ(proc_->efs[1].outputID, 3);
-  EXPECT_DOUBLE_EQ(proc_->var(1).OldCalcValue, 4);  // not saved: taken from CalcValue
+  EXPECT_DOUBLE_EQ(proc_->var(1).OldCalcValue, 4);  // not saved: taken from the MV's applied value
+}
+
+// Initialised again while it runs (as after a change of an economic function's settings), an MV
+// still moves from the value last applied towards the optimiser's plan, within its move limit.
+TEST_F(ControllerStepsTest, InitialisingAgainKeepsTheMoveLimitsOfAnMVInService) {
+  ctx_.apps[1].NeedsInit = true;
+  Tick(st_);
+  TVar& mv = proc_->var(1);
+  mv.MoveControl = true;
+  mv.MaxMoveUp = mv.MaxMoveDown = 1;
+  proc_->models[1].cells.at(1, 1).denum = "1 1";  // no regulator link: the MV follows its plan
+  InitialiseApplication(st_, ctx_.apps[1]);
+  Tick(st_);
+  const double applied = mv.CorrValue;
+  mv.CalcValue = mv.SSvalue = applied + 20;  // the optimiser's plan
+  ctx_.apps[1].NeedsInit = true;
+  Tick(st_);
+  EXPECT_DOUBLE_EQ(mv.CalcValue, applied + 1);
+  EXPECT_DOUBLE_EQ(mv.CorrValue, applied + 1);
 }
 
 TEST_F(ControllerStepsTest, ABadCellIsReportedAndTheApplicationStillStarts) {

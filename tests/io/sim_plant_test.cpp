@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "io/sim_plant_file.h"
+#include "model/date_text.h"
 #include "io_fixture.h"
 
 namespace velmora {
@@ -60,7 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"*=tag\nname=A\n*=response\nfrom=A\nto=A\ndead=200000\n",
                 "unit.plant line 6: dead: more than 100000 steps"},
         BadFile{"*=event\nat=5\naction=explode\n",
-                "unit.plant line 3: action: 'explode' is not set, add, quality, readfail, writefail or unreachable"},
+                "unit.plant line 3: action: 'explode' is not set, add, quality, readfail, writefail, unreachable or sample"},
+        BadFile{"*=tag\nname=A\n*=event\nat=1\naction=sample\ntag=A\n", "unit.plant line 3: the event section has no from="},
+        BadFile{"*=tag\nname=A\n*=tag\nname=T\ntype=text\n*=event\nat=1\naction=sample\ntag=T\nfrom=A\n",
+                "unit.plant line 8: sample: 'T' is a text tag"},
+        BadFile{"*=tag\nname=A\n*=tag\nname=B\n*=event\nat=1\naction=sample\ntag=A\nfrom=B\nstamp=B\n",
+                "unit.plant line 10: stamp: 'B' is not a text tag"},
+        BadFile{"*=tag\nname=A\n*=event\nat=1\naction=add\ntag=A\nvalue=1\nfrom=A\n",
+                "unit.plant line 8: from: only the sample action takes it"},
         BadFile{"*=event\naction=unreachable\n", "unit.plant line 1: the event section has no at="},
         BadFile{"*=tag\nname=A\n*=event\nat=1\naction=unreachable\ntag=A\n",
                 "unit.plant line 6: tag: the unreachable action takes no tag"},
@@ -249,6 +257,42 @@ value=1
   At(100);  // several events fall inside one advance, in time order
   EXPECT_EQ(Read("WD"), "-1");
   EXPECT_EQ(V("DIST"), 4.5);
+}
+
+// A laboratory sample takes the analysed tag's value without its noise, and the moment it was taken
+// in the station's date and time form, at the step it falls in.
+TEST_F(PlantTest, SampleTakesTheTrueValueAndItsMoment) {
+  Start(R"(
+*=tag
+name=MV
+*=tag
+name=PV
+value=2
+noise=0,5
+*=tag
+name=LAB
+*=tag
+name=LABTIME
+type=text
+value=none
+*=response
+from=MV
+to=PV
+gain=3
+*=event
+at=30
+action=sample
+tag=LAB
+from=PV
+stamp=LABTIME
+)");
+  At(10);
+  ASSERT_EQ(Write("MV", "1"), kS_OK);
+  At(29);
+  EXPECT_EQ(Read("LABTIME"), "none");
+  At(100);
+  EXPECT_DOUBLE_EQ(V("LAB"), 5);
+  EXPECT_EQ(Read("LABTIME"), FormatDateTime(TestStart() + seconds(30)));
 }
 
 TEST_F(PlantTest, EchoReturnsTheValueAfterItsDelay) {

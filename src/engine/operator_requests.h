@@ -1,0 +1,30 @@
+// Requests a person makes from the console, as the console makes them: requested modes with their
+// audit entries, and an economic function's settings with the recalculation they ask for.
+#pragma once
+
+#include <cstdint>
+
+#include "model/u1app.h"
+
+namespace velmora {
+
+class TUserLog;
+
+// Each sets the element's ReqMode and, when a log is given, records the change (old and new mode
+// texts) as the console's header drop-downs do: AppAttributeChange, ProcAttributeChange and
+// VSAttributeChange with the parameter "ReqMode"; a variable as its set grids do, PVAttributeChange
+// with "Запрашиваемый режим". The request takes effect through the switching rules. The request
+// is made first: when the audit file cannot be written, LogFileError follows with the entry kept in
+// the event list.
+void RequestAppMode(TApp& app, uint8_t mode, TUserLog* log);
+void RequestProcessorMode(const TApp& app, TProcessor& proc, uint8_t mode, TUserLog* log);
+void RequestVarSetMode(const TApp& app, const TProcessor& proc, TVarSet& set, uint8_t mode, TUserLog* log);
+void RequestVariableMode(const TApp& app, const TProcessor& proc, TVar& var, uint8_t mode, TUserLog* log);
+
+// An economic function's requested mode. Like every change of a function's settings it sets the
+// application's needs-initialisation flag (the models are configured again with the modes now in
+// force), the first-calculation flag and the processor's first-run mark, so the next application
+// cycle optimises afresh. Records nothing, as the console does not.
+void RequestEFMode(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef, uint8_t mode);
+
+}  // namespace velmora

@@ -1,0 +1,285 @@
+// The example plant end to end: two simulated hours of velmora-tool run on the fractionator, and
+// the same with the column's server away for two minutes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "e2e/run_output.h"
+#include "e2e/run_tool.h"
+#include "model/text_codec.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Cycle;
+using e2e::RunOutput;
+
+constexpr const char* kColumn = "Фракционатор/Column";
+constexpr const char* kFeed = "Фракционатор/Feed";
+// Both processors cycle every 6 seconds (ProcPeriod 0,1 minute): cycle i (from 0) runs at tick 6 (i + 1).
+constexpr int kCyclesPerMinute = 10;
+constexpr int kRunTicks = 2 * 3600;
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A copy of examples/fractionator in a fresh folder, which also takes the run's data and audit log.
+class ExampleCopy {
+ public:
+  explicit ExampleCopy(const std::string& name)
+      : dir_(fs::temp_directory_path() / ("velmora-e2e-" + name + "-" + std::to_string(::getpid()))) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(VELMORA_SOURCE_DIR) / "examples" / "fractionator"))
+      fs::copy_file(entry.path(), dir_ / entry.path().filename());
+  }
+  ~ExampleCopy() { fs::remove_all(dir_); }
+
+  void AppendToPlant(const std::string& text) const {
+    std::ofstream(dir_ / "fractionator.plant", std::ios::app | std::ios::binary) << text;
+  }
+  ToolResult Run(std::vector<std::string> extra) const {
+    std::vector<std::string> args{
+        "run", (dir_ / "fractionator.flt").string(), "--fast", "--activate", "--workdir", dir_.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunTool(args);
+  }
+  // applog.log, which is Windows-1251 on disk, as UTF-8.
+  std::string AuditLog() const { return Cp1251ToUtf8(ReadBytes(dir_ / "applog.log")); }
+
+ private:
+  fs::path dir_;
+};
+
+// A controlled variable with its control range and the slack its measurement noise needs.
+struct ControlRange {
+  const char* name;
+  double min, max, slack;
+};
+// AI201 and AI202 (impurities, %) and PDI203 (differential pressure, kPa) of the column; the slack
+// is 2 % of each range.
+constexpr ControlRange kColumnCVs[] = {
+    {"AI201", 0.5, 2, 0.03}, {"AI202", 0.3, 2, 0.034}, {"PDI203", 25, 40, 0.3}};
+
+// The minute-long averages of a variable's measurement over cycles [from, to).
+std::vector<double> MinuteAverages(const std::vector<Cycle>& cycles, const std::string& name, int from,
+                                   int to) {
+  std::vector<double> out;
+  for (int i = from; i + kCyclesPerMinute <= to; ++i) {
+    double s = 0;
+    for (int k = i; k < i + kCyclesPerMinute; ++k) s += cycles[k].at(name).value;
+    out.push_back(s / kCyclesPerMinute);
+  }
+  return out;
+}
+
+class FractionatorRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    copy_ = new ExampleCopy("run");
+    result_ = new ToolResult(copy_->Run({"--ticks", std::to_string(kRunTicks)}));
+    out_ = new RunOutput(e2e::ParseRunOutput(result_->out));
+    audit_ = new std::string(copy_->AuditLog());
+  }
+  static void TearDownTestSuite() {
+    delete audit_;
+    delete out_;
+    delete result_;
+    delete copy_;
+  }
+  void SetUp() override {
+    ASSERT_EQ(result_->exit_code, 0) << result_->err;
+    ASSERT_EQ(out_->Of(kColumn).size(), static_cast<std::size_t>(kRunTicks / 6));
+  }
+
+  static ExampleCopy* copy_;
+  static ToolResult* result_;
+  static RunOutput* out_;
+  static std::string* audit_;
+};
+ExampleCopy* FractionatorRun::copy_ = nullptr;
+ToolResult* FractionatorRun::result_ = nullptr;
+RunOutput* FractionatorRun::out_ = nullptr;
+std::string* FractionatorRun::audit_ = nullptr;
+
+TEST_F(FractionatorRun, BringsBothControllersIntoService) {
+  EXPECT_EQ(out_->report.at(kColumn)[2], "Active");
+  EXPECT_EQ(out_->report.at(kColumn)[3], "100");
+  EXPECT_EQ(out_->report.at(kFeed)[2], "Active");
+  for (const char* mv : {"FC101", "FC102"})
+    EXPECT_EQ(out_->report.at(std::string(kColumn) + "/" + mv)[3], "Удаленное управление") << mv;
+  // Feed's outlet temperature reaches Column through the link between the processors.
+  const double feed = e2e::Real(out_->report.at(std::string(kFeed) + "/TI110")[4]);
+  const double column = e2e::Real(out_->report.at(std::string(kColumn) + "/TI110")[4]);
+  EXPECT_NEAR(column, feed, 0.5);
+}
+
+// Each MV moves at most its move limit from one cycle to the next (values printed with 4 digits).
+TEST_F(FractionatorRun, MVsMoveWithinTheirMoveLimits) {
+  const struct {
+    const char* path;
+    const char* mv;
+    double limit;
+  } kMoves[] = {{kColumn, "FC101", 1}, {kColumn, "FC102", 0.3}, {kFeed, "FC110", 0.1}};
+  for (const auto& m : kMoves) {
+    const auto cycles = out_->Of(m.path);
+    double largest = 0;
+    for (std::size_t i = 1; i < cycles.size(); ++i)
+      largest = std::max(largest, std::fabs(cycles[i].at(m.mv).value - cycles[i - 1].at(m.mv).value));
+    EXPECT_LE(largest, m.limit * 1.01) << m.mv;
+    EXPECT_GT(largest, m.limit * 0.9) << m.mv << " never moved at its limit";
+  }
+}
+
+// Once the feed step has been taken up (from 60 minutes on), every minute-long average of each CV's
+// measurement and each planned steady state stays inside the control range.
+TEST_F(FractionatorRun, EveryCVStaysInsideItsControlRangeAfterSettling) {
+  const auto cycles = out_->Of(kColumn);
+  const int from = 60 * kCyclesPerMinute, to = static_cast<int>(cycles.size());
+  for (const ControlRange& cv : kColumnCVs) {
+    const auto avg = MinuteAverages(cycles, cv.name, from, to);
+    EXPECT_GE(*std::min_element(avg.begin(), avg.end()), cv.min - cv.slack) << cv.name;
+    EXPECT_LE(*std::max_element(avg.begin(), avg.end()), cv.max + cv.slack) << cv.name;
+    for (int i = from; i < to; ++i) {
+      const auto& v = cycles[i].at(cv.name);
+      ASSERT_FALSE(v.off) << cv.name << " at " << cycles[i].time;
+      ASSERT_GE(v.ss, cv.min - cv.slack) << cv.name << " at " << cycles[i].time;
+      ASSERT_LE(v.ss, cv.max + cv.slack) << cv.name << " at " << cycles[i].time;
+    }
+  }
+  const auto feed = out_->Of(kFeed);
+  const auto ti110 = MinuteAverages(feed, "TI110", from, static_cast<int>(feed.size()));
+  EXPECT_GE(*std::min_element(ti110.begin(), ti110.end()), 95 - 0.1);
+  EXPECT_LE(*std::max_element(ti110.begin(), ti110.end()), 100 + 0.1);
+}
+
+// The economic function pushes steam down: before the feed step it sits at its lower limit (8 t/h
+// from 15), and at the end a product impurity is held at its upper limit.
+TEST_F(FractionatorRun, SteamIsLoweredUntilALimitBinds) {
+  const auto cycles = out_->Of(kColumn);
+  for (int i = 25 * kCyclesPerMinute; i < 30 * kCyclesPerMinute; ++i)
+    EXPECT_DOUBLE_EQ(cycles[i].at("FC102").value, 8) << cycles[i].time;
+  const Cycle& last = cycles.back();
+  EXPECT_LT(last.at("FC102").value, 15 - 3);
+  EXPECT_GE(std::max(last.at("AI201").ss, last.at("AI202").ss), 2 - 0.03);
+}
+
+// The feed rate steps from 80 to 88 t/h at 30 minutes: the column raises steam and reflux to keep
+// the impurities inside, and holds there.
+TEST_F(FractionatorRun, FeedStepIsRejected) {
+  const auto cycles = out_->Of(kColumn);
+  const auto before = MinuteAverages(cycles, "FI100", 20 * kCyclesPerMinute, 30 * kCyclesPerMinute);
+  const auto after = MinuteAverages(cycles, "FI100", 40 * kCyclesPerMinute, 50 * kCyclesPerMinute);
+  EXPECT_NEAR(before.back(), 80, 0.5);
+  EXPECT_NEAR(after.back(), 88, 0.5);
+  const Cycle& pre = cycles[30 * kCyclesPerMinute - 1];
+  const Cycle& last = cycles.back();
+  EXPECT_GT(last.at("FC102").value, pre.at("FC102").value + 1);
+  EXPECT_GT(last.at("FC101").value, pre.at("FC101").value + 1);
+  // The plan in force at the end keeps both products on specification.
+  EXPECT_LE(last.at("AI201").ss, 2 + 0.03);
+  EXPECT_LE(last.at("AI202").ss, 2 + 0.034);
+}
+
+// Feed's inlet cools by 6 °C at 45 minutes: its controller adds preheater steam.
+TEST_F(FractionatorRun, FeedControllerRaisesPreheatAfterItsDisturbance) {
+  const auto cycles = out_->Of(kFeed);
+  const double before = cycles[44 * kCyclesPerMinute].at("FC110").value;
+  EXPECT_GT(cycles.back().at("FC110").value, before + 0.5);
+}
+
+TEST_F(FractionatorRun, AuditLogHoldsTheLoadAndTheModeChangesAndNoStageError) {
+  for (const char* event :
+       {";AppLoad;", ";ProcLoad;Фракционатор/Column;", ";ProcLoad;Фракционатор/Feed;", ";AppAttributeChange;",
+        ";ProcAttributeChange;", ";VSAttributeChange;", ";PVAttributeChange;"})
+    EXPECT_NE(audit_->find(event), std::string::npos) << event;
+  // Cycle stage errors are the events of type Other.
+  EXPECT_EQ(audit_->find(";Other;"), std::string::npos) << *audit_;
+}
+
+// The column's server is away for 2 minutes from 40 minutes; the operator asks for an OPC refresh
+// (and for everything out of service) a minute after it is back.
+class FractionatorFault : public ::testing::Test {
+ protected:
+  static constexpr int kOutage = 2400, kOutageEnd = 2520, kRefresh = 2580, kTicks = 3600;
+
+  static void SetUpTestSuite() {
+    copy_ = new ExampleCopy("fault");
+    copy_->AppendToPlant("\n*=event\nat=" + std::to_string(kOutage) +
+                         "\naction=unreachable\nfor=" + std::to_string(kOutageEnd - kOutage) + "\n");
+    result_ = new ToolResult(
+        copy_->Run({"--ticks", std::to_string(kTicks), "--refresh-at", std::to_string(kRefresh)}));
+    out_ = new RunOutput(e2e::ParseRunOutput(result_->out));
+  }
+  static void TearDownTestSuite() {
+    delete out_;
+    delete result_;
+    delete copy_;
+  }
+  void SetUp() override { ASSERT_EQ(result_->exit_code, 0) << result_->err; }
+
+  // Cycles of a processor whose tick lies in [from, to).
+  static std::vector<Cycle> Between(const char* path, int from, int to) {
+    const auto all = out_->Of(path);
+    std::vector<Cycle> out;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const int tick = 6 * static_cast<int>(i + 1);
+      if (tick >= from && tick < to) out.push_back(all[i]);
+    }
+    return out;
+  }
+
+  static ExampleCopy* copy_;
+  static ToolResult* result_;
+  static RunOutput* out_;
+};
+ExampleCopy* FractionatorFault::copy_ = nullptr;
+ToolResult* FractionatorFault::result_ = nullptr;
+RunOutput* FractionatorFault::out_ = nullptr;
+
+TEST_F(FractionatorFault, WatchdogsShedTheMVsAndReportTheProcessor) {
+  const auto outage = Between(kColumn, kOutage + 6, kOutageEnd);
+  ASSERT_FALSE(outage.empty());
+  for (const Cycle& c : outage) {
+    EXPECT_TRUE(c.at("FC101").off) << c.time;
+    EXPECT_TRUE(c.at("FC102").off) << c.time;
+  }
+  const auto reported = std::count_if(
+      outage.begin(), outage.end(), [](const Cycle& c) { return c.status == "Ошибка сторожа процессора!"; });
+  EXPECT_GT(reported, 0);
+}
+
+TEST_F(FractionatorFault, TheOtherProcessorRunsOn) {
+  const auto feed = Between(kFeed, 120, kTicks + 1);
+  ASSERT_EQ(feed.size(), static_cast<std::size_t>((kTicks - 120) / 6 + 1));
+  for (const Cycle& c : feed) {
+    EXPECT_EQ(c.status, "Включен") << c.time;
+    EXPECT_FALSE(c.at("FC110").off) << c.time;
+  }
+}
+
+TEST_F(FractionatorFault, AfterTheRefreshTheColumnIsBackInService) {
+  const auto after = Between(kColumn, kRefresh + 120, kTicks + 1);
+  ASSERT_FALSE(after.empty());
+  for (const Cycle& c : after) {
+    EXPECT_EQ(c.status, "Включен") << c.time;
+    for (const char* v : {"FC101", "FC102", "AI201", "AI202", "PDI203"})
+      EXPECT_FALSE(c.at(v).off) << v << " " << c.time;
+  }
+  EXPECT_EQ(out_->report.at(kColumn)[2], "Active");
+  EXPECT_NE(result_->out.find("OPC refresh-Connected"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora
