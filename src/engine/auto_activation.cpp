@@ -49,7 +49,7 @@ void AutoActivation::AskAgain() {
 
 // A request waits until the processor's next cycle switches it; one that the rules refused or the
 // checks undid (its request back at Inactive) waits no more.
-void AutoActivation::ActivateProcessorContents(TContext& ctx, TApp& app, TProcessor& proc) {
+void AutoActivation::ActivateProcessorContents(TApp& app, TProcessor& proc) {
   bool waiting = false;
   for (auto& set : proc.varsets) {
     if (set.ActMode != kModeActive) {
@@ -67,8 +67,10 @@ void AutoActivation::ActivateProcessorContents(TContext& ctx, TApp& app, TProces
     }
   }
   if (waiting) return;
+  // The functions' requests do not start the controller themselves (as the console's do): the start
+  // below follows once they too are settled.
   for (auto& ef : proc.efs)
-    if (FirstTime(&ef) && ef.ReqMode != kModeActive) RequestEFMode(ctx, app, proc, ef, kModeActive);
+    if (FirstTime(&ef) && ef.ReqMode != kModeActive) ef.ReqMode = kModeActive;
 }
 
 void AutoActivation::BeforeTick(TContext& ctx) {
@@ -87,7 +89,7 @@ void AutoActivation::BeforeTick(TContext& ctx) {
           Audited([&](TUserLog* log) { RequestProcessorMode(app, proc, kModeActive, log); });
         continue;
       }
-      ActivateProcessorContents(ctx, app, proc);
+      ActivateProcessorContents(app, proc);
     }
     // Once nothing is left to settle, the application is started once as the console starts a
     // controller: initialised again and optimised afresh with the variables in service.

@@ -13,9 +13,7 @@ class TUserLog;
 // Before every tick, requests Active for each element once the switching rules can take it: the
 // application (twice, as it passes through Standby), then each processor under an Active
 // application, each variable set of an Active processor and each member of an Active set; last,
-// once nothing else of the processor waits for its request, its economic functions, which (as the
-// console's economic-function settings do) has the models configured again and the processor
-// optimised afresh. Every element is asked once only, so what the checks later switch off (a
+// once nothing else of the processor waits for its request, its economic functions. Every element is asked once only, so what the checks later switch off (a
 // watchdog shedding an MV, an essential member) stays off until asked again. Requests are recorded
 // in the audit log as the console records them; a log file that cannot be written is told to the
 // notifier. Once an Active application has no request left standing, it is started once: initialised
@@ -33,7 +31,7 @@ class AutoActivation {
 
  private:
   bool FirstTime(const void* element) { return asked_.insert(element).second; }
-  void ActivateProcessorContents(TContext& ctx, TApp& app, TProcessor& proc);
+  void ActivateProcessorContents(TApp& app, TProcessor& proc);
   template <class Request>
   void Audited(Request request);
 

@@ -166,8 +166,9 @@ TEST_F(RunTest, BringsTheProjectIntoServiceAndReportsEveryCycle) {
   // The message-list lines of the OPC connection come between the cycle lines.
   std::vector<std::vector<std::string>> cycles, report;
   for (auto& row : Rows(r.out)) {
-    if (row.size() == 1 && row[0].rfind("opc: ", 0) == 0) continue;
-    (row.size() == 4 && std::count(row[0].begin(), row[0].end(), '/') == 0 ? cycles : report).push_back(row);
+    if (row.size() == 1 && row[0].rfind("list: ", 0) == 0) continue;
+    // A cycle line starts with its date and time (then key values may follow); report lines with a path.
+    (row.size() >= 4 && std::count(row[0].begin(), row[0].end(), '/') == 0 ? cycles : report).push_back(row);
   }
   ASSERT_EQ(cycles.size(), 300u) << r.out;  // a period of one second: a cycle every tick
   const std::regex when(R"(\d\d\.\d\d\.\d{4} (\d{1,2}):(\d\d):(\d\d))");

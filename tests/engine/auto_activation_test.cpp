@@ -112,6 +112,10 @@ TEST_F(AutoActivationTest, FunctionsWaitForTheMVsAndAskForAFreshOptimisation) {
   proc->OptFirstRun = false;
   activation.BeforeTick(ctx);
   EXPECT_EQ(proc->efs[1].ReqMode, kModeActive);
+  // The fresh optimisation follows once the function's request is settled too.
+  EXPECT_FALSE(ctx.FirstCalc);
+  Tick(station);
+  activation.BeforeTick(ctx);
   EXPECT_TRUE(app->NeedsInit);
   EXPECT_TRUE(ctx.FirstCalc);
   EXPECT_TRUE(proc->OptFirstRun);
