@@ -12,26 +12,28 @@ class TUserLog;
 
 // Before every tick, requests Active for each element once the switching rules can take it: the
 // application (twice, as it passes through Standby), then each processor under an Active
-// application, each variable set of an Active processor and each member of an Active set; last,
-// once nothing else of the processor waits for its request, its economic functions. Every element is asked once only, so what the checks later switch off (a
-// watchdog shedding an MV, an essential member) stays off until asked again. Requests are recorded
-// in the audit log as the console records them; a log file that cannot be written is told to the
-// notifier. Once an Active application has no request left standing, it is started once: initialised
-// again and its first calculation made pending with every processor's first-run mark, so its models
-// take their gains with the variables in service and the optimiser makes its first plan.
+// application, each variable set and economic function of an Active processor, and each member of
+// an Active set. Every element is asked once only, so what the checks later switch off (a watchdog
+// shedding an MV, an essential member) stays off until asked again. Requests are recorded in the
+// audit log as the console records them; a log file that cannot be written is told to the notifier.
+//
+// Once an Active application has no request left standing, it is started once as the console
+// starts a controller after a change of an economic function's mode: initialisation and the first
+// calculation are made pending (with every processor's first-run mark), so its models take their
+// gains and regulator links with the variables in service and the optimiser makes its first plan.
+// (The first calculation after loading runs while everything is still Inactive.)
 class AutoActivation {
  public:
   AutoActivation() = default;
   AutoActivation(TUserLog* log, Notifier* notifier) : log_(log), notifier_(notifier) {}
 
   void BeforeTick(TContext& ctx);
-  // Forgets what was asked, so every element out of service is asked once more, as a person does
-  // after a fault has been cleared.
+  // Forgets what was asked and started, so every element out of service is asked once more and the
+  // controller started again once it is all back, as a person does after a fault has been cleared.
   void AskAgain();
 
  private:
   bool FirstTime(const void* element) { return asked_.insert(element).second; }
-  void ActivateProcessorContents(TApp& app, TProcessor& proc);
   template <class Request>
   void Audited(Request request);
 

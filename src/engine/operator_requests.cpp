@@ -1,4 +1,4 @@
-// Requested modes and economic-function settings as the console applies them.
+// Requested modes as the console applies them.
 #include "engine/operator_requests.h"
 
 #include "history/unitUserLog.h"
@@ -42,13 +42,6 @@ void RequestVariableMode(const TApp& app, const TProcessor& proc, TVar& var, uin
   if (log)
     log->LogVariableChange(log_event::PVAttributeChange, app.name, ModeText(mode), old_text, kGridParameter,
                            var.name, proc.name);
-}
-
-void RequestEFMode(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef, uint8_t mode) {
-  ef.ReqMode = mode;
-  app.NeedsInit = true;
-  ctx.FirstCalc = true;
-  proc.OptFirstRun = true;
 }
 
 }  // namespace velmora

@@ -1,5 +1,5 @@
 // Requests a person makes from the console, as the console makes them: requested modes with their
-// audit entries, and an economic function's settings with the recalculation they ask for.
+// audit entries.
 #pragma once
 
 #include <cstdint>
@@ -20,11 +20,5 @@ void RequestAppMode(TApp& app, uint8_t mode, TUserLog* log);
 void RequestProcessorMode(const TApp& app, TProcessor& proc, uint8_t mode, TUserLog* log);
 void RequestVarSetMode(const TApp& app, const TProcessor& proc, TVarSet& set, uint8_t mode, TUserLog* log);
 void RequestVariableMode(const TApp& app, const TProcessor& proc, TVar& var, uint8_t mode, TUserLog* log);
-
-// An economic function's requested mode. Like every change of a function's settings it sets the
-// application's needs-initialisation flag (the models are configured again with the modes now in
-// force), the first-calculation flag and the processor's first-run mark, so the next application
-// cycle optimises afresh. Records nothing, as the console does not.
-void RequestEFMode(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef, uint8_t mode);
 
 }  // namespace velmora

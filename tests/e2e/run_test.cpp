@@ -167,7 +167,6 @@ TEST_F(RunTest, BringsTheProjectIntoServiceAndReportsEveryCycle) {
   std::vector<std::vector<std::string>> cycles, report;
   for (auto& row : Rows(r.out)) {
     if (row.size() == 1 && row[0].rfind("list: ", 0) == 0) continue;
-    // A cycle line starts with its date and time (then key values may follow); report lines with a path.
     (row.size() >= 4 && std::count(row[0].begin(), row[0].end(), '/') == 0 ? cycles : report).push_back(row);
   }
   ASSERT_EQ(cycles.size(), 300u) << r.out;  // a period of one second: a cycle every tick
@@ -187,6 +186,12 @@ TEST_F(RunTest, BringsTheProjectIntoServiceAndReportsEveryCycle) {
   EXPECT_EQ(cycles.front()[3], "0");               // nothing in service at first
   EXPECT_EQ(cycles.back()[2], ProcStatusText(1));  // the alive counter is echoed in time
   EXPECT_EQ(cycles.back()[3], "3");                // all three variables at the end
+  // Then the MV and the CV, each with its value and planned steady state (the POV has none).
+  ASSERT_EQ(cycles.back().size(), 6u);
+  EXPECT_EQ(cycles.front()[4], "FIC=50>50(off)");
+  EXPECT_EQ(cycles.back()[4].rfind("FIC=", 0), 0u);
+  EXPECT_EQ(cycles.back()[5].rfind("TI=", 0), 0u);
+  EXPECT_EQ(cycles.back()[5].find("(off)"), std::string::npos);
 
   ASSERT_EQ(report.size(), 4u) << r.out;
   // The processor is Active (so is its application) with all its variables Active (so is their set).

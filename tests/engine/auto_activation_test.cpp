@@ -88,37 +88,21 @@ TEST_F(AutoActivationTest, AsksOnceSoWhatIsSwitchedOffStaysOff) {
   EXPECT_EQ(V(mv).ActMode, kModeInactive);
 }
 
-TEST_F(AutoActivationTest, AskingAgainBringsBackWhatWasSwitchedOff) {
+// After a fault is cleared: what was switched off is asked for again, and the controller is started
+// once more when it is all back.
+TEST_F(AutoActivationTest, AskingAgainBringsBackWhatWasSwitchedOffAndStartsAgain) {
   Run(8);
   V(mv).ReqMode = kModeInactive;
   Run(2);
   activation.AskAgain();
-  Run(3);
-  EXPECT_EQ(V(mv).ActMode, kModeActive);
-}
-
-// The functions come last, once the MV is in service, and ask for the models to be configured
-// with the modes now in force and for a fresh optimisation, as the console's function settings do.
-TEST_F(AutoActivationTest, FunctionsWaitForTheMVsAndAskForAFreshOptimisation) {
-  int ticks = 0;
-  while (V(mv).ActMode != kModeActive && ticks < 20) {
+  int starts = 0;
+  for (int i = 0; i < 5; ++i) {
     activation.BeforeTick(ctx);
-    EXPECT_EQ(proc->efs[1].ReqMode, kModeInactive) << "tick " << ticks;
+    starts += ctx.FirstCalc;
     Tick(station);
-    ++ticks;
   }
-  ASSERT_EQ(V(mv).ActMode, kModeActive);
-  ctx.FirstCalc = false;
-  proc->OptFirstRun = false;
-  activation.BeforeTick(ctx);
-  EXPECT_EQ(proc->efs[1].ReqMode, kModeActive);
-  // The fresh optimisation follows once the function's request is settled too.
-  EXPECT_FALSE(ctx.FirstCalc);
-  Tick(station);
-  activation.BeforeTick(ctx);
-  EXPECT_TRUE(app->NeedsInit);
-  EXPECT_TRUE(ctx.FirstCalc);
-  EXPECT_TRUE(proc->OptFirstRun);
+  EXPECT_EQ(V(mv).ActMode, kModeActive);
+  EXPECT_EQ(starts, 1);
 }
 
 TEST_F(AutoActivationTest, RequestsAreRecordedAsTheConsoleRecordsThem) {
