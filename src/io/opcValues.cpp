@@ -1,5 +1,8 @@
-// Item reads and writes of the OPC passes, with their conditions and trace lines.
+// Item reads and writes of the OPC passes, a batch per pass, with their conditions and trace lines.
 #include "io/opcValues.h"
+
+#include <string_view>
+#include <vector>
 
 #include "model/constcnv.h"
 #include "model/number_text.h"
@@ -22,10 +25,26 @@ TWDLink* ItemWDLink(TProcessor& proc, const TOpcVar& item) {
   return item.WDLink >= 1 && item.WDLink <= proc.WDNum() ? &proc.wdlinks[item.WDLink - 1] : nullptr;
 }
 
-// One synchronous read; on success the item keeps the text and the quality.
-OpcResult ReadItem(TOpcVar& item, OpcEnv& env) {
-  OpcItemRead read;
-  const OpcResult r = env.access.SyncReadItem(item.ItemMgt.get(), item.ServerHandle, read);
+// Whether the item is read in this pass: its kind's condition, on the state as it is now.
+bool ReadDue(TProcessor& proc, const TOpcVar& item) {
+  switch (item.Kind) {
+    case kAttributeItem: {
+      const TVar* var = proc.vars.find(item.Var);
+      if (var == nullptr || ItemLink(proc, item) == nullptr) return false;
+      return var->role == kMV ? var->ReqMode == kModeActive : var->ActMode == kModeActive;
+    }
+    case kMVWatchdogItem: {
+      const TVar* var = proc.vars.find(item.Var);
+      return var != nullptr && ItemWDLink(proc, item) != nullptr && var->ReqMode == kModeActive;
+    }
+    case kProcessorWatchdogItem:
+      return proc.ReqMode != kModeInactive;
+  }
+  return false;
+}
+
+// The result of one read; on success the item keeps the text and the quality.
+OpcResult TakeRead(TOpcVar& item, OpcResult r, OpcItemRead& read) {
   if (Succeeded(r)) {
     item.ValueText = std::move(read.Value);
     item.Quality = read.Quality;
@@ -33,14 +52,8 @@ OpcResult ReadItem(TOpcVar& item, OpcEnv& env) {
   return r;
 }
 
-bool WriteItem(TOpcVar& item, OpcEnv& env) {
-  const OpcResult r = env.access.SyncWriteItem(item.ItemMgt.get(), item.ServerHandle, item.ValueText);
-  env.notifier.Trace(Failed(r) ? kWriteFailed : kWriteOk);
-  return Succeeded(r);
-}
-
-void ReadAttributeItem(TOpcVar& item, TVar& var, TVarLink& link, OpcEnv& env) {
-  const OpcResult r = ReadItem(item, env);
+void ReadAttributeItem(TOpcVar& item, TVar& var, TVarLink& link, OpcResult r, OpcItemRead& read, OpcEnv& env) {
+  TakeRead(item, r, read);
   link.ReadText = "-";
   if (Failed(r)) {
     env.notifier.Trace(kReadFailed);
@@ -56,8 +69,8 @@ void ReadAttributeItem(TOpcVar& item, TVar& var, TVarLink& link, OpcEnv& env) {
 }
 
 // A watchdog value: the integer read, 0 after a failed read, unchanged after a read of another quality.
-void ReadWatchdogItem(TOpcVar& item, int32_t& value, OpcEnv& env) {
-  const OpcResult r = ReadItem(item, env);
+void ReadWatchdogItem(TOpcVar& item, int32_t& value, OpcResult r, OpcItemRead& read, OpcEnv& env) {
+  TakeRead(item, r, read);
   if (Failed(r)) {
     value = 0;
     return;
@@ -70,73 +83,113 @@ void ReadWatchdogItem(TOpcVar& item, int32_t& value, OpcEnv& env) {
   env.notifier.Trace(kReadOk);
 }
 
-void WriteAttributeItem(TOpcVar& item, const TVar& var, TVarLink& link, OpcEnv& env) {
-  item.ValueText = GetAttrNum(var, item.AttrName);
-  link.WrittenText = "-";
-  if (WriteItem(item, env)) link.WrittenText = GetAttrNum(var, item.AttrName);
+// Applies the result of a read of a due item to what it feeds.
+void HandleRead(TProcessor& proc, TOpcVar& item, OpcResult r, OpcItemRead& read, OpcEnv& env) {
+  switch (item.Kind) {
+    case kAttributeItem:
+      ReadAttributeItem(item, *proc.vars.find(item.Var), *ItemLink(proc, item), r, read, env);
+      break;
+    case kMVWatchdogItem:
+      ReadWatchdogItem(item, ItemWDLink(proc, item)->Value, r, read, env);
+      break;
+    case kProcessorWatchdogItem:
+      ReadWatchdogItem(item, proc.heIsAlive, r, read, env);
+      break;
+  }
 }
 
-void WriteAlive(TProcessor& proc, TOpcVar& item, OpcEnv& env) {
-  item.ValueText = IntToText(proc.isAlive);
-  WriteItem(item, env);
+// Writes the items, each with its ValueText, in one batch; then traces each result in order and shows
+// an attribute item's text (or "-") on its link.
+void WriteItems(TProcessor& proc, const std::vector<TOpcVar*>& items, OpcEnv& env) {
+  if (items.empty()) return;
+  std::vector<OpcItemRef> refs;
+  std::vector<std::string_view> texts;
+  for (const TOpcVar* item : items) {
+    refs.push_back({item->ItemMgt.get(), item->ServerHandle});
+    texts.push_back(item->ValueText);
+  }
+  std::vector<OpcResult> results;
+  env.access.SyncWriteItems(refs, texts, results);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const bool ok = Succeeded(results[i]);
+    env.notifier.Trace(ok ? kWriteOk : kWriteFailed);
+    if (items[i]->Kind == kAttributeItem) ItemLink(proc, *items[i])->WrittenText = ok ? items[i]->ValueText : "-";
+  }
 }
 
 }  // namespace
 
 void ReadGroup(TProcessor& proc, TOpcGroup& group, OpcEnv& env) {
-  for (TOpcVar* item : group.ReadItems) {
-    switch (item->Kind) {
-      case kAttributeItem: {
-        TVar* var = proc.vars.find(item->Var);
-        TVarLink* link = ItemLink(proc, *item);
-        if (var == nullptr || link == nullptr) break;
-        const bool due = var->role == kMV ? var->ReqMode == kModeActive : var->ActMode == kModeActive;
-        if (due) ReadAttributeItem(*item, *var, *link, env);
-        break;
-      }
-      case kMVWatchdogItem: {
-        TVar* var = proc.vars.find(item->Var);
-        TWDLink* wd = ItemWDLink(proc, *item);
-        if (var == nullptr || wd == nullptr) break;
-        if (var->ReqMode == kModeActive) ReadWatchdogItem(*item, wd->Value, env);
-        break;
-      }
-      case kProcessorWatchdogItem:
-        if (proc.ReqMode != kModeInactive) ReadWatchdogItem(*item, proc.heIsAlive, env);
-        break;
+  // One batch for the items due now. Handling a read can change a mode another item's condition looks
+  // at, so each item is checked again in its turn: one no longer due is skipped, one due only now is
+  // read on its own, as it would have been alone.
+  constexpr std::size_t kNotAsked = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> slot(group.ReadItems.size(), kNotAsked);
+  std::vector<OpcItemRef> refs;
+  for (std::size_t i = 0; i < group.ReadItems.size(); ++i) {
+    const TOpcVar& item = *group.ReadItems[i];
+    if (!ReadDue(proc, item)) continue;
+    slot[i] = refs.size();
+    refs.push_back({item.ItemMgt.get(), item.ServerHandle});
+  }
+  std::vector<OpcItemRead> values;
+  std::vector<OpcResult> results;
+  if (!refs.empty()) env.access.SyncReadItems(refs, values, results);
+
+  for (std::size_t i = 0; i < group.ReadItems.size(); ++i) {
+    TOpcVar& item = *group.ReadItems[i];
+    if (!ReadDue(proc, item)) continue;
+    if (slot[i] != kNotAsked) {
+      HandleRead(proc, item, results[slot[i]], values[slot[i]], env);
+    } else {
+      OpcItemRead read;
+      const OpcResult r = env.access.SyncReadItem(item.ItemMgt.get(), item.ServerHandle, read);
+      HandleRead(proc, item, r, read, env);
     }
   }
 }
 
 void WriteGroup(TProcessor& proc, TOpcGroup& group, OpcEnv& env) {
+  // Writing changes no variable, so every text is made first and all go in one batch.
+  std::vector<TOpcVar*> due;
   for (TOpcVar* item : group.WriteItems) {
     switch (item->Kind) {
       case kAttributeItem: {
         const TVar* var = proc.vars.find(item->Var);
-        TVarLink* link = ItemLink(proc, *item);
-        if (var == nullptr || link == nullptr) break;
-        const bool due =
-            var->ActMode == kModeActive || (var->role == kMV && var->ReqMode == kModeActive);
-        if (due) WriteAttributeItem(*item, *var, *link, env);
+        if (var == nullptr || ItemLink(proc, *item) == nullptr) break;
+        if (var->ActMode == kModeActive || (var->role == kMV && var->ReqMode == kModeActive)) {
+          item->ValueText = GetAttrNum(*var, item->AttrName);
+          due.push_back(item);
+        }
         break;
       }
       case kProcessorWatchdogItem:
-        if (proc.ActMode == kModeActive) WriteAlive(proc, *item, env);
+        if (proc.ActMode == kModeActive) {
+          item->ValueText = IntToText(proc.isAlive);
+          due.push_back(item);
+        }
         break;
       case kMVWatchdogItem: {
         const TVar* var = proc.vars.find(item->Var);
         if (var == nullptr) break;
         item->ValueText = IntToText(var->ReqMode);
-        WriteItem(*item, env);
+        due.push_back(item);
         break;
       }
     }
   }
+  WriteItems(proc, due, env);
 }
 
 void WriteAliveOnly(TProcessor& proc, TOpcGroup& group, OpcEnv& env) {
-  for (TOpcVar* item : group.WriteItems)
-    if (item->Kind == kProcessorWatchdogItem && proc.ActMode != kModeInactive) WriteAlive(proc, *item, env);
+  std::vector<TOpcVar*> due;
+  for (TOpcVar* item : group.WriteItems) {
+    if (item->Kind == kProcessorWatchdogItem && proc.ActMode != kModeInactive) {
+      item->ValueText = IntToText(proc.isAlive);
+      due.push_back(item);
+    }
+  }
+  WriteItems(proc, due, env);
 }
 
 void ReadServerGroup(TProcessor& proc, int n, OpcEnv& env) {

@@ -1,10 +1,12 @@
-// The OPC access layer: the six operations the OPC client relies on, their result codes and quality words.
+// The OPC access layer: the operations the OPC client relies on, their result codes and quality words.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora {
 
@@ -40,6 +42,11 @@ inline constexpr uint16_t kVT_R8 = 5;
 inline constexpr uint16_t kVT_BSTR = 8;
 inline constexpr uint16_t kVT_BOOL = 11;
 
+struct OpcItemRead {
+  std::string Value;
+  uint16_t Quality = kQualityBad;
+};
+
 // A group's item management (IOPCItemMgt with its IOPCSyncIO), as a backend provides it.
 class OpcItemMgt {
  public:
@@ -49,6 +56,12 @@ class OpcItemMgt {
   virtual OpcResult Read(uint32_t server_handle, std::string& value, uint16_t& quality) = 0;
   // Writes the value as text; the server converts it to the item's type.
   virtual OpcResult Write(uint32_t server_handle, std::string_view value) = 0;
+  // Many items at once: results[i] (and values[i]) for handles[i]. By default one Read or Write per item;
+  // a backend that can serve them in one request overrides these.
+  virtual void ReadMany(std::span<const uint32_t> handles, std::vector<OpcItemRead>& values,
+                        std::vector<OpcResult>& results);
+  virtual void WriteMany(std::span<const uint32_t> handles, std::span<const std::string_view> texts,
+                         std::vector<OpcResult>& results);
 };
 
 // A connected server (IOPCServer).
@@ -64,17 +77,18 @@ struct OpcGroupAdded {
   uint32_t ServerGroupHandle = 0;
 };
 
+// One item of a batch: its group's item management (none while not connected) and its server handle.
+struct OpcItemRef {
+  OpcItemMgt* ItemMgt = nullptr;
+  uint32_t ServerHandle = 0;
+};
+
 struct OpcItemAdded {
   uint32_t ServerHandle = 0;
   uint16_t CanonicalType = kVT_EMPTY;
 };
 
-struct OpcItemRead {
-  std::string Value;
-  uint16_t Quality = kQualityBad;
-};
-
-// The six operations. None of them raises: failures come back as results.
+// The operations. None of them raises: failures come back as results.
 class OpcAccess {
  public:
   virtual ~OpcAccess() = default;
@@ -91,9 +105,16 @@ class OpcAccess {
   virtual OpcResult SyncReadItem(OpcItemMgt* item_mgt, uint32_t server_handle, OpcItemRead& out) = 0;
   // One item written as text; no item management gives E_FAIL.
   virtual OpcResult SyncWriteItem(OpcItemMgt* item_mgt, uint32_t server_handle, std::string_view text) = 0;
+  // Many items at once, each with its own result as SyncReadItem / SyncWriteItem gives it: out[i] and
+  // results[i] for items[i], written with texts[i]. By default one per-item call each.
+  virtual void SyncReadItems(std::span<const OpcItemRef> items, std::vector<OpcItemRead>& out,
+                             std::vector<OpcResult>& results);
+  virtual void SyncWriteItems(std::span<const OpcItemRef> items, std::span<const std::string_view> texts,
+                              std::vector<OpcResult>& results);
 };
 
-// Forwards the five object calls to the objects a backend made; subclasses choose the backend by name.
+// Forwards the object calls to the objects a backend made; subclasses choose the backend by name.
+// A batch goes to each item management as one ReadMany / WriteMany per run of items that share it.
 class ForwardingOpcAccess : public OpcAccess {
  public:
   bool InitDcomSecurity() override { return true; }
@@ -102,6 +123,10 @@ class ForwardingOpcAccess : public OpcAccess {
   OpcResult AddItemToGroup(OpcItemMgt* item_mgt, std::string_view item_id, OpcItemAdded& out) override;
   OpcResult SyncReadItem(OpcItemMgt* item_mgt, uint32_t server_handle, OpcItemRead& out) override;
   OpcResult SyncWriteItem(OpcItemMgt* item_mgt, uint32_t server_handle, std::string_view text) override;
+  void SyncReadItems(std::span<const OpcItemRef> items, std::vector<OpcItemRead>& out,
+                     std::vector<OpcResult>& results) override;
+  void SyncWriteItems(std::span<const OpcItemRef> items, std::span<const std::string_view> texts,
+                      std::vector<OpcResult>& results) override;
 };
 
 }  // namespace velmora

@@ -41,10 +41,10 @@ class OpcUaGroup final : public OpcItemMgt {
 
   // One Read for all: results[i] and values[i] for handles[i].
   void ReadMany(std::span<const uint32_t> handles, std::vector<OpcItemRead>& values,
-                std::vector<OpcResult>& results);
+                std::vector<OpcResult>& results) override;
   // One Write for all: results[i] for handles[i] written with texts[i].
   void WriteMany(std::span<const uint32_t> handles, std::span<const std::string_view> texts,
-                 std::vector<OpcResult>& results);
+                 std::vector<OpcResult>& results) override;
 
  private:
   struct Item {

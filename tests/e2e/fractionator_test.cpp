@@ -177,7 +177,7 @@ void FeedStepIsRejected(const ExampleRun& r) {
   const Cycle& last = cycles.back();
   EXPECT_GT(last.at("FC102").value, pre.at("FC102").value + 1);
   EXPECT_GT(last.at("FC101").value, pre.at("FC101").value + 1);
-  // The plan in force at the end keeps both products on specification.
+  // The plan in force at the end keeps both products within their quality limits.
   EXPECT_LE(last.at("AI201").ss, 2 + 0.03);
   EXPECT_LE(last.at("AI202").ss, 2 + 0.034);
 }

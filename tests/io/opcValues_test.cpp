@@ -36,6 +36,10 @@ value=11
 name=REQ
 type=integer
 value=5
+*=tag
+name=MODE
+type=integer
+value=1
 *=event
 at=10
 tag=IN
@@ -118,6 +122,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{kCV, kModeInactive, kModeActive, false, false},
                       ModeCase{kDV, kModeActive, kModeActive, true, true},
                       ModeCase{kPOV, kModeStandby, kModeActive, false, false}));
+
+// A pass reads its items in one batch, yet a mode read earlier in the pass still decides the later
+// items: here the MV's requested mode turns Inactive, so its value is left alone.
+TEST_F(PassTest, AModeReadEarlierInThePassDecidesLaterItems) {
+  const int mv = Var(kMV);
+  proc_->var(mv).ProcValue = 1;
+  Link(mv, "ReqMode", "MODE", kLinkReadTag);
+  TVarLink& value = Link(mv, "Value", "IN", kLinkReadTag);
+  Refresh();
+  value.ReadText = "before";
+
+  Read();
+  EXPECT_EQ(proc_->var(mv).ReqMode, kModeInactive);
+  EXPECT_EQ(proc_->var(mv).ProcValue, 1);
+  EXPECT_EQ(value.ReadText, "before");
+  EXPECT_EQ(notifier_.trace.back(), "Item value read synchronously");
+}
 
 TEST_F(PassTest, ReadsTakeOnlyGoodQuality) {
   const int v = Var(kCV);

@@ -23,7 +23,14 @@
 namespace velmora::testing {
 
 // The folder of plant_server.js and its package files.
-inline std::filesystem::path PlantScriptDir() { return std::filesystem::path(__FILE__).parent_path(); }
+inline std::filesystem::path PlantScriptDir() {
+#ifdef VELMORA_SOURCE_DIR
+  return std::filesystem::path(VELMORA_SOURCE_DIR) / "tests" / "opcua";
+#else
+  // Compilers may be given a relative file name (ccache does so), so anchor it at the working folder.
+  return std::filesystem::absolute(std::filesystem::path(__FILE__)).parent_path();
+#endif
+}
 
 // A folder in the build tree (next to the running program) for the server's certificates and logs.
 inline std::filesystem::path PlantWorkDir() {
