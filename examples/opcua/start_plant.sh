@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the example's OPC UA plant (node-opcua) on 127.0.0.1 until Ctrl-C: start_plant.sh [PORT]
+# Starts the example's OPC UA plant (node-opcua) on 127.0.0.1 until Ctrl-C: start_plant.sh [PORT [--speed K]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 port=${1:-4841}
@@ -12,4 +12,4 @@ pki="$root/build/opcua-example-pki"
 mkdir -p "$pki"
 echo "start_plant: server name opc.tcp://127.0.0.1:$port/plant (first start creates a certificate, a few seconds)"
 cd "$root/tests/opcua"
-exec node plant_server.js --port "$port" --pki "$pki" --tags "$root/examples/opcua/plant.json"
+exec node plant_server.js --port "$port" --pki "$pki" --tags "$root/examples/opcua/plant.json" "${@:2}"

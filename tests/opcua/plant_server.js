@@ -1,12 +1,14 @@
 // An OPC UA plant on 127.0.0.1: tags of the types a plant uses, in the server's own namespace (ns=1).
 //
-//   node plant_server.js --port N --pki DIR [--tags FILE.json] [--bench N] [--idle-timeout MS]
+//   node plant_server.js --port N --pki DIR [--tags FILE.json] [--bench N] [--idle-timeout MS] [--speed K]
 //
 // SecurityPolicy None, anonymous access only. Prints "PLANT READY port=N" once it accepts connections;
 // SIGTERM shuts it down cleanly; --idle-timeout closes connections idle that long (at least 2000 ms).
 // Without --tags it serves the tags the client tests use; a tags file replaces them:
 //   {"tags": [{"name", "type", "value", "access": "rw"|"r", "status"}],
-//    "responses": [{"from", "to", "gain", "tau"}]}   (first-order, tau in seconds)
+//    "responses": [{"from", "to", "gain", "tau"}],   (first-order, tau in seconds)
+//    "echoes": [{"from", "to"}]}                     (every write of "from" is copied to "to" at once)
+// --speed K runs the responses K times faster than the clock (a fast headless run sees them move).
 "use strict";
 
 const fs = require("fs");
@@ -17,7 +19,7 @@ const { DataType, Variant, StatusCodes, MessageSecurityMode, SecurityPolicy, mak
   require("node-opcua-client");
 
 function parseArgs(argv) {
-  const args = { port: 0, pki: "", tags: "", bench: 100, idleTimeout: 0 };
+  const args = { port: 0, pki: "", tags: "", bench: 100, idleTimeout: 0, speed: 1 };
   for (let i = 2; i < argv.length; i++) {
     const key = argv[i];
     const value = argv[i + 1];
@@ -26,11 +28,13 @@ function parseArgs(argv) {
     else if (key === "--tags") args.tags = value;
     else if (key === "--bench") args.bench = Number(value);
     else if (key === "--idle-timeout") args.idleTimeout = Number(value);
+    else if (key === "--speed") args.speed = Number(value);
     else throw new Error(`unknown argument ${key}`);
     i++;
   }
   if (!Number.isInteger(args.port) || args.port <= 0 || args.port > 65535) throw new Error("--port N is required");
   if (!args.pki) throw new Error("--pki DIR is required");
+  if (!(args.speed > 0 && args.speed <= 1000)) throw new Error("--speed K must be above 0 and at most 1000");
   return args;
 }
 
@@ -77,7 +81,7 @@ function addTag(namespace, folder, tag) {
 
 // First-order responses, stepped every 100 ms: each response follows gain * (from - from's start value)
 // through its own lag tau; a tag driven by several responses is its start value plus their sum.
-function startResponses(nodes, plant) {
+function startResponses(nodes, plant, speed) {
   const responses = plant.responses || [];
   if (responses.length === 0) return null;
   const types = {};
@@ -92,11 +96,12 @@ function startResponses(nodes, plant) {
   for (const name of Object.keys(nodes)) start[name] = value(name);
   const lags = responses.map(() => 0);
   const dt = 0.1;
+  const plantStep = dt * speed;
   return setInterval(() => {
     const sums = {};
     responses.forEach((r, i) => {
       const input = value(r.from) - start[r.from];
-      const alpha = r.tau > 0 ? Math.min(1, dt / r.tau) : 1;
+      const alpha = r.tau > 0 ? Math.min(1, plantStep / r.tau) : 1;
       lags[i] += alpha * ((r.gain ?? 1) * input - lags[i]);
       sums[r.to] = (sums[r.to] ?? 0) + lags[i];
     });
@@ -107,6 +112,16 @@ function startResponses(nodes, plant) {
       nodes[to].setValueFromSource(new Variant({ dataType: DataType[type], value: real ? v : Math.round(v) }));
     }
   }, dt * 1000);
+}
+
+// An echo copies each value written to its source, as a DCS echoes a watchdog counter.
+function startEchoes(nodes, plant) {
+  for (const e of plant.echoes || []) {
+    const from = nodes[e.from];
+    const to = nodes[e.to];
+    if (!from || !to) throw new Error(`echo ${e.from} -> ${e.to}: no such tag`);
+    from.on("value_changed", (dataValue) => to.setValueFromSource(dataValue.value));
+  }
 }
 
 async function main() {
@@ -141,7 +156,8 @@ async function main() {
   const folder = namespace.addObject({ organizedBy: addressSpace.rootFolder.objects, browseName: "Plant" });
   const nodes = {};
   for (const tag of plant.tags) nodes[tag.name] = addTag(namespace, folder, tag);
-  const timer = startResponses(nodes, plant);
+  const timer = startResponses(nodes, plant, args.speed);
+  startEchoes(nodes, plant);
 
   await server.start();
   process.stdout.write(`PLANT READY port=${args.port}\n`);
