@@ -277,7 +277,7 @@ uint32_t EightDigitValue(uint64_t x) {
 
 }  // namespace
 
-std::optional<double> CellNumber(std::string_view cell) {
+bool ReadCellNumber(std::string_view cell, double& out) {
   // The forms the writer produces ("-12,5", "1,5E-7") in one pass when the value is exact: at most
   // 19 digits whose number is within 2^53 and a power of ten within 1e22 (one rounding).
   static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -321,14 +321,26 @@ std::optional<double> CellNumber(std::string_view cell) {
     exponent += exp_negative ? -e : e;
   }
   if (exact && digits > 0 && p == end && mantissa <= (uint64_t{1} << 53)) {
-    if (mantissa == 0) return negative ? -0.0 : 0.0;
+    if (mantissa == 0) {
+      out = negative ? -0.0 : 0.0;
+      return true;
+    }
     if (exponent >= -22 && exponent <= 22) {
       double v = static_cast<double>(mantissa);
       v = exponent < 0 ? v / kPow10[-exponent] : v * kPow10[exponent];
-      return negative ? -v : v;
+      out = negative ? -v : v;
+      return true;
     }
   }
-  return SlowCellNumber(cell);
+  const auto slow = SlowCellNumber(cell);
+  if (slow) out = *slow;
+  return slow.has_value();
+}
+
+std::optional<double> CellNumber(std::string_view cell) {
+  double v = 0;
+  if (ReadCellNumber(cell, v)) return v;
+  return std::nullopt;
 }
 
 std::string Lower1251(std::string_view text) {

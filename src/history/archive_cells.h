@@ -46,6 +46,8 @@ void AppendCodeListCell(std::string& out, std::span<const uint8_t> values, int s
 // ("12,5", "-1.5E-6", "0"), "True"/"False" (any case) as 1 and 0. Nothing for an empty cell or any
 // other text.
 std::optional<double> CellNumber(std::string_view cell);
+// The same into `out`, false for no number (without an optional on the way, for scans of many cells).
+bool ReadCellNumber(std::string_view cell, double& out);
 
 // Lower case of ASCII and Cyrillic letters in Windows-1251 text.
 std::string Lower1251(std::string_view text);

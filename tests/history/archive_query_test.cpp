@@ -1,6 +1,7 @@
 // Tests of the archive read services: value at a moment, columns as series, lab history.
 #include "history/archive_query.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "archive_fixture.h"
@@ -73,6 +74,32 @@ TEST_F(QueryTest, SeveralColumnsInOneRead) {
   EXPECT_EQ(report.rows, 3);
   EXPECT_EQ(loadDataToSeries(p.archive, "PV1.ProcValue").size(), 3u);
   EXPECT_THROW(loadDataToSeries(p.archive, "PV7.ProcValue"), ArchiveError);
+}
+
+// Columns are gathered in blocks of rows: points keep file order across blocks, and a cell that is no
+// number leaves a gap in its own column only.
+TEST_F(QueryTest, ManyRowsWithGapsKeepTheirOrder) {
+  std::string text = "SystemTime;U.name ;U.A;U.B;\r\n";
+  constexpr int kRows = 150;
+  for (int i = 0; i < kRows; ++i)
+    text += fmt::format("12.12.2026/{}:{:02}:{:02};U;{};{};\r\n", 9 + i / 3600, i / 60 % 60, i % 60, i,
+                        i % 7 == 0 ? "-" : std::to_string(-i));
+  text += "12.12.2026/12:00:00;U;1;\r\n";  // a short row, skipped
+  const fs::path file = dir_ / "gaps.arc";
+  WriteBytes(file, text);
+  ArchiveReadReport report;
+  const auto series = LoadColumnSeries(file, "U", std::vector<std::string>{"B", "A"}, &report);
+  ASSERT_EQ(series[1].points.size(), static_cast<std::size_t>(kRows));
+  ASSERT_EQ(series[0].points.size(), static_cast<std::size_t>(kRows - (kRows + 6) / 7));
+  for (int i = 0; i < kRows; ++i) EXPECT_EQ(series[1].points[i].value, i);
+  std::size_t k = 0;
+  for (int i = 0; i < kRows; ++i) {
+    if (i % 7 == 0) continue;
+    EXPECT_EQ(series[0].points[k].value, -i);
+    EXPECT_EQ(series[0].points[k++].time, series[1].points[i].time);
+  }
+  EXPECT_EQ(report.rows, kRows);
+  EXPECT_EQ(report.skipped, 1);
 }
 
 TEST_F(QueryTest, LabHistoryOneRowPerNewLabTime) {
