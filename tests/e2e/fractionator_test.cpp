@@ -11,6 +11,7 @@
 #include <tuple>
 #include <utility>
 
+#include "e2e/example_copy.h"
 #include "e2e/run_output.h"
 #include "e2e/run_tool.h"
 #include "model/text_codec.h"
@@ -27,45 +28,6 @@ constexpr const char* kFeed = "Фракционатор/Feed";
 // Both processors cycle every 6 seconds (ProcPeriod 0,1 minute): cycle i (from 0) runs at tick 6 (i + 1).
 constexpr int kCyclesPerMinute = 10;
 constexpr int kRunTicks = 2 * 3600;
-
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// A copy of examples/fractionator in a fresh folder, which also takes the run's data and audit log.
-class ExampleCopy {
- public:
-  explicit ExampleCopy(const std::string& name)
-      : dir_(fs::temp_directory_path() / ("velmora-e2e-" + name + "-" + std::to_string(::getpid()))) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    for (const auto& entry :
-         fs::directory_iterator(fs::path(VELMORA_SOURCE_DIR) / "examples" / "fractionator"))
-      fs::copy_file(entry.path(), dir_ / entry.path().filename());
-  }
-  ~ExampleCopy() { fs::remove_all(dir_); }
-
-  void AppendToPlant(const std::string& text) const {
-    std::ofstream(dir_ / "fractionator.plant", std::ios::app | std::ios::binary) << text;
-  }
-  ToolResult Run(std::vector<std::string> extra) const {
-    std::vector<std::string> args{
-        "run", (dir_ / "fractionator.flt").string(), "--fast", "--activate", "--workdir", dir_.string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return RunTool(args);
-  }
-  fs::path Archive(const std::string& processor) const {
-    return dir_ / "data" / "fractionator" / (processor + ".arc");
-  }
-  // applog.log, which is Windows-1251 on disk, as UTF-8.
-  std::string AuditLog() const { return Cp1251ToUtf8(ReadBytes(dir_ / "applog.log")); }
-
- private:
-  fs::path dir_;
-};
 
 // A controlled variable with its control range and the slack its measurement noise needs.
 struct ControlRange {
