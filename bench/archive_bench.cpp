@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,9 @@
 #include <string>
 
 #include "history/archive_time.h"
+#include "history/archive_reader.h"
+#include "history/archive_cells.h"
+#include "trends/classTrend.h"
 #include "history/classArchive.h"
 #include "model/constcnv.h"
 #include "model/u1proc.h"
@@ -204,4 +208,39 @@ void LoadAllTrends(benchmark::State& state) {
 }
 BENCHMARK(LoadAllTrends)->Unit(benchmark::kMillisecond);
 
+// The work of LoadAllTrends beyond reading, on one row kept in cache: finding its end, splitting it
+// and reading the wanted numbers, as often as the archive has rows. What LoadAllTrends takes beyond
+// ReadArchiveOnce and this is the cost of fetching the rows from memory.
+void RowWorkInCache(benchmark::State& state) {
+  BigArchive& a = Archive();
+  std::ifstream in(a.proc->archive.archName, std::ios::binary);
+  std::string header, row;
+  std::getline(in, header);
+  std::getline(in, row);
+  row += '\n';
+  std::size_t rows = 1;
+  for (std::string line; std::getline(in, line);) ++rows;
+  const ArchiveHeader h(header);
+  std::vector<int> wanted;
+  for (int n = 1; n <= kTrendPages; ++n)
+    for (int i = 1; i <= a.proc->trends.pages[n].numOfVar; ++i)
+      wanted.push_back(h.Find("Unit1." + ArchiveKey(*a.proc->trends.pages[n].variables[i])));
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  std::vector<std::string_view> cells(wanted.size());
+  std::vector<double> values(wanted.size());
+  for (auto _ : state) {
+    for (std::size_t r = 0; r < rows; ++r) {
+      const auto* end = static_cast<const char*>(std::memchr(row.data(), '\n', row.size()));
+      SplitRow(std::string_view(row.data(), static_cast<std::size_t>(end - row.data())), wanted, cells);
+      for (std::size_t c = 0; c < cells.size(); ++c) ReadCellNumber(cells[c], values[c]);
+    }
+    benchmark::DoNotOptimize(values.data());
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["columns"] = static_cast<double>(wanted.size());
+}
+BENCHMARK(RowWorkInCache)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
