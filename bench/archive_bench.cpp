@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "engine/process_memory.h"
 #include "history/archive_time.h"
 #include "history/archive_reader.h"
 #include "history/archive_cells.h"
@@ -24,6 +25,9 @@
 #include "trends/classTrends.h"
 
 namespace {
+
+// The heap as the station keeps it (velmora-tool and the console set it at start).
+const bool kStationHeap = (velmora::KeepFreedMemoryForReuse(), true);
 
 using namespace velmora;
 namespace fs = std::filesystem;

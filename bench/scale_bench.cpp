@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/process_memory.h"
 #include "control/U1calib.h"
 #include "engine/auto_activation.h"
 #include "engine/plant_steps.h"
@@ -26,6 +27,9 @@
 
 namespace velmora {
 namespace {
+
+// The heap as the station keeps it (velmora-tool and the console set it at start).
+const bool kStationHeap = (velmora::KeepFreedMemoryForReuse(), true);
 
 namespace fs = std::filesystem;
 

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "app/tool_commands.h"
+#include "engine/process_memory.h"
 
 int main(int argc, char** argv) {
+  velmora::KeepFreedMemoryForReuse();
   CLI::App app{"Velmora Control: check, run and inspect control projects without a screen", "velmora-tool"};
   app.require_subcommand(1);
   int exit_code = 0;

@@ -1,13 +1,10 @@
 // Archive read services: value at a moment, columns as series in one scan, laboratory history.
 #include "history/archive_query.h"
 
-#include <array>
-#include <cmath>
-#include <limits>
-#include <memory>
 #include <unordered_map>
 
 #include "history/archive_cells.h"
+#include "history/column_scan.h"
 #include "model/text_codec.h"
 
 namespace velmora {
@@ -21,51 +18,6 @@ std::string ColumnName(std::string_view procName, std::string_view key) {
 bool Exists(const std::filesystem::path& p) {
   std::error_code ec;
   return std::filesystem::exists(p, ec);
-}
-
-// The points of each of `columns` wanted columns over the rows of a scan. The numbers are gathered
-// row by row into blocks of a few dozen rows, counted per column, and handed to the columns once the
-// scan is over: each series is allocated once at its size, and a row's hundreds of cells do not each
-// land in a different series (and page) of memory.
-std::vector<std::vector<TrendPoint>> ScanPoints(ArchiveScan& scan, std::size_t columns) {
-  constexpr std::size_t kRows = 64;
-  constexpr double kNoPoint = std::numeric_limits<double>::quiet_NaN();  // a cell never reads as NaN
-  struct Block {
-    std::array<double, kRows> times{};
-    std::unique_ptr<double[]> values;
-    std::size_t rows = 0;
-  };
-  std::vector<Block> blocks;
-  std::vector<std::size_t> counts(columns);
-  CivilSeconds time = 0;
-  std::span<const std::string_view> cells;
-  while (scan.NextRow(time, cells)) {
-    if (blocks.empty() || blocks.back().rows == kRows) {
-      blocks.emplace_back();
-      blocks.back().values = std::make_unique<double[]>(kRows * columns);
-    }
-    Block& block = blocks.back();
-    block.times[block.rows] = DateTimeValue(time);
-    double* row = block.values.get() + block.rows * columns;
-    for (std::size_t c = 0; c < columns; ++c) {
-      if (ReadCellNumber(cells[c], row[c]))
-        ++counts[c];
-      else
-        row[c] = kNoPoint;
-    }
-    ++block.rows;
-  }
-  std::vector<std::vector<TrendPoint>> points(columns);
-  for (std::size_t c = 0; c < columns; ++c) points[c].reserve(counts[c]);
-  for (Block& block : blocks) {
-    for (std::size_t c = 0; c < columns; ++c) {
-      auto& series = points[c];
-      for (std::size_t r = 0; r < block.rows; ++r)
-        if (const double v = block.values[r * columns + c]; !std::isnan(v)) series.push_back({block.times[r], v});
-    }
-    block.values.reset();
-  }
-  return points;
 }
 
 }  // namespace
@@ -101,7 +53,7 @@ std::vector<ColumnSeries> LoadColumnSeries(const std::filesystem::path& archive,
                                            std::span<const std::string> keys, ArchiveReadReport* report) {
   std::vector<ColumnSeries> out(keys.size());
   if (keys.empty() || !Exists(archive)) return out;
-  ArchiveScan scan(archive);
+  ColumnScan scan(archive);
   // Each distinct column is picked once; series asking for the same column share its points.
   std::vector<int> columns;
   std::vector<int> first_of(keys.size(), -1);
@@ -114,8 +66,7 @@ std::vector<ColumnSeries> LoadColumnSeries(const std::filesystem::path& archive,
     if (inserted) columns.push_back(column);
     first_of[k] = it->second;
   }
-  scan.Want(columns);
-  auto points = ScanPoints(scan, columns.size());
+  auto points = scan.Points(columns);
   // The last key of a column takes its points; earlier ones take copies.
   std::vector<int> last_of(columns.size(), -1);
   for (std::size_t k = 0; k < keys.size(); ++k)

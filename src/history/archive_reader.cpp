@@ -40,6 +40,15 @@ LineReader::LineReader(const std::filesystem::path& path, std::size_t max_line) 
                        fmt::format("cannot open the archive {}: {}", path.string(), std::strerror(errno)));
 }
 
+LineReader::LineReader(const std::filesystem::path& path, uint64_t offset, uint64_t length,
+                       std::size_t max_line)
+    : LineReader(path, max_line) {
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+    throw ArchiveError(path,
+                       fmt::format("cannot read the archive {}: {}", path.string(), std::strerror(errno)));
+  left_ = length;
+}
+
 LineReader LineReader::FromText(std::string_view text, std::size_t max_line) {
   LineReader r(max_line);
   r.text_ = text;
@@ -56,6 +65,7 @@ LineReader::LineReader(LineReader&& o) noexcept
       text_(o.text_),
       text_pos_(o.text_pos_),
       max_line_(o.max_line_),
+      left_(o.left_),
       buf_(std::move(o.buf_)),
       cap_(o.cap_),
       begin_(o.begin_),
@@ -67,7 +77,7 @@ LineReader::LineReader(LineReader&& o) noexcept
 
 bool LineReader::Fill() {
   if (eof_) return false;
-  const std::size_t room = cap_ - end_;
+  const std::size_t room = static_cast<std::size_t>(std::min<uint64_t>(cap_ - end_, left_));
   if (fd_ < 0) {
     const std::size_t n = std::min(room, text_.size() - text_pos_);
     std::memcpy(buf_.get() + end_, text_.data() + text_pos_, n);
@@ -84,6 +94,7 @@ bool LineReader::Fill() {
                          fmt::format("cannot read the archive {}: {}", path_.string(), std::strerror(errno)));
     if (n == 0) eof_ = true;
     end_ += static_cast<std::size_t>(n);
+    left_ -= static_cast<uint64_t>(n);
     return n > 0;
   }
 }
@@ -152,6 +163,14 @@ bool LineReader::Next(std::string_view& line, bool& too_long) {
 void ArchiveReadReport::Note(int64_t line, std::string reason) {
   ++skipped;
   if (issues.size() < archive::kMaxReportedIssues) issues.push_back({line, std::move(reason)});
+}
+
+void ArchiveReadReport::Append(const ArchiveReadReport& part, int64_t line_offset) {
+  rows += part.rows;
+  skipped += part.skipped;
+  missingHeader = missingHeader || part.missingHeader;
+  for (const auto& issue : part.issues)
+    if (issues.size() < archive::kMaxReportedIssues) issues.push_back({issue.line + line_offset, issue.reason});
 }
 
 std::string ArchiveReadReport::Summary() const {
@@ -356,6 +375,9 @@ int SplitRowUsing(int level, std::string_view row, std::span<const int> wanted,
 ArchiveScan::ArchiveScan(const std::filesystem::path& path) : reader_(path) { ReadHeader(); }
 
 ArchiveScan::ArchiveScan(LineReader reader) : reader_(std::move(reader)) { ReadHeader(); }
+
+ArchiveScan::ArchiveScan(const ArchiveHeader& header, LineReader reader)
+    : reader_(std::move(reader)), header_(header) {}
 
 void ArchiveScan::ReadHeader() {
   std::string_view line;

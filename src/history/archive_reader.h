@@ -24,6 +24,9 @@ class LineReader {
  public:
   // Throws ArchiveError when the file cannot be opened.
   explicit LineReader(const std::filesystem::path& path, std::size_t max_line = archive::kMaxLineBytes);
+  // A reader of the bytes [offset, offset + length) of the file; line numbers count from that offset.
+  LineReader(const std::filesystem::path& path, uint64_t offset, uint64_t length,
+             std::size_t max_line = archive::kMaxLineBytes);
   // A reader over text held in memory (fuzzing, tests).
   static LineReader FromText(std::string_view text, std::size_t max_line = archive::kMaxLineBytes);
   ~LineReader();
@@ -45,6 +48,7 @@ class LineReader {
   std::string_view text_;  // in-memory source, when fd_ < 0
   std::size_t text_pos_ = 0;
   std::size_t max_line_;
+  uint64_t left_ = UINT64_MAX;  // bytes of the file still to read
   std::unique_ptr<char[]> buf_;
   std::size_t cap_ = 0;
   std::size_t begin_ = 0;  // unread data is buf_[begin_, end_)
@@ -67,6 +71,8 @@ struct ArchiveReadReport {
   bool missingHeader = false;
 
   void Note(int64_t line, std::string reason);
+  // Adds the report of the next part of the file, whose line numbers count from line_offset + 1.
+  void Append(const ArchiveReadReport& part, int64_t line_offset);
   // "line 7: 12 cells where the header has 130; ..." and the count of further ones; "" when clean.
   std::string Summary() const;
 };
@@ -124,6 +130,8 @@ class ArchiveScan {
   // Throws ArchiveError when the file cannot be opened.
   explicit ArchiveScan(const std::filesystem::path& path);
   explicit ArchiveScan(LineReader reader);
+  // A scan of a later part of an archive (a reader starting at a line) under the header already read.
+  ArchiveScan(const ArchiveHeader& header, LineReader reader);
 
   const ArchiveHeader& header() const { return header_; }
   // The columns whose cells NextRow hands out, in this order (0 or repeated columns allowed; a

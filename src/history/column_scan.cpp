@@ -1,0 +1,173 @@
+// One pass over an archive for the numbers of some of its columns, in parts on several cores.
+#include "history/column_scan.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <thread>
+
+#include "history/archive_cells.h"
+
+namespace velmora {
+namespace {
+
+constexpr unsigned kMaxParts = 4;
+
+// Offsets where the parts after the first begin: the start of the first line at or after each even
+// share of the file. None when the file is too small to cut or cannot be looked at.
+std::vector<uint64_t> PartStarts(const std::filesystem::path& archive, unsigned parts, uint64_t min_part) {
+  std::vector<uint64_t> starts;
+  if (parts == 0) parts = std::min(std::max(1u, std::thread::hardware_concurrency()), kMaxParts);
+  const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return starts;
+  struct stat st {};
+  const uint64_t size = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  parts = static_cast<unsigned>(std::min<uint64_t>(parts, size / std::max<uint64_t>(min_part, 1)));
+  // The start of the first line at or after pos, looking no further than `limit`; 0 for none.
+  char block[1 << 16];
+  auto next_line = [&](uint64_t pos, uint64_t limit) -> uint64_t {
+    while (pos < limit) {
+      const ssize_t n = ::pread(fd, block, sizeof block, static_cast<off_t>(pos));
+      if (n <= 0) return 0;
+      if (const void* lf = std::memchr(block, '\n', static_cast<std::size_t>(n)))
+        return pos + static_cast<uint64_t>(static_cast<const char*>(lf) - block) + 1;
+      pos += static_cast<uint64_t>(n);
+    }
+    return 0;
+  };
+  // The first part must hold the whole header line.
+  const uint64_t data = parts > 1 ? next_line(0, size / parts) : 0;
+  for (unsigned i = 1; i < parts && data > 0; ++i) {
+    const uint64_t from = std::max({data, starts.empty() ? 0 : starts.back(), size / parts * i - 1});
+    const uint64_t start = next_line(from, size);
+    if (start == 0 || start >= size) break;  // no further line start: fewer parts
+    starts.push_back(start);
+  }
+  ::close(fd);
+  return starts;
+}
+
+// A part's numbers, gathered row by row into blocks of a few dozen rows (one row of numbers after
+// the other, NaN for a cell that is no number), and the count of numbers per column.
+struct PartNumbers {
+  static constexpr std::size_t kRows = 64;
+  struct Block {
+    std::array<double, kRows> times{};
+    std::unique_ptr<double[]> values;
+    std::size_t rows = 0;
+  };
+  std::vector<Block> blocks;
+  std::vector<std::size_t> counts;
+};
+
+PartNumbers ScanNumbers(ArchiveScan& scan, std::size_t columns) {
+  constexpr double kNoPoint = std::numeric_limits<double>::quiet_NaN();  // a cell never reads as NaN
+  PartNumbers part;
+  part.counts.assign(columns, 0);
+  CivilSeconds time = 0;
+  std::span<const std::string_view> cells;
+  while (scan.NextRow(time, cells)) {
+    if (part.blocks.empty() || part.blocks.back().rows == PartNumbers::kRows) {
+      part.blocks.emplace_back();
+      part.blocks.back().values = std::make_unique<double[]>(PartNumbers::kRows * columns);
+    }
+    auto& block = part.blocks.back();
+    block.times[block.rows] = DateTimeValue(time);
+    double* row = block.values.get() + block.rows * columns;
+    for (std::size_t c = 0; c < columns; ++c) {
+      if (ReadCellNumber(cells[c], row[c]))
+        ++part.counts[c];
+      else
+        row[c] = kNoPoint;
+    }
+    ++block.rows;
+  }
+  return part;
+}
+
+// Hands the blocks to the columns a column at a time, so that a row's hundreds of cells do not each
+// land in a different series (and page) of memory; each block is freed once handed over.
+void AppendNumbers(PartNumbers& part, std::vector<std::vector<TrendPoint>>& points) {
+  const std::size_t columns = points.size();
+  for (auto& block : part.blocks) {
+    for (std::size_t c = 0; c < columns; ++c) {
+      auto& series = points[c];
+      for (std::size_t r = 0; r < block.rows; ++r)
+        if (const double v = block.values[r * columns + c]; !std::isnan(v)) series.push_back({block.times[r], v});
+    }
+    block.values.reset();
+  }
+}
+
+}  // namespace
+
+ColumnScan::ColumnScan(const std::filesystem::path& archive, unsigned parts, uint64_t min_part_bytes)
+    : archive_(archive),
+      starts_(PartStarts(archive, parts, min_part_bytes)),
+      first_(starts_.empty() ? LineReader(archive) : LineReader(archive, 0, starts_.front())) {
+  if (!first_.header().valid()) starts_.clear();  // no rows will be taken
+}
+
+std::vector<std::vector<TrendPoint>> ColumnScan::Points(const std::vector<int>& columns) {
+  // The parts after the first, each on its own thread with its own reader, under the first's header.
+  struct Part {
+    PartNumbers numbers;
+    ArchiveReadReport report;
+    int64_t lines = 0;
+    std::exception_ptr error;
+  };
+  std::vector<Part> rest(starts_.size());
+  std::vector<std::thread> threads;
+  threads.reserve(starts_.size());
+  for (std::size_t i = 0; i < starts_.size(); ++i)
+    threads.emplace_back([this, &rest, &columns, i] {
+      Part& part = rest[i];
+      try {
+        const uint64_t length = i + 1 < starts_.size() ? starts_[i + 1] - starts_[i] : UINT64_MAX;
+        ArchiveScan scan(first_.header(), LineReader(archive_, starts_[i], length));
+        scan.Want(columns);
+        part.numbers = ScanNumbers(scan, columns.size());
+        part.report = scan.report();
+        part.lines = scan.line_number();
+      } catch (...) {
+        part.error = std::current_exception();
+      }
+    });
+  PartNumbers numbers;
+  std::exception_ptr error;
+  try {
+    first_.Want(columns);
+    numbers = ScanNumbers(first_, columns.size());
+  } catch (...) {
+    error = std::current_exception();
+  }
+  for (auto& t : threads) t.join();
+  if (error) std::rethrow_exception(error);
+  for (const Part& part : rest)
+    if (part.error) std::rethrow_exception(part.error);
+
+  // Join in file order: each series allocated once at its size, line numbers continued.
+  report_ = first_.report();
+  int64_t lines = first_.line_number();
+  std::vector<std::size_t> counts = numbers.counts;
+  for (const Part& part : rest) {
+    report_.Append(part.report, lines);
+    lines += part.lines;
+    for (std::size_t c = 0; c < counts.size(); ++c) counts[c] += part.numbers.counts[c];
+  }
+  std::vector<std::vector<TrendPoint>> points(columns.size());
+  for (std::size_t c = 0; c < points.size(); ++c) points[c].reserve(counts[c]);
+  AppendNumbers(numbers, points);
+  for (Part& part : rest) AppendNumbers(part.numbers, points);
+  return points;
+}
+
+}  // namespace velmora
