@@ -82,6 +82,19 @@ StatusCode Client::Lost(StatusCode status, const std::string& why) {
   return status;
 }
 
+StatusCode Client::ReadAttributes(const std::vector<ReadValueId>& ids, std::vector<DataValue>& results) {
+  StatusCode status = Ready();
+  Bytes response;
+  if (status == kGood)
+    status = Call([&](const RequestHeader& h) { return EncodeReadRequest(h, options_.max_age_ms, ids); },
+                  response);
+  if (status == kGood) {
+    const DecodeOutcome r = DecodeReadResponse(response, ids.size(), results);
+    if (r.status != kGood) status = Lost(r.status, "Read: " + r.error);
+  }
+  return status;
+}
+
 StatusCode Client::ResolveTypes(std::span<const NodeId> nodes, std::vector<ItemType>& out) {
   out.assign(nodes.size(), ItemType{});
   if (nodes.empty()) return kGood;
@@ -91,16 +104,8 @@ StatusCode Client::ResolveTypes(std::span<const NodeId> nodes, std::vector<ItemT
     ids.push_back({n, kAttributeDataType});
     ids.push_back({n, kAttributeValue});
   }
-  StatusCode status = Ready();
-  Bytes response;
   std::vector<DataValue> results;
-  if (status == kGood)
-    status = Call([&](const RequestHeader& h) { return EncodeReadRequest(h, options_.max_age_ms, ids); },
-                  response);
-  if (status == kGood) {
-    const DecodeOutcome r = DecodeReadResponse(response, ids.size(), results);
-    if (r.status != kGood) status = Lost(r.status, "Read: " + r.error);
-  }
+  const StatusCode status = ReadAttributes(ids, results);
   if (status != kGood) {
     for (ItemType& t : out) t.status = status;
     return status;
@@ -129,16 +134,8 @@ StatusCode Client::ReadValues(std::span<const NodeId> nodes, std::vector<ItemVal
   std::vector<ReadValueId> ids;
   ids.reserve(nodes.size());
   for (const NodeId& n : nodes) ids.push_back({n, kAttributeValue});
-  StatusCode status = Ready();
-  Bytes response;
   std::vector<DataValue> results;
-  if (status == kGood)
-    status = Call([&](const RequestHeader& h) { return EncodeReadRequest(h, options_.max_age_ms, ids); },
-                  response);
-  if (status == kGood) {
-    const DecodeOutcome r = DecodeReadResponse(response, ids.size(), results);
-    if (r.status != kGood) status = Lost(r.status, "Read: " + r.error);
-  }
+  const StatusCode status = ReadAttributes(ids, results);
   if (status != kGood) {
     for (ItemValue& v : out) v.status = status;
     return status;

@@ -81,6 +81,8 @@ class Client {
   // Ready for a request: connected, reconnected after an idle loss, or the reason it is not.
   StatusCode Ready();
   StatusCode Call(const std::function<Bytes(const RequestHeader&)>& encode, Bytes& response);
+  // One Read request for the attributes `ids`; results in their order.
+  StatusCode ReadAttributes(const std::vector<ReadValueId>& ids, std::vector<DataValue>& results);
   // A decoded response whose status says the session or channel is gone.
   StatusCode Lost(StatusCode status, const std::string& why);
 
