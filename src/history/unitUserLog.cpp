@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "history/archive_cells.h"
 #include "model/date_text.h"
 #include "model/text_codec.h"
 
@@ -69,18 +70,6 @@ std::string ChangeTextWith(std::string_view head, std::string_view name, std::st
   return text;
 }
 
-// A text as one cell of a ";"-separated line.
-std::string Cell(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c == ';')
-      c = ',';
-    else if (c == '\r' || c == '\n')
-      c = ' ';
-  }
-  return out;
-}
-
 std::string Joined(std::string_view a, std::string_view b) {
   std::string s(a);
   s += '/';
@@ -122,19 +111,19 @@ std::string ObjectPath(std::string_view first, std::string_view second, std::str
 std::string LogLineText(const TLogEvent& e, const FormatSettings& fs) {
   std::string line = FormatDateTime(e.Time, fs);
   line += ';';
-  line += Cell(e.User);
+  line += SafeCellText(e.User);
   line += ';';
   line += EventTypeName(e.EventCode);
   line += ';';
-  line += Cell(e.Object);
+  line += SafeCellText(e.Object);
   line += ';';
-  line += Cell(e.Message);
+  line += SafeCellText(e.Message);
   line += ";Name=";
-  line += Cell(e.Name);
+  line += SafeCellText(e.Name);
   line += "; oldval=";
-  line += Cell(e.OldValue);
+  line += SafeCellText(e.OldValue);
   line += ";newval=";
-  line += Cell(e.NewValue);
+  line += SafeCellText(e.NewValue);
   line += ';';
   return line;
 }
