@@ -12,6 +12,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "history/archive_cells.h"
@@ -127,20 +128,26 @@ std::vector<std::vector<TrendPoint>> ColumnScan::Points(const std::vector<int>& 
   std::vector<Part> rest(starts_.size());
   std::vector<std::thread> threads;
   threads.reserve(starts_.size());
-  for (std::size_t i = 0; i < starts_.size(); ++i)
-    threads.emplace_back([this, &rest, &columns, i] {
-      Part& part = rest[i];
-      try {
-        const uint64_t length = i + 1 < starts_.size() ? starts_[i + 1] - starts_[i] : UINT64_MAX;
-        ArchiveScan scan(first_.header(), LineReader(archive_, starts_[i], length));
-        scan.Want(columns);
-        part.numbers = ScanNumbers(scan, columns.size());
-        part.report = scan.report();
-        part.lines = scan.line_number();
-      } catch (...) {
-        part.error = std::current_exception();
-      }
-    });
+  auto scan_part = [this, &rest, &columns](std::size_t i) {
+    Part& part = rest[i];
+    try {
+      const uint64_t length = i + 1 < starts_.size() ? starts_[i + 1] - starts_[i] : UINT64_MAX;
+      ArchiveScan scan(first_.header(), LineReader(archive_, starts_[i], length));
+      scan.Want(columns);
+      part.numbers = ScanNumbers(scan, columns.size());
+      part.report = scan.report();
+      part.lines = scan.line_number();
+    } catch (...) {
+      part.error = std::current_exception();
+    }
+  };
+  for (std::size_t i = 0; i < starts_.size(); ++i) {
+    try {
+      threads.emplace_back(scan_part, i);
+    } catch (const std::system_error&) {
+      scan_part(i);  // no thread to be had: this part here, in turn
+    }
+  }
   PartNumbers numbers;
   std::exception_ptr error;
   try {
