@@ -1,5 +1,9 @@
 // Fuzzes the archive row reader and the mask reader: no crash, cells agree with a plain split, every
-// number read is finite, date-times read back from their own texts.
+// number read is finite, date-times read back from their own texts, a file read in parts gives what
+// one pass gives.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +16,7 @@
 #include "history/archive_export.h"
 #include "history/archive_reader.h"
 #include "history/archive_time.h"
+#include "history/column_scan.h"
 
 namespace {
 
@@ -83,6 +88,29 @@ void CheckTimes(std::string_view text) {
   (void)ParseRowTime(head);
 }
 
+// The text as a file (in memory), read in one pass and in parts of a few bytes.
+void CheckParts(std::string_view text) {
+  const int fd = ::memfd_create("archive", MFD_CLOEXEC);
+  if (fd < 0) return;
+  if (::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const std::vector<int> want = {2, 0, 3, 2};
+    ColumnScan whole(path, 1);
+    const auto expected = whole.Points(want);
+    ColumnScan parts(path, 4, 8);
+    const auto got = parts.Points(want);
+    for (std::size_t c = 0; c < want.size(); ++c) {
+      if (got[c].size() != expected[c].size()) std::abort();
+      for (std::size_t k = 0; k < got[c].size(); ++k)
+        if (got[c][k].time != expected[c][k].time || got[c][k].value != expected[c][k].value) std::abort();
+    }
+    if (parts.report().rows != whole.report().rows || parts.report().skipped != whole.report().skipped ||
+        parts.report().Summary() != whole.report().Summary())
+      std::abort();
+  }
+  ::close(fd);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -91,5 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   CheckSplit(text);
   CheckMask(text);
   CheckTimes(text);
+  CheckParts(text);
   return 0;
 }

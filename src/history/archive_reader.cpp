@@ -2,6 +2,7 @@
 #include "history/archive_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,9 +28,14 @@ constexpr std::size_t kBlock = std::size_t{1} << 20;
 
 // ---- LineReader ----
 
-LineReader::LineReader(std::size_t max_line) : max_line_(std::max<std::size_t>(max_line, 16)) {
-  cap_ = std::min(kBlock, max_line_ + 1);
-  buf_ = std::make_unique<char[]>(cap_);
+LineReader::LineReader(std::size_t max_line) : max_line_(std::max<std::size_t>(max_line, 16)) {}
+
+void LineReader::Allocate(uint64_t data_bytes) {
+  // A small file gets a small buffer; the buffer grows when a line does not fit.
+  constexpr uint64_t kSmallest = 4096;
+  const uint64_t wanted = std::max(kSmallest, data_bytes + 1);
+  cap_ = static_cast<std::size_t>(std::min<uint64_t>({kBlock, max_line_ + 1, wanted}));
+  buf_ = std::make_unique_for_overwrite<char[]>(cap_);
 }
 
 LineReader::LineReader(const std::filesystem::path& path, std::size_t max_line) : LineReader(max_line) {
@@ -38,6 +44,8 @@ LineReader::LineReader(const std::filesystem::path& path, std::size_t max_line) 
   if (fd_ < 0)
     throw ArchiveError(path,
                        fmt::format("cannot open the archive {}: {}", path.string(), std::strerror(errno)));
+  struct stat st {};
+  Allocate(::fstat(fd_, &st) == 0 && st.st_size >= 0 ? static_cast<uint64_t>(st.st_size) : kBlock);
 }
 
 LineReader::LineReader(const std::filesystem::path& path, uint64_t offset, uint64_t length,
@@ -52,6 +60,7 @@ LineReader::LineReader(const std::filesystem::path& path, uint64_t offset, uint6
 LineReader LineReader::FromText(std::string_view text, std::size_t max_line) {
   LineReader r(max_line);
   r.text_ = text;
+  r.Allocate(text.size());
   return r;
 }
 
@@ -140,7 +149,7 @@ bool LineReader::Next(std::string_view& line, bool& too_long) {
         begin_ = 0;
       } else {
         const std::size_t next = std::min(cap_ * 2, max_line_ + kBlock);
-        auto bigger = std::make_unique<char[]>(next);
+        auto bigger = std::make_unique_for_overwrite<char[]>(next);
         std::memcpy(bigger.get(), buf_.get(), end_);
         buf_ = std::move(bigger);
         cap_ = next;

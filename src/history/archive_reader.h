@@ -40,6 +40,8 @@ class LineReader {
 
  private:
   LineReader(std::size_t max_line);
+  // Allocates the buffer for data of that many bytes.
+  void Allocate(uint64_t data_bytes);
   // Reads more bytes into the buffer; false at the end of the file.
   bool Fill();
 
