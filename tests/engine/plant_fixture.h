@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/plant_steps.h"
+#include "engine/station_fixture.h"
 #include "engine/u1app_cycle.h"
 #include "engine/unitSwitchMode.h"
 #include "model/constcnv.h"
@@ -81,7 +82,7 @@ class StationPlant : public Plant {
   StationPlant()
       : dir_(std::filesystem::temp_directory_path() /
              ("velmora-station-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+              TestFolderName())),
         clock_(TimePoint{}),
         log_(clock_, (std::filesystem::create_directories(dir_), dir_ / "applog.log")),
         steps(PlantPorts{ctx, clock_, notifier}),

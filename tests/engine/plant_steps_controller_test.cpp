@@ -8,6 +8,7 @@
 
 #include "control/u1tune.h"
 #include "engine/plant_steps.h"
+#include "engine/station_fixture.h"
 #include "engine/u1app_cycle.h"
 #include "engine/u1proc_cycle.h"
 #include "model/constcnv.h"
@@ -15,16 +16,12 @@
 namespace velmora {
 namespace {
 
-class ControllerStepsTest : public ::testing::Test {
+class ControllerStepsTest : public ::testing::Test, protected testing::StationPorts {
  protected:
   ControllerStepsTest()
-      : dir_(std::filesystem::temp_directory_path() /
-             ("velmora-ctl-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        clock_(TimePoint{}),
-        log_(clock_, (std::filesystem::create_directories(dir_), dir_ / "applog.log")),
+      : StationPorts("ctl"),
         steps_(PlantPorts{ctx_, clock_, notifier_}),
-        st_{ctx_, clock_, notifier_, prompt_, log_, steps_, false, {}, false} {
+        st_(StationWith(steps_)) {
     CreateApplication(ctx_);
     TApp& app = ctx_.apps[1];
     app.name = "A";
@@ -55,20 +52,7 @@ class ControllerStepsTest : public ::testing::Test {
     ctx_.FirstCalc = false;
     ctx_.CurApp = 1;
   }
-  ~ControllerStepsTest() override { std::filesystem::remove_all(dir_); }
 
-  std::vector<std::string> Logged() const {
-    std::vector<std::string> out;
-    for (const auto& row : log_.Rows()) out.insert(out.begin(), row.message);
-    return out;
-  }
-
-  std::filesystem::path dir_;
-  TContext ctx_;
-  ManualClock clock_;
-  RecordingNotifier notifier_;
-  FixedPrompt prompt_;
-  TUserLog log_;
   PlantSteps steps_;
   Station st_;
   TProcessor* proc_ = nullptr;
@@ -117,7 +101,7 @@ TEST_F(ControllerStepsTest, ABadCellIsReportedAndTheApplicationStillStarts) {
   EXPECT_FALSE(ctx_.apps[1].NeedsInit);
   ASSERT_EQ(notifier_.message_list.size(), 1u);
   EXPECT_NE(notifier_.message_list[0].find("cell [1][1]"), std::string::npos);
-  EXPECT_TRUE(Logged().empty());
+  EXPECT_TRUE(LoggedMessages().empty());
 }
 
 TEST_F(ControllerStepsTest, CycleRunsModelFunctionAndVariables) {
@@ -126,7 +110,7 @@ TEST_F(ControllerStepsTest, CycleRunsModelFunctionAndVariables) {
   // The regulator link holds the CV at its setpoint; the function copies the CV into the POV.
   proc_->var(2).SV = 5;
   Tick(st_);
-  EXPECT_TRUE(Logged().empty()) << ::testing::PrintToString(Logged());
+  EXPECT_TRUE(LoggedMessages().empty()) << ::testing::PrintToString(LoggedMessages());
   EXPECT_DOUBLE_EQ(proc_->var(2).SSvalue, 5);
   EXPECT_DOUBLE_EQ(proc_->var(3).CalcValue, proc_->var(2).CorrValue);
   EXPECT_DOUBLE_EQ(proc_->efs[1].output, proc_->var(2).CorrValue);
@@ -143,7 +127,7 @@ TEST_F(ControllerStepsTest, NonFiniteResultsAreRefusedAndLoggedWithTheStageMessa
   proc_->efs[1].K[0] = std::numeric_limits<double>::max();  // so does the function
   proc_->var(3).CalcValue = 7;
   Tick(st_);
-  const auto logged = Logged();
+  const auto logged = LoggedMessages();
   EXPECT_NE(std::find(logged.begin(), logged.end(), "Ошибка при просчете EF процессора:A/P!"), logged.end())
       << ::testing::PrintToString(logged);
   EXPECT_NE(std::find(logged.begin(), logged.end(), "Ошибка при просчете PV процессора:A/P!"), logged.end());
@@ -157,7 +141,7 @@ TEST_F(ControllerStepsTest, FunctionWithoutOutputIsNotCalibrated) {
   proc_->efs[1].OutputOrder = 0;
   Tick(st_);
   Tick(st_);
-  EXPECT_TRUE(Logged().empty()) << ::testing::PrintToString(Logged());
+  EXPECT_TRUE(LoggedMessages().empty()) << ::testing::PrintToString(LoggedMessages());
 }
 
 TEST_F(ControllerStepsTest, ResetBringsVariablesAndModelToTheInitialValues) {

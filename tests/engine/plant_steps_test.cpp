@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "engine/station_fixture.h"
 #include "engine/u1proc_cycle.h"
 #include "io/opcUnit.h"
 #include "model/constcnv.h"
@@ -73,15 +74,12 @@ class StepsWithWatchdogChecks : public PlantSteps {
   }
 };
 
-class PlantCycleTest : public ::testing::Test {
+class PlantCycleTest : public ::testing::Test, protected testing::StationPorts {
  protected:
   PlantCycleTest()
-      : dir_(std::filesystem::temp_directory_path() /
-             ("velmora-plant-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))),
-        clock_(TimePoint{} + std::chrono::hours(24 * 365 * 30)),
-        log_(clock_, (std::filesystem::create_directories(dir_), dir_ / "applog.log")),
+      : StationPorts("plant", TimePoint{} + std::chrono::hours(24 * 365 * 30)),
         steps_(PlantPorts{ctx_, clock_, notifier_}),
-        st_{ctx_, clock_, notifier_, prompt_, log_, steps_, false, {}, false} {
+        st_(StationWith(steps_)) {
     std::ofstream(dir_ / "unit.plant") << kPlant;
     CreateApplication(ctx_);
     TApp& app = ctx_.apps[1];
@@ -111,7 +109,6 @@ class PlantCycleTest : public ::testing::Test {
     proc_->ItIsAliveTag = "WD.ItIsAlive";
     ctx_.CurProcessor = proc_;
   }
-  ~PlantCycleTest() override { std::filesystem::remove_all(dir_); }
 
   void Link(int var, const std::string& tag, uint8_t dir) {
     TVarLink& l = AddLink(*proc_, proc_->LinkN() + 1);
@@ -138,12 +135,6 @@ class PlantCycleTest : public ::testing::Test {
            notifier_.message_list.end();
   }
 
-  std::filesystem::path dir_;
-  TContext ctx_;
-  ManualClock clock_;
-  RecordingNotifier notifier_;
-  FixedPrompt prompt_;
-  TUserLog log_;
   StepsWithWatchdogChecks steps_;
   Station st_;
   TProcessor* proc_ = nullptr;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "engine/plant_steps.h"
+#include "engine/station_fixture.h"
 #include "model/constcnv.h"
 #include "model/sample_project.h"
 
@@ -47,18 +48,14 @@ void WriteBytes(const fs::path& p, const std::string& bytes) {
   out << bytes;
 }
 
-class ProjectFileTest : public ::testing::Test {
+class ProjectFileTest : public ::testing::Test, protected testing::StationPorts {
  protected:
   ProjectFileTest()
-      : dir_(fs::temp_directory_path() / ("velmora-project-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        clock_(TimePoint{}),
-        log_(clock_, (fs::create_directories(dir_), dir_ / "applog.log")),
+      : StationPorts("project"),
         steps_(PlantPorts{ctx_, clock_, notifier_}),
-        st_{ctx_, clock_, notifier_, prompt_, log_, steps_, false, {}, false} {
+        st_(StationWith(steps_)) {
     opts_.workDir = dir_;
   }
-  ~ProjectFileTest() override { fs::remove_all(dir_); }
 
   // The sample project with everything Active, written to dir/name.
   fs::path WriteSample(const std::string& name) {
@@ -91,12 +88,6 @@ class ProjectFileTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
-  TContext ctx_;
-  ManualClock clock_;
-  RecordingNotifier notifier_;
-  FixedPrompt prompt_;
-  TUserLog log_;
   RecordingSteps steps_;
   Station st_;
   ProjectFileOptions opts_;

@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "engine/station_fixture.h"
 #include "engine/u1app_cycle.h"
 #include "model/constcnv.h"
 
@@ -65,16 +66,11 @@ class ScriptedSteps : public CycleSteps {
   void RefreshConsole(TContext&) override { Do("RefreshConsole"); }
 };
 
-class CycleTest : public ::testing::Test {
+class CycleTest : public ::testing::Test, protected testing::StationPorts {
  protected:
   CycleTest()
-      : dir_(std::filesystem::temp_directory_path() /
-             ("velmora-cycle-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        clock_(TimePoint{}),
-        log_(clock_, (std::filesystem::create_directories(dir_), dir_ / "applog.log")),
-        st_{ctx_, clock_, notifier_, prompt_, log_, steps_, false, {}, false} {}
-  ~CycleTest() override { std::filesystem::remove_all(dir_); }
+      : StationPorts("cycle"),
+        st_(StationWith(steps_)) {}
 
   // One active application "A" with one active processor "P": one server, two models,
   // two active economic functions, three variables, one set; the cycle is due at the next tick.
@@ -101,18 +97,6 @@ class CycleTest : public ::testing::Test {
     return proc;
   }
 
-  std::vector<std::string> LoggedMessages() const {
-    std::vector<std::string> out;
-    for (const auto& row : log_.Rows()) out.insert(out.begin(), row.message);
-    return out;
-  }
-
-  std::filesystem::path dir_;
-  TContext ctx_;
-  ManualClock clock_;
-  RecordingNotifier notifier_;
-  FixedPrompt prompt_;
-  TUserLog log_;
   ScriptedSteps steps_;
   Station st_;
 };
