@@ -57,19 +57,20 @@ inline TimePoint At(int y, unsigned m, unsigned d, int h, int min, int s) {
   return sys_days{year{y} / month{m} / day{d}} + hours{h} + minutes{min} + seconds{s};
 }
 
-// A temporary folder, with the local time zone set to UTC for stable row times.
-class ArchiveTest : public ::testing::Test {
+// A temporary folder, with the local time zone set to UTC for stable times.
+class UtcFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* tz = getenv("TZ")) saved_tz_ = tz;
     setenv("TZ", "UTC", 1);
     tzset();
-    std::string tmpl = (fs::temp_directory_path() / "velmora_arc_XXXXXX").string();
+    std::string tmpl = (fs::temp_directory_path() / "velmora_test_XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
   }
   void TearDown() override {
     std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);  // a test may have locked it
     fs::remove_all(dir_, ec);
     if (saved_tz_)
       setenv("TZ", saved_tz_->c_str(), 1);
@@ -78,6 +79,15 @@ class ArchiveTest : public ::testing::Test {
     tzset();
   }
 
+  fs::path dir_;
+
+ private:
+  std::optional<std::string> saved_tz_;
+};
+
+// The folder, and processors bound to archives in it.
+class ArchiveTest : public UtcFolderTest {
+ protected:
   // A processor named `name` with one variable per role given, bound to an archive in dir_.
   TProcessor& MakeProc(const std::string& name, std::initializer_list<uint8_t> roles) {
     procs_.push_back(std::make_unique<TProcessor>());
@@ -88,8 +98,6 @@ class ArchiveTest : public ::testing::Test {
     return p;
   }
 
-  fs::path dir_;
-  std::optional<std::string> saved_tz_;
   std::vector<std::unique_ptr<TProcessor>> procs_;
 };
 

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <optional>
 
+#include "archive_fixture.h"
 #include "model/text_codec.h"
 
 namespace velmora {
@@ -20,38 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
+using testing_archive::ReadBytes;
+using testing_archive::WriteBytes;
 
 // A log writing into its own temporary folder, at 12.12.2026 9:05:07 UTC.
-class UserLogTest : public ::testing::Test {
+class UserLogTest : public testing_archive::UtcFolderTest {
  protected:
-  void SetUp() override {
-    if (const char* tz = getenv("TZ")) saved_tz_ = tz;
-    setenv("TZ", "UTC", 1);
-    tzset();
-    std::string tmpl = (fs::temp_directory_path() / "velmora_log_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
-    if (saved_tz_)
-      setenv("TZ", saved_tz_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
   fs::path LogPath() const { return dir_ / "applog.log"; }
   // The file's lines back in UTF-8, without their CR LF.
   std::vector<std::string> Lines() const {
@@ -64,8 +39,6 @@ class UserLogTest : public ::testing::Test {
     return lines;
   }
 
-  fs::path dir_;
-  std::optional<std::string> saved_tz_;
   ManualClock clock_{sys_days{2026y / 12 / 12} + 9h + 5min + 7s};
 };
 
