@@ -1,7 +1,11 @@
-// What the engine works with: the context, the ports, the audit log and the cycle steps.
+// The station: the one owner of the context, the ports, the audit log, the cycle steps and the archives.
 #pragma once
 
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/cycle_steps.h"
 #include "history/unitUserLog.h"
@@ -10,12 +14,43 @@
 
 namespace velmora {
 
-struct Station {
-  TContext& ctx;
+class PlantSteps;
+
+// What a station runs on. The ports belong to the caller (the console's, the tool's, a test's) and
+// must outlive the station.
+struct StationSetup {
   const Clock& clock;
   Notifier& notifier;
   OperatorPrompt& prompt;
-  TUserLog& log;
+  // The folder that holds data/ (the archives) and applog.log.
+  std::filesystem::path workDir = ".";
+};
+
+// Everything the engine works with, built in one place. The console, velmora-tool, the benchmarks
+// and the tests all make their station through it. Not thread-safe: one thread (the console's
+// engine thread) runs the ticks and the operator commands one after another.
+class Station {
+ public:
+  // A station running the real cycle steps (PlantSteps) against the plant.
+  explicit Station(StationSetup setup);
+  // A station running the given steps (tests substitute failing or recording steps); `steps` must
+  // outlive the station.
+  Station(StationSetup setup, CycleSteps& steps);
+  ~Station();
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  // Records and ports; the engine's procedures reach them directly.
+  TContext ctx;
+  const Clock& clock;
+  Notifier& notifier;
+  OperatorPrompt& prompt;
+  TUserLog log;
+
+ private:
+  std::unique_ptr<PlantSteps> own_steps_;
+
+ public:
   CycleSteps& steps;
 
   // Countdown label of the console: shown with this text, or hidden.
@@ -23,6 +58,36 @@ struct Station {
   std::string countdownText;
   // Set while a tick runs; a tick that arrives meanwhile is skipped.
   bool inTick = false;
+
+  const std::filesystem::path& WorkDir() const { return work_dir_; }
+  // The real steps when the station runs them; null for a station on substituted steps.
+  PlantSteps* Plant() { return own_steps_.get(); }
+
+  // Opens a project file as a new application (LoadApplication); returns its number, 0 when the
+  // archive step gave it up. Throws ProjectFileError with the loaded state unchanged.
+  int Load(const std::filesystem::path& file);
+  // Saves application n to its file; under a new name (returns the path written).
+  void Save(int n);
+  std::filesystem::path SaveAs(int n, const std::filesystem::path& chosen);
+  // Closes application n (Inactive or Standby only; an Active one is refused with
+  // kCloseActiveRefused): logs AppDelete, removes it and leaves no pointer to it anywhere.
+  void Close(int n);
+  // One tick of the scheduler.
+  void Tick();
+  // "Обновить OPC" of one processor: rebuilds and reconnects its OPC objects now.
+  void RefreshOpc(int app, int proc);
+  // Every application, processor, set, economic function and variable Inactive at once, bypassing
+  // the switching rules; AccidentAllOff is recorded. Does nothing without applications.
+  void EmergencyStop();
+  // Runs an operator command between ticks (never inside one). An exception it throws is written to
+  // the audit log and the notifier and does not escape; returns false then.
+  bool Run(const std::function<void(Station&)>& command);
+
+ private:
+  std::filesystem::path work_dir_;
 };
+
+// The message of a close refused because the application is Active.
+inline constexpr std::string_view kCloseActiveRefused = "Нельзя закрыть приложение в режиме Active!";
 
 }  // namespace velmora
