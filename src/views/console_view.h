@@ -1,0 +1,44 @@
+// What the console shows besides the records: the page in front, colour mode, role, header text;
+// the navigation that changes it; and the snapshot of the page in front.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "model/u1app.h"
+#include "views/node_table.h"
+#include "views/roles.h"
+#include "views/snapshot.h"
+
+namespace velmora::views {
+
+inline constexpr std::string_view kGroupControl = "Управление";
+inline constexpr std::string_view kGroupTuning = "Тюнинг";
+
+struct ConsoleView {
+  Page front = Page::FirstSheet;
+  bool colourMode = false;
+  Role role = Role::Operator;
+  // The text of the "Параметры" header; the status bar double click clears it.
+  std::string pagesHeader = "Параметры";
+  // Parameter group of the two tabs of the variable-set page: 0 "Управление", 1 "Тюнинг".
+  std::array<int, 2> paramGroup{0, 0};
+};
+
+// Brings the page of the selected node to the front (the start page when nothing is selected).
+void ShowSelection(ConsoleView& view, const TContext& ctx);
+// The status bar double click: the header text cleared, the start page in front.
+void ShowStartPage(ConsoleView& view);
+// "Менеджер приложений".
+void ShowAppOverview(ConsoleView& view);
+
+// A double click on data row `row` (0-based) of the page in front: on the applications overview it
+// selects that application, on the application page that processor, on the processor page's set
+// grid that set; the node is looked up in the table, selected and its page brought to the front.
+// Returns false (nothing changes) for a row or page that selects nothing.
+bool DoubleClickRow(ConsoleView& view, TContext& ctx, const NodeTable& table, int row);
+
+// The snapshot of the page in front, built from the records.
+PageSnapshot BuildFrontPage(const TContext& ctx, const ConsoleView& view);
+
+}  // namespace velmora::views

@@ -1,0 +1,88 @@
+// Immutable snapshots of what a page shows: grids of cells with text, colours, icon, hint and editor.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora::views {
+
+// An RGB colour; `none` means the widget's ordinary look.
+struct Colour {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool none = true;
+  static constexpr Colour Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {r, g, b, false}; }
+  friend bool operator==(const Colour&, const Colour&) = default;
+};
+
+// Row colours by mode in colour mode: Active light green, Inactive light red, Standby light blue.
+inline constexpr Colour kActiveColour = Colour::Rgb(200, 252, 202);
+inline constexpr Colour kInactiveColour = Colour::Rgb(252, 200, 200);
+inline constexpr Colour kStandbyColour = Colour::Rgb(200, 243, 252);
+// The background of a row whose element is in `mode` (0 Active, 1 Inactive, 2 Standby); none otherwise.
+Colour ModeColour(std::uint8_t mode);
+
+// Status icons a cell may carry.
+enum class CellIcon : std::uint8_t { None, Warning, Message };
+
+// Which editor a cell opens when the operator selects it.
+enum class EditorKind : std::uint8_t { None, ModeList, EssentialList, Number, Text, Check };
+
+struct Cell {
+  std::string text;
+  Colour background;
+  Colour foreground;
+  CellIcon icon = CellIcon::None;
+  std::string hint;
+  EditorKind editor = EditorKind::None;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+struct Column {
+  std::string caption;
+  int width = 80;  // pixels
+  friend bool operator==(const Column&, const Column&) = default;
+};
+
+// A grid: its columns and its data rows (the header row is the captions).
+struct Grid {
+  std::vector<Column> columns;
+  std::vector<std::vector<Cell>> rows;
+  friend bool operator==(const Grid&, const Grid&) = default;
+};
+
+// The pages of the right column; the console decides which one is in front.
+enum class Page : std::uint8_t {
+  FirstSheet,
+  ApplicationRT,
+  ProcRT,
+  VarSetRT,
+  EstSheet,
+  PVPropRT,
+  RelProp,
+  AppOverview,
+  OPCview,
+};
+
+// Label and value of a header box of a page.
+struct HeaderField {
+  std::string caption;
+  std::string value;
+  friend bool operator==(const HeaderField&, const HeaderField&) = default;
+};
+
+// What one page shows at one moment. Built on the engine thread, read on the UI thread; never
+// changed after it is built.
+struct PageSnapshot {
+  Page page = Page::FirstSheet;
+  std::string title;                  // a line above the grids ("Загружено приложений: 2")
+  std::vector<HeaderField> header;    // header boxes
+  std::vector<Grid> grids;            // in page order
+  std::string text;                   // a read-only text page (the start page)
+  friend bool operator==(const PageSnapshot&, const PageSnapshot&) = default;
+};
+
+using PageSnapshotPtr = std::shared_ptr<const PageSnapshot>;
+
+}  // namespace velmora::views
