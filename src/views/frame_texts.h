@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "engine/station.h"
-
 namespace velmora::views {
 
 inline constexpr std::string_view kWindowCaption = "Velmora Control";
@@ -32,14 +30,6 @@ inline constexpr std::array<StageIndicator, 5> kStageIndicators{{
     {"KPI", "Вычисление KPI"},
     {"З", "Запись по opc"},
 }};
-
-// The countdown label: its text and whether it shows.
-struct Countdown {
-  bool visible = false;
-  std::string text;
-  friend bool operator==(const Countdown&, const Countdown&) = default;
-};
-Countdown CountdownOf(const Station& st);
 
 // The start page: a title line in Russian and one in English, "Velmora Control ver. " + the version
 // text, and a rule of 54 underscores.
