@@ -1,0 +1,111 @@
+// The engine thread's work: ticks, commands and frames, with every failure reported, never fatal.
+#include "console/engine_worker.h"
+
+#include <chrono>
+#include <exception>
+
+#include "engine/u1app_cycle.h"
+#include "model/u1file.h"
+#include "views/frame_texts.h"
+
+namespace velmora::console {
+
+EngineWorker::EngineWorker(EngineOptions opts, PromptHost* host) : opts_(std::move(opts)), host_(host) {
+  qRegisterMetaType<views::FrameSnapshotPtr>();
+  view_.role = opts_.role;
+}
+
+EngineWorker::~EngineWorker() = default;
+
+void EngineWorker::Start() {
+  notifier_ = std::make_unique<QtNotifier>(host_);
+  prompt_ = std::make_unique<QtPrompt>(host_);
+  const Clock* clock = &wall_;
+  if (opts_.fast) {
+    manual_ = std::make_unique<ManualClock>(std::chrono::time_point_cast<std::chrono::seconds>(wall_.now()));
+    clock = manual_.get();
+  }
+  station_ = std::make_unique<Station>(StationSetup{*clock, *notifier_, *prompt_, opts_.workDir});
+  station_->log.SetUser(views::RoleName(view_.role));
+  if (!opts_.project.empty()) {
+    try {
+      if (station_->Load(opts_.project) > 0) {
+        // A loaded application is the current one; the start page stays in front.
+        station_->ctx.SelKind = kSelApplication;
+      }
+    } catch (const std::exception& e) {
+      notifier_->Message(e.what());
+    }
+  }
+  timer_ = new QTimer(this);
+  timer_->setTimerType(Qt::PreciseTimer);
+  connect(timer_, &QTimer::timeout, this, &EngineWorker::OnTimer);
+  timer_->start(opts_.fast ? 0 : opts_.intervalMs);
+  Publish();
+}
+
+void EngineWorker::Shutdown() {
+  if (timer_) timer_->stop();
+  station_.reset();  // every archive row and audit line is already whole on disk
+  Q_EMIT stopped();
+}
+
+quint64 EngineWorker::Post(Command command) {
+  const quint64 id = ++next_id_;
+  QMetaObject::invokeMethod(
+      this,
+      [this, id, command = std::move(command)] {
+        if (station_) {
+          try {
+            station_->Run([&](Station& st) { command(st, view_); });
+          } catch (const std::exception& e) {
+            Report(std::string("Критическая ошибка! ") + e.what());
+          }
+          Publish();
+        }
+        Q_EMIT commandDone(id);
+      },
+      Qt::QueuedConnection);
+  return id;
+}
+
+void EngineWorker::OnTimer() {
+  if (!station_) return;
+  if (opts_.ticks >= 0 && ticks_done_ >= opts_.ticks) {
+    timer_->stop();
+    Q_EMIT ticksDone();
+    return;
+  }
+  if (manual_) manual_->Advance(std::chrono::seconds(1));
+  try {
+    station_->Tick();
+  } catch (const std::exception& e) {
+    Report(std::string("Критическая ошибка! ") + e.what());
+  } catch (...) {
+    Report("Критическая ошибка!");
+  }
+  ++ticks_done_;
+  // A fast run publishes only its last frame: a frame a millisecond would flood the UI.
+  if (!opts_.fast || (opts_.ticks >= 0 && ticks_done_ >= opts_.ticks)) Publish();
+}
+
+void EngineWorker::Publish() {
+  try {
+    auto frame = std::make_shared<views::FrameSnapshot>(views::BuildFrame(*station_, view_, events_seen_));
+    Q_EMIT frameReady(std::move(frame));
+  } catch (const std::exception&) {
+    Report(std::string(views::kRefreshError));
+  }
+}
+
+void EngineWorker::Report(const std::string& text) {
+  // The audit log's list is the message strip, so the operator sees it there; only a log that
+  // cannot be written needs a box.
+  try {
+    station_->log.LogSystemMessage(log_event::Other, text);
+  } catch (const std::exception& e) {
+    notifier_->Message(e.what());
+  }
+}
+
+}  // namespace velmora::console

@@ -1,0 +1,74 @@
+// The engine thread: owns the station, runs the one-second timer, the ticks and the operator
+// commands one after another, and posts a frame snapshot to the UI after each of them.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "console/qt_ports.h"
+#include "engine/station.h"
+#include "views/console_view.h"
+#include "views/frame_snapshot.h"
+
+namespace velmora::console {
+
+struct EngineOptions {
+  std::filesystem::path workDir = ".";  // holds data/ and applog.log
+  std::filesystem::path project;        // opened at start; empty for none
+  bool fast = false;                    // ticks back to back on a clock advancing one second each
+  long long ticks = -1;                 // stop ticking after this many; -1 never
+  int intervalMs = 1000;
+  views::Role role = views::Role::Operator;
+};
+
+class EngineWorker : public QObject {
+  Q_OBJECT
+ public:
+  using Command = std::function<void(Station&, views::ConsoleView&)>;
+
+  EngineWorker(EngineOptions opts, PromptHost* host);
+  ~EngineWorker() override;
+
+  // From any thread: runs the command on the engine thread between two ticks, then publishes a
+  // frame and reports `commandDone(id)`. Returns the id.
+  quint64 Post(Command command);
+
+ public Q_SLOTS:
+  // On the engine thread: builds the station, opens the project, starts the timer.
+  void Start();
+  // On the engine thread: stops the timer and closes the station (files flushed), then `stopped`.
+  void Shutdown();
+
+ Q_SIGNALS:
+  void frameReady(velmora::views::FrameSnapshotPtr frame);
+  void commandDone(quint64 id);
+  void ticksDone();
+  void stopped();
+
+ private:
+  void OnTimer();
+  void Publish();
+  // Reports a failure of the engine thread in the audit log and to the operator.
+  void Report(const std::string& text);
+
+  EngineOptions opts_;
+  PromptHost* host_;
+  SystemClock wall_;
+  std::unique_ptr<ManualClock> manual_;
+  std::unique_ptr<QtNotifier> notifier_;
+  std::unique_ptr<QtPrompt> prompt_;
+  std::unique_ptr<Station> station_;
+  views::ConsoleView view_;
+  std::size_t events_seen_ = 0;
+  QTimer* timer_ = nullptr;
+  long long ticks_done_ = 0;
+  std::atomic<quint64> next_id_{0};
+};
+
+}  // namespace velmora::console
+
+Q_DECLARE_METATYPE(velmora::views::FrameSnapshotPtr)

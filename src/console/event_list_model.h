@@ -1,0 +1,29 @@
+// The message strip's model: audit events newest first; each frame inserts only its new events.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <deque>
+#include <vector>
+
+#include "history/unitUserLog.h"
+
+namespace velmora::console {
+
+class EventListModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  using QAbstractTableModel::QAbstractTableModel;
+
+  // Puts the events (newest first) above the rows already shown.
+  void AddNewest(const std::vector<TLogRow>& fresh);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  std::deque<TLogRow> rows_;
+};
+
+}  // namespace velmora::console

@@ -1,0 +1,116 @@
+// The main window: top bar, structure tree, pages, message strip, status bar and menu. It draws the
+// frames the engine thread posts and turns the operator's input into commands for that thread.
+#pragma once
+
+#include <QMainWindow>
+#include <map>
+
+#include "console/engine_worker.h"
+#include "views/frame_snapshot.h"
+#include "views/roles.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QAction;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+class QToolButton;
+class QTreeView;
+
+namespace velmora::console {
+
+class EventListModel;
+class NodeTreeModel;
+class PromptHost;
+class SnapshotPage;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  // `selectable`: the account may choose its role (an Administrator); otherwise the selector is
+  // disabled on "Operator".
+  MainWindow(EngineWorker* worker, PromptHost* prompts, views::Role role, bool selectable,
+             QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // The last frame drawn (null before the first).
+  const views::FrameSnapshotPtr& frame() const { return frame_; }
+
+  // Widgets the tests and the screens run reach.
+  QTreeView* tree() const { return tree_; }
+  QComboBox* roleSelector() const { return role_box_; }
+  QTableView* messageStrip() const { return strip_; }
+  QToolButton* stripToggle() const { return strip_toggle_; }
+  QLabel* statusText() const { return status_text_; }
+  QLabel* countdown() const { return countdown_; }
+  SnapshotPage* pageWidget(views::Page page) const;
+  SnapshotPage* frontPage() const;
+  QAction* menuAction(const QString& text) const;
+  QMenu* treeMenu() const { return tree_menu_; }
+  // Shows or hides the message strip; folds or unfolds the left column.
+  void SetStripOpen(bool open);
+  void SetTreeOpen(bool open);
+
+  // Stops posting to the engine (it is going down).
+  void Detach();
+
+  // Closing asks first while an application is Active; `closeApproved` lets a test or script skip it.
+  void ApproveClose() { close_approved_ = true; }
+
+ public Q_SLOTS:
+  void ShowFrame(velmora::views::FrameSnapshotPtr frame);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildTopBar(QWidget* host);
+  QWidget* BuildLeftColumn();
+  QWidget* BuildRightColumn();
+  QWidget* BuildMessageStrip();
+  void BuildMenus();
+  void ApplyPermissions();
+  void UpdateTreeMenu();
+
+  // Runs the command on the engine thread; nothing once detached.
+  void Post(EngineWorker::Command command);
+
+  // Operator actions.
+  void OnNodeClicked(const QModelIndex& index);
+  void OnRoleChosen(int item);
+  void OnEmergencyStop();
+  void OnLoadApplication();
+  void OnSaveApplication(bool as);
+  void OnCloseApplication();
+
+  EngineWorker* worker_;
+  PromptHost* prompts_;
+  views::Role role_;
+  bool selectable_;
+  bool close_approved_ = false;
+  views::FrameSnapshotPtr frame_;
+
+  QLabel* countdown_ = nullptr;
+  std::vector<QLabel*> indicators_;
+  QCheckBox* colour_mode_ = nullptr;
+  QComboBox* role_box_ = nullptr;
+  QWidget* left_column_ = nullptr;
+  QTreeView* tree_ = nullptr;
+  NodeTreeModel* tree_model_ = nullptr;
+  QMenu* tree_menu_ = nullptr;
+  std::map<QString, QAction*> actions_;
+  QLabel* pages_header_ = nullptr;
+  QToolButton* tree_toggle_ = nullptr;
+  QStackedWidget* stack_ = nullptr;
+  std::map<views::Page, SnapshotPage*> pages_;
+  QToolButton* strip_toggle_ = nullptr;
+  QTableView* strip_ = nullptr;
+  EventListModel* strip_model_ = nullptr;
+  QLabel* status_text_ = nullptr;
+};
+
+}  // namespace velmora::console

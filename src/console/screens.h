@@ -1,0 +1,16 @@
+// Pictures of the window's pages after a run, for people to look at.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace velmora::console {
+
+class ConsoleSession;
+
+// Shows each page in turn and saves the window as PNG files in `folder` (created when missing):
+// 01-start.png, 02-overview.png, 03-application-messages.png (the message strip open) and
+// 04-about.png. Returns the files written; an empty list when the folder cannot be made.
+QStringList CaptureScreens(ConsoleSession& session, const QString& folder);
+
+}  // namespace velmora::console

@@ -1,0 +1,30 @@
+// Builds the main window's frame snapshot from the station's records.
+#include "views/frame_snapshot.h"
+
+#include "model/constcnv.h"
+
+namespace velmora::views {
+
+FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, std::size_t& events_seen) {
+  FrameSnapshot f;
+  f.view = view;
+  f.nodes = BuildNodeTable(st.ctx);
+  f.selectedNode = SelectedNode(st.ctx, f.nodes);
+  f.countdownVisible = st.countdownVisible;
+  f.countdownText = st.countdownText;
+  f.page = BuildFrontPage(st.ctx, view);
+
+  const auto& rows = st.log.Rows();
+  f.eventCount = rows.size();
+  // The list only grows; anything beyond what was seen sits at its top.
+  const std::size_t fresh = rows.size() > events_seen ? rows.size() - events_seen : 0;
+  f.newEvents.assign(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(fresh));
+  events_seen = rows.size();
+
+  f.applicationCount = st.ctx.AppN();
+  for (const TApp& a : st.ctx.apps)
+    if (a.ActMode == kModeActive) f.anyApplicationActive = true;
+  return f;
+}
+
+}  // namespace velmora::views

@@ -1,0 +1,208 @@
+// Wiring of the main window to the engine thread, run offscreen: tree clicks, roles, the message
+// strip, and a window that keeps answering while a server stalls the engine.
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
+#include <string>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include "console/console_session.h"
+#include "console/node_tree_model.h"
+#include "console/snapshot_page.h"
+#include "views/frame_texts.h"
+
+using namespace velmora;
+using namespace velmora::console;
+
+namespace {
+
+const QString kExample = QStringLiteral(VELMORA_SOURCE_DIR "/examples/fractionator/fractionator.flt");
+
+// A console on the example in a fresh folder, started and shown offscreen.
+struct Console {
+  explicit Console(bool administrator, const QString& project = kExample, int interval_ms = 1000) {
+    EngineOptions opts;
+    opts.workDir = dir.path().toStdString();
+    opts.project = project.toStdString();
+    opts.intervalMs = interval_ms;
+    session = std::make_unique<ConsoleSession>(opts, administrator);
+    session->prompts().SetAutomatic(ArchiveChoice::Keep, true);
+    session->window().ApproveClose();
+    session->window().resize(1280, 800);
+    session->window().show();
+    session->Start();
+    // The first frame comes once the project is open.
+    session->RunAndWait([](Station&, views::ConsoleView&) {});
+  }
+  ~Console() { session->Stop(); }
+  MainWindow& w() { return session->window(); }
+
+  QTemporaryDir dir;
+  std::unique_ptr<ConsoleSession> session;
+};
+
+// Clicks the tree node of table entry n as a person would.
+void ClickEntry(Console& c, int n) {
+  QTreeView* tree = c.w().tree();
+  auto* model = static_cast<NodeTreeModel*>(tree->model());
+  const QModelIndex ix = model->IndexOfEntry(n);
+  QVERIFY(ix.isValid());
+  tree->scrollTo(ix);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(ix).center());
+  c.session->RunAndWait([](Station&, views::ConsoleView&) {});
+}
+
+}  // namespace
+
+class ConsoleTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void treeClickShowsThePageOfTheNode() {
+    Console c(true);
+    const auto& nodes = c.w().frame()->nodes;
+    QVERIFY(nodes.size() >= 2);
+    QCOMPARE(c.w().frontPage()->page(), views::Page::FirstSheet);
+
+    ClickEntry(c, 1);  // the first processor
+    QCOMPARE(c.w().frontPage()->page(), views::Page::ProcRT);
+    QCOMPARE(c.w().frame()->selectedNode, 1);
+    QVERIFY(c.w().countdown()->isVisibleTo(&c.w()));
+    QVERIFY(c.w().countdown()->text().startsWith(QStringLiteral("До обмена данными осталось ")));
+
+    ClickEntry(c, 0);  // the application
+    QCOMPARE(c.w().frontPage()->page(), views::Page::ApplicationRT);
+    QVERIFY(c.w().frontPage()->Table(0)->model()->rowCount() >= 1);
+
+    // A double click on the status bar brings the start page back while the application stays selected.
+    QTest::mouseDClick(c.w().statusText(), Qt::LeftButton);
+    c.session->RunAndWait([](Station&, views::ConsoleView&) {});
+    QCOMPARE(c.w().frontPage()->page(), views::Page::FirstSheet);
+    QCOMPARE(c.w().frame()->selectedNode, 0);
+  }
+
+  void roleSwitchEnablesAndDisablesAndIsAudited() {
+    Console c(true);
+    QComboBox* roles = c.w().roleSelector();
+    QVERIFY(roles->isEnabled());
+    QCOMPARE(roles->currentText(), QStringLiteral("Administrator"));
+    QAction* load = c.w().menuAction(QStringLiteral("Загрузить приложение"));
+    QAction* save = c.w().menuAction(QStringLiteral("Сохранить приложение"));
+    QVERIFY(load->isEnabled());
+
+    roles->setCurrentIndex(1);
+    Q_EMIT roles->activated(1);
+    c.session->RunAndWait([](Station&, views::ConsoleView&) {});
+    QVERIFY(!load->isEnabled());
+    QVERIFY(!c.w().menuAction(QStringLiteral("Закрыть приложение"))->isEnabled());
+    QVERIFY(save->isEnabled());  // an Operator may still save
+    QAbstractItemModel* strip = c.w().messageStrip()->model();
+    QCOMPARE(strip->index(0, 1).data().toString(), QStringLiteral("UserChange"));
+    QVERIFY(strip->index(0, 4).data().toString().contains(QStringLiteral("(Администратор)-->(Оператор)")));
+    QCOMPARE(c.w().frame()->view.role, views::Role::Operator);
+
+    roles->setCurrentIndex(0);
+    Q_EMIT roles->activated(0);
+    c.session->RunAndWait([](Station&, views::ConsoleView&) {});
+    QVERIFY(load->isEnabled());
+  }
+
+  void anOperatorCannotRaiseTheRole() {
+    Console c(false);
+    QVERIFY(!c.w().roleSelector()->isEnabled());
+    QCOMPARE(c.w().roleSelector()->currentText(), QStringLiteral("Operator"));
+    QVERIFY(!c.w().menuAction(QStringLiteral("Загрузить приложение"))->isEnabled());
+  }
+
+  void messageStripFillsNewestFirst() {
+    Console c(true);
+    QVERIFY(!c.w().messageStrip()->isVisibleTo(&c.w()));  // folded at start
+    QTest::mouseClick(c.w().stripToggle(), Qt::LeftButton);
+    QVERIFY(c.w().messageStrip()->isVisibleTo(&c.w()));
+    QCOMPARE(c.w().messageStrip()->height(), 120);
+
+    QAbstractItemModel* strip = c.w().messageStrip()->model();
+    const int before = strip->rowCount();
+    QVERIFY(before >= 2);  // AppLoad and ProcLoad of the example
+    c.session->RunAndWait([](Station& st, views::ConsoleView&) { st.log.LogSystemMessage(255, "первое"); });
+    c.session->RunAndWait([](Station& st, views::ConsoleView&) { st.log.LogSystemMessage(255, "второе"); });
+    QCOMPARE(strip->rowCount(), before + 2);
+    QCOMPARE(strip->index(0, 4).data().toString(), QStringLiteral("второе"));
+    QCOMPARE(strip->index(1, 4).data().toString(), QStringLiteral("первое"));
+    QCOMPARE(strip->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Время"));
+    QCOMPARE(strip->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Комментарий"));
+  }
+
+  void aFailingCommandIsReportedAndTheWindowGoesOn() {
+    Console c(true);
+    c.session->RunAndWait([](Station&, views::ConsoleView&) { throw std::runtime_error("сбой команды"); });
+    QAbstractItemModel* strip = c.w().messageStrip()->model();
+    QVERIFY(strip->index(0, 4).data().toString().contains(QStringLiteral("сбой команды")));
+    ClickEntry(c, 0);
+    QCOMPARE(c.w().frontPage()->page(), views::Page::ApplicationRT);
+  }
+
+  void aMissingProjectLeavesAnEmptyStationWithAMessage() {
+    Console c(true, QStringLiteral("/nonexistent/none.flt"));
+    QCOMPARE(c.w().frame()->applicationCount, 0);
+    QTRY_VERIFY(!c.session->prompts().Shown().isEmpty());
+    QVERIFY(c.session->prompts().Shown().last().contains(QStringLiteral("none.flt")));
+  }
+
+  // A server that accepts the connection and never answers stalls the engine thread for its
+  // timeout; the window's event loop must keep answering meanwhile.
+  void aSilentServerDoesNotFreezeTheWindow() {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0);
+    QVERIFY(::listen(listener, 8) == 0);  // the kernel completes connections nobody accepts
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int port = ntohs(addr.sin_port);
+
+    QTemporaryDir dir;
+    QFile in(QStringLiteral(VELMORA_SOURCE_DIR "/examples/opcua/heater.flt"));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QByteArray text = in.readAll();
+    text.replace("127.0.0.1:4841", QByteArray("127.0.0.1:") + QByteArray::number(port));
+    const QString project = dir.filePath(QStringLiteral("silent.flt"));
+    QFile out(project);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(text);
+    out.close();
+
+    Console c(true, project, 100);
+    QVERIFY(c.w().frame()->applicationCount == 1);
+    // "Обновить OPC" on the engine thread: it waits for the silent server.
+    c.session->worker().Post([](Station& st, views::ConsoleView&) { st.RefreshOpc(1, 1); });
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, worst = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      const qint64 now = clock.elapsed();
+      worst = std::max(worst, now - last);
+      last = now;
+    });
+    probe.start(10);
+    QTest::qWait(4000);
+    probe.stop();
+    ::close(listener);
+    QVERIFY2(worst < 100, qPrintable(QStringLiteral("the UI thread stalled %1 ms").arg(worst)));
+  }
+};
+
+QTEST_MAIN(ConsoleTest)
+#include "console_test.moc"
