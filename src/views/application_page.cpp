@@ -14,8 +14,9 @@ PageSnapshot BuildApplicationPage(const TApp& app, bool colour_mode) {
                  {"Активный режим", ModeText(app.ActMode)},
                  {"Запрашиваемый режим", ModeText(app.ReqMode)}};
   Grid grid;
-  grid.columns = {{"Имя", 150},           {"Описание", 450}, {"Статус", 80},     {"Активный режим", 80},
-                  {"Запрашиваемый режим", 80}, {"KPI", 80},      {"Inital Req", 80}};
+  grid.columns = {{"Имя", 150},           {"Описание", 450},           {"Статус", 80},
+                  {"Активный режим", 80}, {"Запрашиваемый режим", 80}, {"KPI", 80},
+                  {"Inital Req", 80}};
   grid.rows.reserve(static_cast<std::size_t>(app.ProcN()));
   for (const TProcessor& proc : app.processors) {
     std::vector<Cell> row(7);

@@ -39,7 +39,8 @@ void RoundTo(Decimal& d, int keep) {
   d.digits.resize(static_cast<std::size_t>(keep));
   if (!up) return;
   int i = keep - 1;
-  for (; i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9'; --i) d.digits[static_cast<std::size_t>(i)] = '0';
+  for (; i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9'; --i)
+    d.digits[static_cast<std::size_t>(i)] = '0';
   if (i >= 0) {
     ++d.digits[static_cast<std::size_t>(i)];
   } else {
@@ -55,7 +56,8 @@ bool AllZero(const std::string& digits) { return digits.find_first_not_of('0') =
 std::string FixedText(double v, int decimals, const FormatSettings& fs) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
-  const std::string zero = decimals > 0 ? "0" + std::string(1, fs.DecimalSeparator) + std::string(decimals, '0') : "0";
+  const std::string zero =
+      decimals > 0 ? "0" + std::string(1, fs.DecimalSeparator) + std::string(decimals, '0') : "0";
   if (v == 0) return zero;
 
   Decimal d = Shortest(v);

@@ -6,7 +6,8 @@
 namespace velmora::views {
 namespace {
 
-constexpr std::string_view kTitleRu = "Велмора Контроль — станция усовершенствованного управления технологическими процессами";
+constexpr std::string_view kTitleRu =
+    "Велмора Контроль — станция усовершенствованного управления технологическими процессами";
 constexpr std::string_view kTitleEn = "Velmora Control — advanced process control station";
 
 }  // namespace

@@ -6,7 +6,8 @@ namespace velmora::views {
 std::vector<Column> MessageStripColumns() {
   std::vector<Column> columns;
   const int widths[] = {150, 150, 150, 150, 0};
-  for (std::size_t i = 0; i < std::size(kLogColumns); ++i) columns.push_back({std::string(kLogColumns[i]), widths[i]});
+  for (std::size_t i = 0; i < std::size(kLogColumns); ++i)
+    columns.push_back({std::string(kLogColumns[i]), widths[i]});
   return columns;
 }
 

@@ -11,7 +11,10 @@ PageSnapshot BuildAppOverview(const TContext& ctx, bool colour_mode) {
   page.page = Page::AppOverview;
   page.title = "Загружено приложений: " + std::to_string(ctx.AppN());
   Grid grid;
-  grid.columns = {{"Имя", 150}, {"Описание", 450}, {"Статус", 150}, {"Активный режим", 150},
+  grid.columns = {{"Имя", 150},
+                  {"Описание", 450},
+                  {"Статус", 150},
+                  {"Активный режим", 150},
                   {"Запрашиваемый режим", 150}};
   grid.rows.reserve(static_cast<std::size_t>(ctx.AppN()));
   for (const TApp& app : ctx.apps) {

@@ -31,8 +31,10 @@ bool ReadTrustedFile(const std::string& path, std::string& text) {
             (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
   char buf[4096];
   for (ssize_t n; ok && (n = ::read(fd, buf, sizeof buf)) != 0;) {
-    if (n < 0) ok = false;
-    else text.append(buf, static_cast<std::size_t>(n));
+    if (n < 0)
+      ok = false;
+    else
+      text.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
   return ok;
@@ -47,7 +49,9 @@ std::string GroupName(gid_t gid) {
 
 std::string_view RoleName(Role role) { return role == Role::Administrator ? "Administrator" : "Operator"; }
 
-std::string_view RoleRussianName(Role role) { return role == Role::Administrator ? "Администратор" : "Оператор"; }
+std::string_view RoleRussianName(Role role) {
+  return role == Role::Administrator ? "Администратор" : "Оператор";
+}
 
 Role RoleFromName(std::string_view name) {
   return name == RoleName(Role::Administrator) ? Role::Administrator : Role::Operator;
@@ -55,7 +59,8 @@ Role RoleFromName(std::string_view name) {
 
 Permissions PermissionsOf(Role role) {
   if (role == Role::Administrator)
-    return {true, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true};
+    return {true, true, true, true, true, true, true, true, true,
+            true, true, true, true, true, true, true, true, true};
   Permissions p;
   p.saveApplication = true;
   p.variableMode = true;
@@ -71,7 +76,8 @@ std::vector<std::string> DefaultAdministratorGroups() { return {"sudo", "wheel"}
 Role RoleOfAccount(const UserAccount& account, const std::vector<std::string>& admin_groups) {
   if (account.uid == 0) return Role::Administrator;
   for (const auto& g : account.groups)
-    if (std::find(admin_groups.begin(), admin_groups.end(), g) != admin_groups.end()) return Role::Administrator;
+    if (std::find(admin_groups.begin(), admin_groups.end(), g) != admin_groups.end())
+      return Role::Administrator;
   return Role::Operator;
 }
 

@@ -53,42 +53,48 @@ using Defs = std::span<const ColumnDef>;
 constexpr ColumnDef kFixed[] = {{"Имя", Field::Name}, {"Описание", Field::Comment}};
 
 // The MV and CV control grids end with the same seven columns.
-constexpr ColumnDef kMVControl[] = {
-    {"Выходное значение", Field::CalcValue}, {"Установившееся значение", Field::SSvalue}, {"Шаг", Field::Move},
-    {"LL", Field::LL}, {"HL", Field::HL},
-    {"Ед.Изм.", Field::Unit},
-    {"Статус", Field::Status},
-    {"Активный режим", Field::ActMode},
-    {"Запрашиваемый режим", Field::ReqMode},
-    {"Установившийся режим", Field::SSdetected},
-    {"Значимость", Field::Essential},
-    {"Время ожидания (Значимость)", Field::Dash}};
+constexpr ColumnDef kMVControl[] = {{"Выходное значение", Field::CalcValue},
+                                    {"Установившееся значение", Field::SSvalue},
+                                    {"Шаг", Field::Move},
+                                    {"LL", Field::LL},
+                                    {"HL", Field::HL},
+                                    {"Ед.Изм.", Field::Unit},
+                                    {"Статус", Field::Status},
+                                    {"Активный режим", Field::ActMode},
+                                    {"Запрашиваемый режим", Field::ReqMode},
+                                    {"Установившийся режим", Field::SSdetected},
+                                    {"Значимость", Field::Essential},
+                                    {"Время ожидания (Значимость)", Field::Dash}};
 constexpr ColumnDef kMVTuning[] = {{"Макс. шаг вверх", Field::MaxMoveUp},
                                    {"Макс. шаг вниз", Field::MaxMoveDown},
                                    {"Ограничение по мин. шагу", Field::MoveControl},
                                    {"Мин. шаг", Field::MinMove},
                                    {"Приоритет MV", Field::Priority},
                                    {"Время ожидания (Значимость)", Field::Dash}};
-constexpr ColumnDef kCVControl[] = {
-    {"Текущее значение", Field::ProcValue}, {"Установившееся значение", Field::SSvalue}, {"LL", Field::LL},
-    {"Уставка", Field::SV}, {"HL", Field::HL},
-    {"Ед.Изм.", Field::Unit},
-    {"Статус", Field::Status},
-    {"Активный режим", Field::ActMode},
-    {"Запрашиваемый режим", Field::ReqMode},
-    {"Установившийся режим", Field::SSdetected},
-    {"Значимость", Field::Essential},
-    {"Время ожидания (Значимость)", Field::Dash}};
-constexpr ColumnDef kCVCalcControl[] = {
-    {"Расчетное значение", Field::CalcValue}, {"Установившееся значение", Field::SSvalue}, {"LL", Field::LL},
-    {"Уставка", Field::Dash}, {"HL", Field::HL},
-    {"Ед.Изм.", Field::Unit},
-    {"Статус", Field::Status},
-    {"Активный режим", Field::ActMode},
-    {"Запрашиваемый режим", Field::ReqMode},
-    {"Установившийся режим", Field::SSdetected},
-    {"Значимость", Field::Essential},
-    {"Время ожидания (Значимость)", Field::Dash}};
+constexpr ColumnDef kCVControl[] = {{"Текущее значение", Field::ProcValue},
+                                    {"Установившееся значение", Field::SSvalue},
+                                    {"LL", Field::LL},
+                                    {"Уставка", Field::SV},
+                                    {"HL", Field::HL},
+                                    {"Ед.Изм.", Field::Unit},
+                                    {"Статус", Field::Status},
+                                    {"Активный режим", Field::ActMode},
+                                    {"Запрашиваемый режим", Field::ReqMode},
+                                    {"Установившийся режим", Field::SSdetected},
+                                    {"Значимость", Field::Essential},
+                                    {"Время ожидания (Значимость)", Field::Dash}};
+constexpr ColumnDef kCVCalcControl[] = {{"Расчетное значение", Field::CalcValue},
+                                        {"Установившееся значение", Field::SSvalue},
+                                        {"LL", Field::LL},
+                                        {"Уставка", Field::Dash},
+                                        {"HL", Field::HL},
+                                        {"Ед.Изм.", Field::Unit},
+                                        {"Статус", Field::Status},
+                                        {"Активный режим", Field::ActMode},
+                                        {"Запрашиваемый режим", Field::ReqMode},
+                                        {"Установившийся режим", Field::SSdetected},
+                                        {"Значимость", Field::Essential},
+                                        {"Время ожидания (Значимость)", Field::Dash}};
 constexpr ColumnDef kCVTuning[] = {{"Постоянная времени фильтра", Field::TimeFilterInt},
                                    {"Время усреднения", Field::AverageTime},
                                    {"Kd", Field::Dash},
@@ -204,7 +210,8 @@ EditorKind EditorOf(std::string_view caption, bool cv_row, std::uint8_t directio
   if (caption == "Запрашиваемый режим") return EditorKind::ModeList;
   if (caption == "Значимость") return EditorKind::EssentialList;
   if (!numbers_enabled) return EditorKind::None;
-  if (caption == "LL" || caption == "HL") return !cv_row || direction == kOptLim ? EditorKind::Number : EditorKind::None;
+  if (caption == "LL" || caption == "HL")
+    return !cv_row || direction == kOptLim ? EditorKind::Number : EditorKind::None;
   if (caption == "Уставка") return !cv_row || direction == kOptSV ? EditorKind::Number : EditorKind::None;
   return IsMoveLimit(caption) ? EditorKind::Number : EditorKind::None;
 }
@@ -278,7 +285,8 @@ std::vector<Column> VarSetColumns(VarSetGrid grid, int group) {
   return columns;
 }
 
-PageSnapshot BuildVarSetPage(const TProcessor& proc, const TVarSet& set, bool colour_mode, std::array<int, 2> group) {
+PageSnapshot BuildVarSetPage(const TProcessor& proc, const TVarSet& set, bool colour_mode,
+                             std::array<int, 2> group) {
   PageSnapshot page;
   page.page = Page::VarSetRT;
   page.header = {{"Имя набора переменных", set.name},
@@ -290,10 +298,12 @@ PageSnapshot BuildVarSetPage(const TProcessor& proc, const TVarSet& set, bool co
   std::vector<char> essential(static_cast<std::size_t>(proc.PVN()) + 1, 0);
   for (int m = 0; m < set.VarN(); ++m) {
     const int32_t n = set.VarID[static_cast<std::size_t>(m)];
-    if (n >= 1 && n <= proc.PVN() && set.Essential[static_cast<std::size_t>(m)]) essential[static_cast<std::size_t>(n)] = 1;
+    if (n >= 1 && n <= proc.PVN() && set.Essential[static_cast<std::size_t>(m)])
+      essential[static_cast<std::size_t>(n)] = 1;
   }
   for (VarSetGrid g : {kMVGrid, kCVGrid, kCVCalcGrid, kPOVGrid, kDVGrid})
-    page.grids.push_back(BuildGrid(proc, set, g, group[static_cast<std::size_t>(TabOfGrid(g))], colour_mode, essential));
+    page.grids.push_back(
+        BuildGrid(proc, set, g, group[static_cast<std::size_t>(TabOfGrid(g))], colour_mode, essential));
   return page;
 }
 

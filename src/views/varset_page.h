@@ -33,6 +33,7 @@ std::vector<Column> VarSetColumns(VarSetGrid grid, int group);
 // "Значимость" the essential list; the number editor on "LL", "HL", "Уставка" and the three move
 // limits, none while the set is Inactive, on a CV's "LL"/"HL" only in LIM and "Уставка" only in SV.
 // Whether the role lets an editor open is the console's check when it opens.
-PageSnapshot BuildVarSetPage(const TProcessor& proc, const TVarSet& set, bool colour_mode, std::array<int, 2> group);
+PageSnapshot BuildVarSetPage(const TProcessor& proc, const TVarSet& set, bool colour_mode,
+                             std::array<int, 2> group);
 
 }  // namespace velmora::views

@@ -71,13 +71,16 @@ TEST_F(ConsoleViewTest, DoubleClickThatSelectsNothingChangesNothing) {
       {"economic-function page", 4, 0},
   };
   for (const Case& c : cases) {
-    if (c.node < 0) ShowAppOverview(view);
-    else Click(c.node);
+    if (c.node < 0)
+      ShowAppOverview(view);
+    else
+      Click(c.node);
     const int kind = ctx.SelKind, app_n = ctx.CurApp, proc_n = ctx.CurProc, element = ctx.SelNumber;
     const Page front = view.front;
     EXPECT_FALSE(DoubleClickRow(view, ctx, table, c.row)) << c.what;
     EXPECT_EQ(view.front, front) << c.what;
-    EXPECT_EQ(std::tie(ctx.SelKind, ctx.CurApp, ctx.CurProc, ctx.SelNumber), std::tie(kind, app_n, proc_n, element))
+    EXPECT_EQ(std::tie(ctx.SelKind, ctx.CurApp, ctx.CurProc, ctx.SelNumber),
+              std::tie(kind, app_n, proc_n, element))
         << c.what;
   }
 }

@@ -102,9 +102,12 @@ TEST_F(NodeTableTest, SelectingAProcessorThatDoesNotExistLeavesNoCurrentProcesso
 }
 
 TEST(PageOfKindTest, EachKindShowsItsPage) {
-  const std::pair<int, Page> cases[] = {{kSelApplication, Page::ApplicationRT}, {kSelProcessor, Page::ProcRT},
-                                        {kSelVarSet, Page::VarSetRT},         {kSelEF, Page::EstSheet},
-                                        {0, Page::FirstSheet},                {4, Page::FirstSheet}};
+  const std::pair<int, Page> cases[] = {{kSelApplication, Page::ApplicationRT},
+                                        {kSelProcessor, Page::ProcRT},
+                                        {kSelVarSet, Page::VarSetRT},
+                                        {kSelEF, Page::EstSheet},
+                                        {0, Page::FirstSheet},
+                                        {4, Page::FirstSheet}};
   for (const auto& [kind, page] : cases) EXPECT_EQ(PageOfKind(kind), page) << kind;
 }
 

@@ -1,12 +1,12 @@
 // Tests of the page builders: number formats, overview and application pages, colours by mode, the
 // message strip and the start page.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <unistd.h>
 
 #include "history/unitUserLog.h"
 #include "model/version.h"
@@ -35,7 +35,7 @@ TEST(FixedTextTest, ThreeDecimalsAfterAtMostTenSignificantDigits) {
       {-0.0, "0,000"},
       {12.5, "12,500"},
       {-0.125, "-0,125"},
-      {2.0005, "2,001"},      // halves away from zero on the shortest form, not the binary value
+      {2.0005, "2,001"},  // halves away from zero on the shortest form, not the binary value
       {-2.0005, "-2,001"},
       {1.0004999, "1,000"},
       {0.0005, "0,001"},
@@ -70,12 +70,16 @@ TEST_F(PagesTest, OverviewCountsTheApplicationsAndShowsOneRowEach) {
   EXPECT_EQ(page.title, "Загружено приложений: 2");
   ASSERT_EQ(page.grids.size(), 1u);
   const Grid& g = page.grids[0];
-  EXPECT_EQ(g.columns, (std::vector<Column>{{"Имя", 150}, {"Описание", 450}, {"Статус", 150}, {"Активный режим", 150},
+  EXPECT_EQ(g.columns, (std::vector<Column>{{"Имя", 150},
+                                            {"Описание", 450},
+                                            {"Статус", 150},
+                                            {"Активный режим", 150},
                                             {"Запрашиваемый режим", 150}}));
   ASSERT_EQ(g.rows.size(), 2u);
   EXPECT_EQ(Texts(g.rows[0]),
             (std::vector<std::string>{"Установка", "Колонна К-1", "Активно", "Active", "Standby"}));
-  EXPECT_EQ(Texts(g.rows[1]), (std::vector<std::string>{"Приложение 2", "", "Выключено", "Inactive", "Inactive"}));
+  EXPECT_EQ(Texts(g.rows[1]),
+            (std::vector<std::string>{"Приложение 2", "", "Выключено", "Inactive", "Inactive"}));
   EXPECT_EQ(g.rows[0][4].editor, EditorKind::ModeList);
   EXPECT_EQ(BuildAppOverview(TContext{}, false).title, "Загружено приложений: 0");
 }
@@ -103,8 +107,8 @@ TEST_F(PagesTest, ApplicationPageHeaderAndProcessorRows) {
                                             {"KPI", 80},
                                             {"Inital Req", 80}}));
   ASSERT_EQ(g.rows.size(), 2u);
-  EXPECT_EQ(Texts(g.rows[0]),
-            (std::vector<std::string>{"P1", "Ректификация", "Включен", "Active", "Inactive", "87,654", "--"}));
+  EXPECT_EQ(Texts(g.rows[0]), (std::vector<std::string>{"P1", "Ректификация", "Включен", "Active", "Inactive",
+                                                        "87,654", "--"}));
   EXPECT_EQ(Texts(g.rows[1])[5], "0,000");
 }
 
@@ -150,11 +154,10 @@ TEST_F(PagesTest, ElementRowsFollowTheirModeOnlyInColourMode) {
 }
 
 TEST(MessageStripTest, ColumnsAndRowsNewestFirst) {
-  EXPECT_EQ(MessageStripColumns(), (std::vector<Column>{{"Время", 150},
-                                                        {"Событие", 150},
-                                                        {"Пользователь", 150},
-                                                        {"Объект", 150},
-                                                        {"Комментарий", 0}}));
+  EXPECT_EQ(
+      MessageStripColumns(),
+      (std::vector<Column>{
+          {"Время", 150}, {"Событие", 150}, {"Пользователь", 150}, {"Объект", 150}, {"Комментарий", 0}}));
   const fs::path dir = fs::temp_directory_path() / ("velmora-strip-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   {
@@ -167,10 +170,10 @@ TEST(MessageStripTest, ColumnsAndRowsNewestFirst) {
     const Grid g = MessageStripGrid(log.Rows());
     EXPECT_EQ(g.columns, MessageStripColumns());
     ASSERT_EQ(g.rows.size(), 2u);
-    EXPECT_EQ(Texts(g.rows[0]), (std::vector<std::string>{log.Rows()[0].time, "AccidentAllOff", "Operator", "Programm",
-                                                          "Аварийная остановка!"}));
-    EXPECT_EQ(Texts(g.rows[1]), (std::vector<std::string>{log.Rows()[1].time, "AppLoad", "Operator", "Programm",
-                                                          "Загружено приложение: Установка"}));
+    EXPECT_EQ(Texts(g.rows[0]), (std::vector<std::string>{log.Rows()[0].time, "AccidentAllOff", "Operator",
+                                                          "Programm", "Аварийная остановка!"}));
+    EXPECT_EQ(Texts(g.rows[1]), (std::vector<std::string>{log.Rows()[1].time, "AppLoad", "Operator",
+                                                          "Programm", "Загружено приложение: Установка"}));
     EXPECT_NE(g.rows[0][0].text, g.rows[1][0].text);
   }
   fs::remove_all(dir);

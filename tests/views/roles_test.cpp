@@ -74,7 +74,8 @@ TEST(RolesTest, CurrentAccountIsThisProcessUser) {
 
 class SettingsFileTest : public ::testing::Test {
  protected:
-  SettingsFileTest() : path_(fs::temp_directory_path() / ("velmora-console-" + std::to_string(::getpid()) + ".conf")) {}
+  SettingsFileTest()
+      : path_(fs::temp_directory_path() / ("velmora-console-" + std::to_string(::getpid()) + ".conf")) {}
   ~SettingsFileTest() override { fs::remove(path_); }
 
   void Write(const std::string& text, mode_t mode) {
@@ -88,7 +89,8 @@ class SettingsFileTest : public ::testing::Test {
 
 TEST_F(SettingsFileTest, LineNamesTheGroupsWhenOnlyTheOwnerMayWrite) {
   if (::geteuid() != 0) GTEST_SKIP() << "the file must be owned by root";
-  Write("# station settings\n\n  # admin-groups=nobody\nadmin-groups= plant-admins ,engineers,\r\nother=1\n", 0644);
+  Write("# station settings\n\n  # admin-groups=nobody\nadmin-groups= plant-admins ,engineers,\r\nother=1\n",
+        0644);
   EXPECT_EQ(Groups(), (std::vector<std::string>{"plant-admins", "engineers"}));
   Write("admin-groups=\n", 0600);
   EXPECT_EQ(Groups(), std::vector<std::string>{});
@@ -115,7 +117,8 @@ TEST_F(SettingsFileTest, DefaultsWhenTheFileDoesNotCount) {
   EXPECT_EQ(Groups(), DefaultAdministratorGroups()) << "owned by another user";
   fs::remove(path_);
   EXPECT_EQ(Groups(), DefaultAdministratorGroups()) << "missing";
-  EXPECT_EQ(AdministratorGroups(fs::temp_directory_path().string()), DefaultAdministratorGroups()) << "a folder";
+  EXPECT_EQ(AdministratorGroups(fs::temp_directory_path().string()), DefaultAdministratorGroups())
+      << "a folder";
 }
 
 class SwitchRoleTest : public ::testing::Test {

@@ -57,14 +57,20 @@ TEST_F(VarSetPageTest, HeaderAndOneRowPerMemberOfEachRoleInRoleListOrder) {
 
 TEST_F(VarSetPageTest, ColumnsOfEachGridAndGroup) {
   using Captions_ = std::vector<std::string>;
-  const Captions_ state{"Ед.Изм.", "Статус", "Активный режим", "Запрашиваемый режим", "Установившийся режим",
-                        "Значимость", "Время ожидания (Значимость)"};
+  const Captions_ state{"Ед.Изм.",
+                        "Статус",
+                        "Активный режим",
+                        "Запрашиваемый режим",
+                        "Установившийся режим",
+                        "Значимость",
+                        "Время ожидания (Значимость)"};
   const auto with = [](Captions_ head, const Captions_& tail) {
     head.insert(head.begin(), {"Имя", "Описание"});
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
   };
-  const Captions_ cv_tuning = with({"Постоянная времени фильтра", "Время усреднения", "Kd", "Приоритет CV"}, {});
+  const Captions_ cv_tuning =
+      with({"Постоянная времени фильтра", "Время усреднения", "Kd", "Приоритет CV"}, {});
   struct Case {
     VarSetGrid grid;
     int group;
@@ -173,7 +179,7 @@ TEST_F(VarSetPageTest, LimitAndSetpointTextColoursByDirection) {
     Colour limits, setpoint;
   };
   const Case cases[] = {
-      {kCV, kOptLim, kBlack, kGrey}, {kCV, kOptSV, kGrey, kBlack}, {kCV, kOptMin, kGrey, kGrey},
+      {kCV, kOptLim, kBlack, kGrey}, {kCV, kOptSV, kGrey, kBlack},   {kCV, kOptMin, kGrey, kGrey},
       {kCV, kOptMax, kGrey, kGrey},  {kMV, kOptMin, kBlack, kBlack},
   };
   for (const Case& c : cases) {
@@ -181,7 +187,8 @@ TEST_F(VarSetPageTest, LimitAndSetpointTextColoursByDirection) {
     p1->var(n).OptimizationDirect = c.direction;
     Members({n});
     const PageSnapshot page = Build();
-    const std::vector<int> grids = c.role == kCV ? std::vector<int>{kCVGrid, kCVCalcGrid} : std::vector<int>{kMVGrid};
+    const std::vector<int> grids =
+        c.role == kCV ? std::vector<int>{kCVGrid, kCVCalcGrid} : std::vector<int>{kMVGrid};
     for (int g : grids) {
       const Grid& grid = page.grids[g];
       const std::size_t row = grid.rows.size() - 1;
@@ -196,10 +203,9 @@ TEST_F(VarSetPageTest, LimitAndSetpointTextColoursByDirection) {
 }
 
 TEST_F(VarSetPageTest, StatusIconAndHintInTheFirstCell) {
-  const std::tuple<uint8_t, CellIcon> cases[] = {{0, CellIcon::None},      {1, CellIcon::None},
-                                                 {2, CellIcon::Warning},   {7, CellIcon::Warning},
-                                                 {100, CellIcon::Warning}, {101, CellIcon::Message},
-                                                 {102, CellIcon::Message}};
+  const std::tuple<uint8_t, CellIcon> cases[] = {
+      {0, CellIcon::None},      {1, CellIcon::None},      {2, CellIcon::Warning},  {7, CellIcon::Warning},
+      {100, CellIcon::Warning}, {101, CellIcon::Message}, {102, CellIcon::Message}};
   std::vector<int> vars;
   for (const auto& [status, icon] : cases) {
     vars.push_back(Var(kDV));
