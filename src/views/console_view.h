@@ -25,7 +25,8 @@ struct ConsoleView {
   std::array<int, 2> paramGroup{0, 0};
 };
 
-// Brings the page of the selected node to the front (the start page when nothing is selected).
+// Brings the page of the selected node to the front (the start page when nothing is selected) and
+// restores the "Параметры" header text.
 void ShowSelection(ConsoleView& view, const TContext& ctx);
 // The status bar double click: the header text cleared, the start page in front.
 void ShowStartPage(ConsoleView& view);
@@ -38,7 +39,10 @@ void ShowAppOverview(ConsoleView& view);
 // Returns false (nothing changes) for a row or page that selects nothing.
 bool DoubleClickRow(ConsoleView& view, TContext& ctx, const NodeTable& table, int row);
 
-// The snapshot of the page in front, built from the records.
+// The snapshot of the page in front, built from the records: the start text on the start page
+// whatever is selected; the overview; the selected application's or variable set's page (a snapshot
+// holding only `page` when the selection names none); for the pages not built yet, `page` and the
+// selected element's name as `title`.
 PageSnapshot BuildFrontPage(const TContext& ctx, const ConsoleView& view);
 
 }  // namespace velmora::views

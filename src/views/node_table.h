@@ -10,7 +10,8 @@
 
 namespace velmora::views {
 
-// One tree node: its kind (kSelApplication, kSelProcessor, kSelVarSet, kSelEF), its numbers, its
+// One tree node: its kind (kSelApplication, kSelProcessor, kSelVarSet, kSelEF), its numbers (proc
+// and element 0 where they do not apply; element is the set or function number), its
 // caption, its depth (0 application, 1 processor, 2 set or function) and its element's ActMode,
 // which with the kind picks the icon.
 struct NodeEntry {
@@ -36,6 +37,10 @@ int FindNode(const NodeTable& table, int kind, int app, int proc, int element);
 // A click on a node: its entry becomes the selection (the current processor follows only when the
 // entry's processor number is positive). An index outside the table (an empty tree) does nothing.
 void ClickNode(TContext& ctx, const NodeTable& table, int index);
+
+// Makes (kind, app, proc, element) the console's selection; the current processor follows only when
+// proc is positive (a processor that does not exist gives none).
+void SelectEntry(TContext& ctx, int kind, int app, int proc, int element);
 
 // The node that shows the current selection; -1 when nothing is selected or the node is gone.
 int SelectedNode(const TContext& ctx, const NodeTable& table);

@@ -63,7 +63,8 @@ UserAccount CurrentAccount();
 // Administrator groups from a station-wide settings file: a line "admin-groups=a,b" names them.
 // The file counts only when root owns it and nobody else may write it (the role is an access
 // right, so a user must not be able to name his own group); otherwise, or when the file or the
-// line is missing, the defaults hold.
+// line is missing, the defaults hold. Blank lines and lines starting with "#" are skipped; an empty
+// list leaves root the only Administrator.
 std::vector<std::string> AdministratorGroups(const std::string& settings_file = "/etc/velmora/console.conf");
 
 // Records a switch from `from` to `to` (UserChange with "Пользователь" and the Russian names) and

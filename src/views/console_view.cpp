@@ -1,0 +1,92 @@
+// Navigation between the pages and the snapshot of the page in front.
+#include "views/console_view.h"
+
+#include "views/application_page.h"
+#include "views/frame_texts.h"
+#include "views/overview_page.h"
+#include "views/varset_page.h"
+
+namespace velmora::views {
+namespace {
+
+const TProcessor* SelectedProcessor(const TContext& ctx) {
+  const TApp* app = ctx.apps.find(ctx.CurApp);
+  return app ? app->processors.find(ctx.CurProc) : nullptr;
+}
+
+// The name of the selected element for a page not built here yet.
+std::string SelectedName(const TContext& ctx, Page page) {
+  const TProcessor* proc = SelectedProcessor(ctx);
+  if (!proc) return {};
+  if (page == Page::VarSetRT) {
+    const TVarSet* set = proc->varsets.find(ctx.SelNumber);
+    return set ? set->name : std::string();
+  }
+  if (page == Page::EstSheet) {
+    const TEF* ef = proc->efs.find(ctx.SelNumber);
+    return ef ? ef->name : std::string();
+  }
+  return proc->name;
+}
+
+}  // namespace
+
+void ShowSelection(ConsoleView& view, const TContext& ctx) {
+  view.front = ctx.apps.valid(ctx.CurApp) ? PageOfKind(ctx.SelKind) : Page::FirstSheet;
+  view.pagesHeader = std::string(kPagesHeader);
+}
+
+void ShowStartPage(ConsoleView& view) {
+  view.pagesHeader.clear();
+  view.front = Page::FirstSheet;
+}
+
+void ShowAppOverview(ConsoleView& view) { view.front = Page::AppOverview; }
+
+bool DoubleClickRow(ConsoleView& view, TContext& ctx, const NodeTable& table, int row) {
+  if (row < 0) return false;
+  const int n = row + 1;
+  int index = -1;
+  switch (view.front) {
+    case Page::AppOverview:
+      index = FindNode(table, kSelApplication, n, 0, 0);
+      break;
+    case Page::ApplicationRT:
+      index = FindNode(table, kSelProcessor, ctx.CurApp, n, 0);
+      break;
+    case Page::ProcRT:
+      index = FindNode(table, kSelVarSet, ctx.CurApp, ctx.CurProc, n);
+      break;
+    default:
+      return false;
+  }
+  if (index < 0) return false;
+  ClickNode(ctx, table, index);
+  ShowSelection(view, ctx);
+  return true;
+}
+
+PageSnapshot BuildFrontPage(const TContext& ctx, const ConsoleView& view) {
+  PageSnapshot page;
+  page.page = view.front;
+  switch (view.front) {
+    case Page::FirstSheet:
+      page.text = StartPageText();
+      return page;
+    case Page::AppOverview:
+      return BuildAppOverview(ctx, view.colourMode);
+    case Page::ApplicationRT:
+      if (const TApp* app = ctx.apps.find(ctx.CurApp)) return BuildApplicationPage(*app, view.colourMode);
+      return page;
+    case Page::VarSetRT:
+      if (const TProcessor* proc = SelectedProcessor(ctx))
+        if (const TVarSet* set = proc->varsets.find(ctx.SelNumber))
+          return BuildVarSetPage(*proc, *set, view.colourMode, view.paramGroup);
+      return page;
+    default:
+      page.title = SelectedName(ctx, view.front);
+      return page;
+  }
+}
+
+}  // namespace velmora::views
