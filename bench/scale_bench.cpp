@@ -19,7 +19,7 @@
 #include "engine/auto_activation.h"
 #include "engine/plant_steps.h"
 #include "engine/project_file.h"
-#include "engine/u1app_cycle.h"
+#include "engine/station.h"
 #include "history/unitUserLog.h"
 #include "model/u1file.h"
 #include "trends/classPage.h"
@@ -181,25 +181,21 @@ class CountingNotifier final : public Notifier {
 // The running station with every application loaded from its project file.
 struct FullSystem {
   fs::path dir = fs::temp_directory_path() / fmt::format("velmora-scale-{}", ::getpid());
-  TContext ctx;
   ManualClock clock{TimePoint{} + std::chrono::hours(24 * 365 * 56)};
   CountingNotifier notifier;
   FixedPrompt prompt{ArchiveChoice::CreateNew};
-  std::unique_ptr<TUserLog> log;
-  std::unique_ptr<PlantSteps> steps;
   std::unique_ptr<Station> station;
   AutoActivation activation;
   long long ticks = 0;
 
+  TContext& ctx() { return station->ctx; }
+  const TContext& ctx() const { return station->ctx; }
+
   FullSystem() {
     fs::remove_all(dir);
     fs::create_directories(dir);
-    log = std::make_unique<TUserLog>(clock, dir / "applog.log");
-    steps = std::make_unique<PlantSteps>(PlantPorts{ctx, clock, notifier});
-    station =
-        std::make_unique<Station>(Station{ctx, clock, notifier, prompt, *log, *steps, false, {}, false});
-    activation = AutoActivation(log.get(), &notifier);
-    StartUp(*station);
+    station = std::make_unique<Station>(StationSetup{clock, notifier, prompt, dir});
+    activation = AutoActivation(&station->log, &notifier);
     for (int a = 1; a <= kApps; ++a) {
       TApp app;
       app.name = fmt::format("App{}", a);
@@ -212,14 +208,12 @@ struct FullSystem {
       }
       const fs::path file = dir / fmt::format("app{}.flt", a);
       WriteProjectFile(app, file, TrendsFileHooks());
-      ProjectFileOptions opts;
-      opts.workDir = dir;
-      LoadApplication(*station, file, opts);
+      station->Load(file);
     }
     // The processors come into service one after another, so their minutes are spread over the
     // ticks: about 7 cycles a tick.
     int n = 0;
-    for (TApp& app : ctx.apps)
+    for (TApp& app : ctx().apps)
       for (TProcessor& proc : app.processors) proc.StepCountdown = 1 + (n++ % proc.ProcPeriodSteps);
   }
   ~FullSystem() { fs::remove_all(dir); }
@@ -228,15 +222,15 @@ struct FullSystem {
   double Tick() {
     clock.Advance(std::chrono::seconds(1));
     const auto start = std::chrono::steady_clock::now();
-    activation.BeforeTick(ctx);
-    velmora::Tick(*station);
+    activation.BeforeTick(ctx());
+    station->Tick();
     ++ticks;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
 
   long long TrendPoints() const {
     long long n = 0;
-    for (const TApp& app : ctx.apps)
+    for (const TApp& app : ctx().apps)
       for (const TProcessor& proc : app.processors)
         for (const TPage& page : proc.trends.pages)
           for (const auto& t : page.variables)
@@ -245,7 +239,7 @@ struct FullSystem {
   }
   long long TimingPoints() const {
     long long n = 0;
-    for (const TApp& app : ctx.apps)
+    for (const TApp& app : ctx().apps)
       for (const TProcessor& proc : app.processors)
         for (const auto& series : proc.diag.SeriesList) n += static_cast<long long>(series.size());
     return n;
@@ -259,7 +253,7 @@ struct FullSystem {
 
   int ActiveProcessors() const {
     int n = 0;
-    for (const TApp& app : ctx.apps)
+    for (const TApp& app : ctx().apps)
       for (const TProcessor& proc : app.processors) n += proc.ActMode == kModeActive;
     return n;
   }

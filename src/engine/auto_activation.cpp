@@ -53,14 +53,14 @@ void AutoActivation::BeforeTick(TContext& ctx) {
     bool asked = false;
     if (app.ActMode != kModeActive) {
       // Inactive -> Standby on the first request, Standby -> Active on the second.
-      if ((app.ActMode == kModeInactive && FirstTime(&app)) ||
-          (app.ActMode == kModeStandby && app_asked_twice_.insert(&app).second))
+      if ((app.ActMode == kModeInactive && FirstTime(app.id)) ||
+          (app.ActMode == kModeStandby && app_asked_twice_.insert(app.id.value()).second))
         Audited([&](TUserLog* log) { RequestAppMode(app, kModeActive, log); });
       continue;
     }
     for (auto& proc : app.processors) {
       if (proc.ActMode != kModeActive) {
-        if (proc.ActMode == kModeInactive && FirstTime(&proc)) {
+        if (proc.ActMode == kModeInactive && FirstTime(proc.id)) {
           Audited([&](TUserLog* log) { RequestProcessorMode(app, proc, kModeActive, log); });
           asked = true;
         }
@@ -68,13 +68,13 @@ void AutoActivation::BeforeTick(TContext& ctx) {
       }
       // The console records no change of an economic function's mode.
       for (auto& ef : proc.efs)
-        if (FirstTime(&ef) && ef.ReqMode != kModeActive) {
+        if (FirstTime(ef.id) && ef.ReqMode != kModeActive) {
           ef.ReqMode = kModeActive;
           asked = true;
         }
       for (auto& set : proc.varsets) {
         if (set.ActMode != kModeActive) {
-          if (set.ActMode == kModeInactive && FirstTime(&set)) {
+          if (set.ActMode == kModeInactive && FirstTime(set.id)) {
             Audited([&](TUserLog* log) { RequestVarSetMode(app, proc, set, kModeActive, log); });
             asked = true;
           }
@@ -82,13 +82,13 @@ void AutoActivation::BeforeTick(TContext& ctx) {
         }
         // The set's own switch has asked for its members but the MVs, which wait for a request.
         for (int m = 0; m < set.VarN(); ++m)
-          if (TVar* v = proc.vars.find(set.VarID[m]); v && FirstTime(v) && v->ReqMode != kModeActive) {
+          if (TVar* v = proc.vars.find(set.VarID[m]); v && FirstTime(v->id) && v->ReqMode != kModeActive) {
             Audited([&](TUserLog* log) { RequestVariableMode(app, proc, *v, kModeActive, log); });
             asked = true;
           }
       }
     }
-    if (asked || started || AnyPending(app) || !started_.insert(&app).second) continue;
+    if (asked || started || AnyPending(app) || !started_.insert(app.id.value()).second) continue;
     started = true;
     app.NeedsInit = true;
     for (auto& proc : app.processors) proc.OptFirstRun = true;

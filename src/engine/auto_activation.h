@@ -1,6 +1,7 @@
 // Brings a loaded project into service without a screen, as an operator would, one request at a time.
 #pragma once
 
+#include <cstdint>
 #include <set>
 
 #include "model/ports.h"
@@ -34,15 +35,17 @@ class AutoActivation {
   void AskAgain();
 
  private:
-  bool FirstTime(const void* element) { return asked_.insert(element).second; }
+  bool FirstTime(const ElementId& element) { return asked_.insert(element.value()).second; }
   template <class Request>
   void Audited(Request request);
 
   TUserLog* log_ = nullptr;
   Notifier* notifier_ = nullptr;
-  std::set<const void*> asked_;
-  std::set<const TApp*> app_asked_twice_;
-  std::set<const TApp*> started_;
+  // By the elements' identities (ElementId values): a record made later at a freed address is a new
+  // element.
+  std::set<uint64_t> asked_;
+  std::set<uint64_t> app_asked_twice_;
+  std::set<uint64_t> started_;
 };
 
 }  // namespace velmora

@@ -11,8 +11,7 @@
 #include "control/opt_log.h"
 #include "engine/auto_activation.h"
 #include "engine/plant_steps.h"
-#include "engine/project_file.h"
-#include "engine/u1app_cycle.h"
+#include "engine/station.h"
 #include "model/constcnv.h"
 #include "model/date_text.h"
 #include "model/number_text.h"
@@ -99,11 +98,10 @@ int RunHeadless(const HeadlessRunOptions& opts, std::ostream& out, std::ostream&
   ManualClock simulated(std::chrono::time_point_cast<std::chrono::seconds>(wall.now()));
   const Clock& clock = opts.fast ? static_cast<const Clock&>(simulated) : wall;
 
-  TContext ctx;
   StreamNotifier notifier(out, err);
   FixedPrompt prompt(opts.archiveChoice);
-  TUserLog log(clock, opts.workDir / "applog.log");
-  PlantSteps steps(PlantPorts{ctx, clock, notifier});
+  Station st(StationSetup{clock, notifier, prompt, opts.workDir});
+  TContext& ctx = st.ctx;
   std::ofstream optlog_file;
   std::unique_ptr<StreamOptLog> optlog;
   if (!opts.optLog.empty()) {
@@ -113,15 +111,11 @@ int RunHeadless(const HeadlessRunOptions& opts, std::ostream& out, std::ostream&
       return 1;
     }
     optlog = std::make_unique<StreamOptLog>(optlog_file);
-    steps.optlog = optlog.get();
+    st.Plant()->optlog = optlog.get();
   }
-  Station st{ctx, clock, notifier, prompt, log, steps, false, {}, false};
-  StartUp(st);
 
   try {
-    ProjectFileOptions file_opts;
-    file_opts.workDir = opts.workDir;
-    if (LoadApplication(st, opts.project, file_opts) == 0) {
+    if (st.Load(opts.project) == 0) {
       err << opts.project.string() << ": the project was given up at the archive comparison\n";
       return 1;
     }
@@ -130,7 +124,7 @@ int RunHeadless(const HeadlessRunOptions& opts, std::ostream& out, std::ostream&
     return 1;
   }
 
-  AutoActivation activation(&log, &notifier);
+  AutoActivation activation(&st.log, &notifier);
   auto next = std::chrono::steady_clock::now();
   for (long long tick = 0; opts.ticks < 0 || tick < opts.ticks; ++tick) {
     if (opts.stop && opts.stop->load()) break;
@@ -145,7 +139,7 @@ int RunHeadless(const HeadlessRunOptions& opts, std::ostream& out, std::ostream&
       if (opts.activate) activation.AskAgain();
     }
     if (opts.activate) activation.BeforeTick(ctx);
-    Tick(st);
+    st.Tick();
     PrintCycles(ctx, clock.now(), out);
   }
   PrintRunReport(ctx, out);

@@ -40,15 +40,12 @@ ProcessorPlace Locate(TContext& ctx, const TProcessor& proc) {
 
 void PlantSteps::SwitchApplicationModes(TContext& ctx) { SwitchApplications(ctx, switching); }
 
-void PlantSteps::SwitchProcessorModes(TContext& ctx, TApp& app, TProcessor& proc) {
+void PlantSteps::SwitchProcessorModes(TContext&, TApp& app, TProcessor& proc) {
   const uint8_t before = proc.ActMode;
   SwitchProcessorAndContents(app, proc, switching);
   // The counters count consecutive cycles of an Active processor: a processor that was not Active
   // (whose status stage did not count) starts afresh.
-  if (before != kModeActive || proc.ActMode != kModeActive) {
-    const ProcessorPlace place = Locate(ctx, proc);
-    statusCounters.Reset(place.a, place.p);
-  }
+  if (before != kModeActive || proc.ActMode != kModeActive) statusCounters.Reset(proc);
 }
 
 PlantSteps::PlantSteps(PlantPorts ports)
@@ -86,7 +83,7 @@ void PlantSteps::RefreshLinkValues(TProcessor&) {
 
 void PlantSteps::DetermineStatus(TContext& ctx, TProcessor& proc) {
   const ProcessorPlace place = Locate(ctx, proc);
-  velmora::DetermineStatus(*place.app, proc, statusCounters.At(place.a, place.p), switching);
+  velmora::DetermineStatus(*place.app, proc, statusCounters.At(proc), switching);
 }
 void PlantSteps::StepModel(TContext& ctx, TProcessor& proc, TTuning& model) {
   velmora::StepModel(model, proc, ctx.ModelTimeStep);

@@ -55,8 +55,10 @@ class PlantSteps : public CycleSteps {
 
   // Mode switching's messages and the stale tree icons, which the console redraws and clears.
   ModeSwitching switching;
-  // The status stage's cycle counters of every processor.
+  // The status stage's cycle counters of every processor, by the processor's identity.
   StatusCounters statusCounters;
+  // Drops what the steps keep for a processor that is being removed.
+  void Forget(const TProcessor& proc) { statusCounters.Forget(proc); }
   // The value column of the console's link list, as the last write stage left it.
   const std::vector<std::string>& LinkValues() const { return link_values_; }
   // The plants the "sim:" servers of this station run.

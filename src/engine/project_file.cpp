@@ -81,12 +81,14 @@ void SetEverythingInactive(TApp& app) {
 }
 
 // The steps of opening that follow the read, with the application already in the context.
-bool Prepare(Station& st, TApp& app, const std::filesystem::path& file, const ProjectFileOptions& opts) {
+bool Prepare(Station& st, int n, const std::filesystem::path& file, const ProjectFileOptions& opts) {
   TContext& ctx = st.ctx;
+  TApp& app = ctx.apps[n];
   TProcessor* first = app.processors.find(1);
-  ctx.CurProc = ctx.CycleProc = first ? 1 : 0;
-  ctx.CurProcessor = ctx.CycleProcessor = first;
-  ctx.SelKind = kSelApplication;
+  // The new application is current with its node selected; processor 1 is the console's and the cycle's.
+  Select(ctx, kSelApplication, n, first ? 1 : 0, n);
+  ctx.CycleProc = first ? 1 : 0;
+  ctx.CycleProcessor = first;
   for (TProcessor& proc : app.processors) {
     proc.opc.reset();
     proc.OpcBuilt = false;
@@ -163,12 +165,11 @@ int LoadApplication(Station& st, const std::filesystem::path& file, const Projec
   AfterRead(*read);
 
   const ContextSnapshot before(ctx);
-  TApp& app = ctx.apps.Append(std::move(read));
+  ctx.apps.Append(std::move(read));
   const int n = ctx.AppN();
-  ctx.CurApp = n;
   bool kept = false;
   try {
-    kept = Prepare(st, app, file, opts);
+    kept = Prepare(st, n, file, opts);
   } catch (...) {
     RemoveApplication(ctx, n);
     before.Restore(ctx);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -69,18 +70,21 @@ class Station {
   // Saves application n to its file; under a new name (returns the path written).
   void Save(int n);
   std::filesystem::path SaveAs(int n, const std::filesystem::path& chosen);
-  // Closes application n (Inactive or Standby only; an Active one is refused with
-  // kCloseActiveRefused): logs AppDelete, removes it and leaves no pointer to it anywhere.
+  // Closes application n (Inactive or Standby only; an Active one is refused with CloseRefused and
+  // stays as it is): logs AppDelete, removes it and leaves no pointer to it anywhere (selection,
+  // cycle context, status counters). std::out_of_range for a number that names no application.
   void Close(int n);
   // One tick of the scheduler.
   void Tick();
-  // "Обновить OPC" of one processor: rebuilds and reconnects its OPC objects now.
+  // "Обновить OPC" of one processor: rebuilds and reconnects its OPC objects now. On substituted
+  // steps the refresh is requested for the processor's next cycle instead.
   void RefreshOpc(int app, int proc);
   // Every application, processor, set, economic function and variable Inactive at once, bypassing
   // the switching rules; AccidentAllOff is recorded. Does nothing without applications.
   void EmergencyStop();
-  // Runs an operator command between ticks (never inside one). An exception it throws is written to
-  // the audit log and the notifier and does not escape; returns false then.
+  // Runs an operator command between ticks; inside a tick it is refused (returns false, nothing
+  // runs). An exception it throws is written to the audit log (event Other, its text) and to the
+  // notifier and does not escape; returns false then.
   bool Run(const std::function<void(Station&)>& command);
 
  private:
@@ -89,5 +93,27 @@ class Station {
 
 // The message of a close refused because the application is Active.
 inline constexpr std::string_view kCloseActiveRefused = "Нельзя закрыть приложение в режиме Active!";
+
+// A close refused because the application is Active; what() is kCloseActiveRefused.
+class CloseRefused : public std::runtime_error {
+ public:
+  CloseRefused() : std::runtime_error(std::string(kCloseActiveRefused)) {}
+};
+
+// The emergency stop as the button runs it: does nothing without applications; otherwise asks
+// kEmergencyStopQuestion through the station's prompt and stops everything on yes. The event is
+// recorded whatever the answer. Returns whether it stopped. (A console that asks the question
+// itself calls Station::EmergencyStop on yes and LogEmergencyStop on no.)
+inline constexpr std::string_view kEmergencyStopQuestion = "Остановить все приложения?";
+bool AskEmergencyStop(Station& st);
+// Records AccidentAllOff "Аварийная остановка!" (a file error goes to the notifier).
+void LogEmergencyStop(Station& st);
+
+// Removes variable var of processor proc of application app, with what refers to it by number:
+// its trends, the links' and watchdog links' variable numbers (a link to it loses its variable),
+// the links of the application's other processors that read from it, the sets' member numbers.
+// The OPC items, which hold variable numbers, are released and rebuilt by the processor's next
+// cycle; the functions and models take the new numbers when the application is next initialised.
+void RemoveVariable(Station& st, TApp& app, TProcessor& proc, int var);
 
 }  // namespace velmora

@@ -30,21 +30,25 @@ bool KeepsInactiveStatus(uint8_t s) {
 
 }  // namespace
 
-ProcessorStatusCounters& StatusCounters::At(int app, int proc) {
-  if (app < 1 || app > kMaxApplications || proc < 1 || proc > kMaxProcessors)
-    throw std::out_of_range("status counters: no processor " + std::to_string(proc) + " of application " +
-                            std::to_string(app));
-  return counters_[static_cast<std::size_t>((app - 1) * kMaxProcessors + (proc - 1))];
+const ProcessorStatusCounters* StatusCounters::Find(const TProcessor& proc) const {
+  const auto it = counters_.find(proc.id.value());
+  return it == counters_.end() ? nullptr : &it->second;
 }
 
 void CheckSetsWithoutMV(TApp& app, TProcessor& proc, ProcessorStatusCounters& counters, ModeSwitching& sw) {
   if (proc.ActMode != kModeActive) {
-    counters.noMV.fill(0);
+    counters.noMV.clear();
     return;
   }
-  for (int s = 1; s <= proc.VSN() && s <= kMaxVarSets; ++s) {
+  // Counters of sets that are gone are dropped.
+  std::erase_if(counters.noMV, [&](const auto& entry) {
+    for (const TVarSet& set : proc.varsets)
+      if (set.id.value() == entry.first) return false;
+    return true;
+  });
+  for (int s = 1; s <= proc.VSN(); ++s) {
     TVarSet& set = proc.varsets[s];
-    uint8_t& counter = counters.noMV[static_cast<std::size_t>(s - 1)];
+    uint8_t& counter = counters.NoMV(set);
     // Only consecutive Active cycles count: a set that is not Active starts afresh.
     if (set.ActMode != kModeActive || AnyMVActive(proc, set)) {
       counter = 0;

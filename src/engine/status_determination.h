@@ -1,8 +1,8 @@
 // Status determination: the status stage of a processor cycle, its order and its counters.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <unordered_map>
 
 #include "engine/unitSwitchMode.h"
 #include "model/u1app.h"
@@ -14,22 +14,31 @@ namespace velmora {
 inline constexpr int kNoMVCycles = 5;
 inline constexpr int kNoSetCycles = 5;
 
-// The cycle counters of one processor: its no-set counter and the no-MV counter of each set number.
+// The cycle counters of one processor: its no-set counter and the no-MV counter of each set, by the
+// set's identity (a set keeps its counter when the sets before it are removed).
 struct ProcessorStatusCounters {
   uint8_t noSet = 0;
-  std::array<uint8_t, kMaxVarSets> noMV{};
+  std::unordered_map<uint64_t, uint8_t> noMV;  // by ElementId value
+
+  uint8_t& NoMV(const TVarSet& set) { return noMV[set.id.value()]; }
 };
 
-// The counters of every application and processor number; they live while the station runs and are
-// not saved.
+// The counters of every processor, by its identity: they follow the processor when applications or
+// processors before it are removed, and a processor made later (even at a freed address) starts at
+// zero. They live while the station runs and are not saved.
 class StatusCounters {
  public:
-  // Counters of processor p of application a; std::out_of_range outside 1..20.
-  ProcessorStatusCounters& At(int app, int proc);
-  void Reset(int app, int proc) { At(app, proc) = {}; }
+  // The counters of proc, zero the first time.
+  ProcessorStatusCounters& At(const TProcessor& proc) { return counters_[proc.id.value()]; }
+  // The counters of proc, or null when it has none yet.
+  const ProcessorStatusCounters* Find(const TProcessor& proc) const;
+  void Reset(const TProcessor& proc) { At(proc) = {}; }
+  // Drops the counters of a processor that is being removed.
+  void Forget(const TProcessor& proc) { counters_.erase(proc.id.value()); }
+  int size() const { return static_cast<int>(counters_.size()); }
 
  private:
-  std::array<ProcessorStatusCounters, kMaxApplications * kMaxProcessors> counters_{};
+  std::unordered_map<uint64_t, ProcessorStatusCounters> counters_;  // by ElementId value
 };
 
 // The whole stage, in order: sets without MVs, processor without sets, base statuses, MV watchdogs,

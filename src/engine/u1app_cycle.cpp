@@ -69,8 +69,7 @@ void RunTick(Station& st) {
 void StartUp(Station& st) {
   TContext& ctx = st.ctx;
   ctx.apps.Clear();
-  ctx.CurApp = ctx.CurProc = ctx.SelKind = ctx.SelNumber = 0;
-  ctx.CurProcessor = nullptr;
+  ClearSelection(ctx);
   ctx.CycleApp = ctx.CycleProc = 0;
   ctx.CycleProcessor = nullptr;
   ctx.FirstCalc = true;

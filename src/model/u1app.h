@@ -32,6 +32,7 @@ struct TApp {
   uint8_t ActMode = 1;  // Inactive
   uint8_t ReqMode = 1;
   bool NeedsInit = false;
+  ElementId id;  // run-time identity, not saved
 
   int ProcN() const { return processors.size(); }
   TProcessor& proc(int n) { return processors[n]; }
@@ -65,11 +66,26 @@ struct TContext {
   TApp* CurrentApp() { return apps.find(CurApp); }
 };
 
+// Sets the console's selection in one step: the application and processor numbers, the kind of the
+// selected element and its number. The current processor follows the numbers when a processor is
+// given (proc > 0), as a click on a processor's node or below it does; a click on an application
+// node keeps it. Numbers that name no application (or no processor of it) clear the selection and
+// the current processor, so the numbers and the reference never disagree.
+void Select(TContext& ctx, int kind, int app, int proc, int element);
+// Clears the selection: nothing current.
+void ClearSelection(TContext& ctx);
+// The processor the selection's numbers name, or null.
+TProcessor* SelectedProcessor(TContext& ctx);
+
 // Appends an application named "Приложение N" and makes it current; refused with CapacityError
 // when 20 exist. Returns its number.
 int CreateApplication(TContext& ctx);
-// Removes application n with everything it holds and closes the gap; the selection follows.
+// Removes application n with everything it holds and closes the gap; the selection follows (it is
+// cleared when it was inside n) and no context reference is left to anything of n.
 void RemoveApplication(TContext& ctx, int n);
+// Removes processor p of application a and closes the gap; the selection and the cycle context
+// follow in the same way.
+void RemoveProcessor(TContext& ctx, int a, int p);
 // Inserts a processor at position pos with its defaults; it gets the application's next Order.
 TProcessor& AddProcessor(TApp& app, int pos);
 // Processor Order by number (0 for an absent number) and number by Order (0 when absent; last match).

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/element_id.h"
 #include "model/u1expr_record.h"
 
 namespace velmora {
@@ -36,6 +37,7 @@ struct TEF {
   double output = 0;
   uint8_t typ = kEFLinear;
   TExpression expression;
+  ElementId id;  // run-time identity, not saved
 
   int PVNum() const { return static_cast<int>(PVID.size()); }
 };

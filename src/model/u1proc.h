@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/collection.h"
+#include "model/element_id.h"
 #include "model/history_records.h"
 #include "model/link_records.h"
 #include "model/trend_records.h"
@@ -92,6 +93,7 @@ struct TProcessor {
   bool OpcBuilt = false;
   bool OpcRefreshRequest = true;
   TTrends trends;
+  ElementId id;  // run-time identity, not saved
 
   int PVN() const { return vars.size(); }
   int VSN() const { return varsets.size(); }

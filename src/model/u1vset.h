@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "model/element_id.h"
+
 namespace velmora {
 
 struct TProcessor;
@@ -28,6 +30,7 @@ struct TVarSet {
   uint8_t ReqMode = 0;
   double KPIVS = 0;
   uint8_t VSEssential = 0;
+  ElementId id;  // run-time identity, not saved
 
   int VarN() const { return static_cast<int>(VarID.size()); }
   int CVN() const { return static_cast<int>(CV.size()); }

@@ -8,6 +8,7 @@
 
 #include "model/catalogue.h"
 #include "model/constcnv.h"
+#include "model/element_id.h"
 
 namespace velmora {
 
@@ -116,6 +117,7 @@ struct TVar {
   uint8_t WDAction = kWDIgnore;
   int32_t HighRateCount = 0;  // consecutive cycles with a change above deviationHi
   int32_t LowRateCount = 0;   // consecutive cycles with a change below deviationLow
+  ElementId id;  // run-time identity, not saved
 };
 
 using TPVar = TVar*;

@@ -37,17 +37,13 @@ TEST(ReopenAfterRun, ArchivesReadBackAndTrendsLoadFromThem) {
 
   // Reopening the project: asked about the archive with rows, the operator keeps it; its header is the
   // project's, so it stays as it is and the trends are read from it.
-  TContext ctx;
   SystemClock clock;
   RecordingNotifier notifier;
   FixedPrompt prompt(ArchiveChoice::Keep);
-  TUserLog log(clock, copy.dir() / "applog.log");
-  PlantSteps steps(PlantPorts{ctx, clock, notifier});
-  Station st{ctx, clock, notifier, prompt, log, steps, false, {}, false};
-  ProjectFileOptions opts;
-  opts.workDir = copy.dir();
+  Station st(StationSetup{clock, notifier, prompt, copy.dir()});
+  const TContext& ctx = st.ctx;
   const std::string archived = ReadBytes(copy.Archive("Column"));
-  const int n = LoadApplication(st, copy.Project(), opts);
+  const int n = st.Load(copy.Project());
   ASSERT_EQ(n, 1);
   EXPECT_EQ(ReadBytes(copy.Archive("Column")), archived);
   const TProcessor& column = ctx.apps[n].proc(1);

@@ -2,6 +2,7 @@
 #include "engine/auto_activation.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "plant_fixture.h"
@@ -140,6 +141,23 @@ TEST_F(AutoActivationTest, AskingAgainBringsBackWhatWasSwitchedOffAndStartsAgain
   }
   EXPECT_EQ(V(mv).ActMode, kModeActive);
   EXPECT_EQ(starts, 1);
+}
+
+// What was asked is remembered per element, not per address: a variable made where a removed one
+// lived (as an allocator hands a freed block to the next record) is a new element and is asked for.
+TEST_F(AutoActivationTest, AVariableMadeWhereAnotherWasIsAskedFor) {
+  Run(8);
+  ASSERT_EQ(V(mv).ActMode, kModeActive);
+  TVar& slot = V(mv);
+  const int32_t order = slot.Order;
+  std::destroy_at(&slot);
+  std::construct_at(&slot);
+  InitVarDefaults(slot);
+  slot.role = kMV;
+  slot.Order = order;
+  slot.ActMode = slot.ReqMode = kModeInactive;
+  Run(4);
+  EXPECT_EQ(V(mv).ActMode, kModeActive);
 }
 
 TEST_F(AutoActivationTest, RequestsAreRecordedAsTheConsoleRecordsThem) {

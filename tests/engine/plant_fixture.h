@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,22 @@
 namespace velmora::testing {
 
 // Application "A" (Active) with processor "P" (Active); everything added is Active unless said.
+// Built in its own context, or in a station's.
 class Plant {
+ private:
+  struct Owned {
+    TContext ctx;
+    RecordingNotifier notifier;
+  };
+  std::unique_ptr<Owned> owned_;
+
  public:
-  Plant() {
+  Plant() : owned_(std::make_unique<Owned>()), ctx(owned_->ctx), notifier(owned_->notifier) { Build(); }
+  Plant(TContext& context, RecordingNotifier& messages) : ctx(context), notifier(messages) { Build(); }
+  Plant(const Plant&) = delete;
+  Plant& operator=(const Plant&) = delete;
+
+  void Build() {
     CreateApplication(ctx);
     app = &ctx.apps[1];
     app->name = "A";
@@ -69,50 +83,53 @@ class Plant {
     return static_cast<int>(std::count(notifier.messages.begin(), notifier.messages.end(), text));
   }
 
-  TContext ctx;
-  RecordingNotifier notifier;
+  TContext& ctx;
+  RecordingNotifier& notifier;
   ModeSwitching sw{notifier};
   TApp* app = nullptr;
   TProcessor* proc = nullptr;
 };
 
-// The plant run by a station with PlantSteps: one tick is one processor cycle (period 1 tick).
-class StationPlant : public Plant {
- public:
-  StationPlant()
+// A station with PlantSteps in a fresh folder, made before the records it runs.
+class PlantStation {
+ protected:
+  PlantStation()
       : dir_(std::filesystem::temp_directory_path() /
              ("velmora-station-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
               TestFolderName())),
         clock_(TimePoint{}),
-        log_(clock_, (std::filesystem::create_directories(dir_), dir_ / "applog.log")),
-        steps(PlantPorts{ctx, clock_, notifier}),
-        station{ctx, clock_, notifier, prompt_, log_, steps, false, {}, false} {
+        station((std::filesystem::create_directories(dir_), StationSetup{clock_, station_notifier_, prompt_, dir_})) {}
+  ~PlantStation() { std::filesystem::remove_all(dir_); }
+
+  std::filesystem::path dir_;
+  ManualClock clock_;
+  RecordingNotifier station_notifier_;
+  FixedPrompt prompt_;
+
+ public:
+  Station station;
+};
+
+// The plant run by a station with PlantSteps: one tick is one processor cycle (period 1 tick). The
+// records are built in the station's context; the station's messages are the plant's notifier's.
+class StationPlant : public PlantStation, public Plant {
+ public:
+  StationPlant() : Plant(station.ctx, station_notifier_), steps(*station.Plant()) {
     ctx.FirstCalc = false;
-    ctx.CurApp = 1;
-    ctx.CurProc = 1;
-    ctx.CurProcessor = proc;
+    Select(ctx, kSelProcessor, 1, 1, 1);
   }
-  ~StationPlant() { std::filesystem::remove_all(dir_); }
 
   void Ticks(int n) {
-    for (int i = 0; i < n; ++i) Tick(station);
+    for (int i = 0; i < n; ++i) station.Tick();
   }
-  TUserLog& AuditLog() { return log_; }
+  TUserLog& AuditLog() { return station.log; }
   std::vector<std::string> Logged() const {
     std::vector<std::string> out;
-    for (const auto& row : log_.Rows()) out.insert(out.begin(), row.message);
+    for (const auto& row : station.log.Rows()) out.insert(out.begin(), row.message);
     return out;
   }
 
- private:
-  std::filesystem::path dir_;
-  ManualClock clock_;
-  FixedPrompt prompt_;
-  TUserLog log_;
-
- public:
-  PlantSteps steps;
-  Station station;
+  PlantSteps& steps;
 };
 
 }  // namespace velmora::testing

@@ -50,11 +50,11 @@ class ControllerStepsTest : public ::testing::Test, protected testing::StationPo
     ef.OutputOrder = proc_->var(3).Order;
     ef.ActMode = ef.ReqMode = kModeActive;
     ctx_.FirstCalc = false;
-    ctx_.CurApp = 1;
+    Select(ctx_, kSelApplication, 1, 0, 1);
   }
 
   PlantSteps steps_;
-  Station st_;
+  Station& st_;
   TProcessor* proc_ = nullptr;
 };
 

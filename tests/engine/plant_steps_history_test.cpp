@@ -3,6 +3,7 @@
 
 #include "engine/archive_labs.h"
 #include "engine/plant_steps.h"
+#include "engine/station.h"
 #include "engine/u1app_cycle.h"
 #include "history/archive_fixture.h"
 #include "history/archive_query.h"
@@ -17,10 +18,8 @@ class PlantHistoryTest : public ArchiveTest {
  protected:
   void SetUp() override {
     ArchiveTest::SetUp();
-    log_ = std::make_unique<TUserLog>(clock_, dir_ / "applog.log");
-    steps_ = std::make_unique<PlantSteps>(PlantPorts{ctx_, clock_, notifier_});
-    st_ = std::make_unique<Station>(
-        Station{ctx_, clock_, notifier_, prompt_, *log_, *steps_, false, {}, false});
+    st_ = std::make_unique<Station>(StationSetup{clock_, notifier_, prompt_, dir_});
+    TContext& ctx_ = st_->ctx;
     TApp& app = ctx_.apps[CreateApplication(ctx_)];
     app.name = "A";
     app.ActMode = app.ReqMode = kModeActive;
@@ -32,16 +31,13 @@ class PlantHistoryTest : public ArchiveTest {
   }
   std::vector<std::string> Logged() const {
     std::vector<std::string> out;
-    for (const auto& row : log_->Rows()) out.push_back(row.message);
+    for (const auto& row : st_->log.Rows()) out.push_back(row.message);
     return out;
   }
 
-  TContext ctx_;
   ManualClock clock_{At(2026, 12, 12, 9, 0, 0)};
   RecordingNotifier notifier_;
   FixedPrompt prompt_;
-  std::unique_ptr<TUserLog> log_;
-  std::unique_ptr<PlantSteps> steps_;
   std::unique_ptr<Station> st_;
   TProcessor* proc_ = nullptr;
 };
@@ -50,7 +46,7 @@ TEST_F(PlantHistoryTest, EveryCycleAppendsARowAndSamplesTheTrends) {
   addTrend(proc_->trends.pages[7], &proc_->var(1), "", "", "ProcValue", 0);
   for (int i = 0; i < 3; ++i) {
     proc_->var(1).ProcValue = i;
-    Tick(*st_);
+    st_->Tick();
     clock_.Advance(std::chrono::seconds(1));
   }
   EXPECT_TRUE(Logged().empty()) << ::testing::PrintToString(Logged());
@@ -64,7 +60,7 @@ TEST_F(PlantHistoryTest, EveryCycleAppendsARowAndSamplesTheTrends) {
 TEST_F(PlantHistoryTest, LabLookUpReadsTheArchive) {
   for (int i = 0; i < 3; ++i) {
     proc_->var(1).ProcValue = 10 + i * 0.5;
-    Tick(*st_);
+    st_->Tick();
     clock_.Advance(std::chrono::seconds(1));
   }
   ArchiveLabs labs;
@@ -78,7 +74,7 @@ TEST_F(PlantHistoryTest, LabLookUpReadsTheArchive) {
 TEST_F(PlantHistoryTest, FailuresAreLoggedAsTheirStages) {
   addTrend(proc_->trends.pages[1], &proc_->var(1), "", "", "name", 0);
   init(proc_->archive, dir_ / "missing", "P", *proc_);
-  Tick(*st_);
+  st_->Tick();
   EXPECT_EQ(Logged(), (std::vector<std::string>{"Ошибка при загрузке значений графика процессора:A/P!",
                                                 "Ошибка записи в архив процессора:A/P!"}));
 }

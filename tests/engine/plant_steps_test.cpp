@@ -107,7 +107,7 @@ class PlantCycleTest : public ::testing::Test, protected testing::StationPorts {
     proc_->WDServerID = 1;
     proc_->IsAliveTag = "WD.IsAlive";
     proc_->ItIsAliveTag = "WD.ItIsAlive";
-    ctx_.CurProcessor = proc_;
+    Select(ctx_, kSelProcessor, 1, 1, 1);
   }
 
   void Link(int var, const std::string& tag, uint8_t dir) {
@@ -136,7 +136,7 @@ class PlantCycleTest : public ::testing::Test, protected testing::StationPorts {
   }
 
   StepsWithWatchdogChecks steps_;
-  Station st_;
+  Station& st_;
   TProcessor* proc_ = nullptr;
   int mv_ = 0, cv_ = 0;
 };
@@ -243,10 +243,10 @@ TEST_F(PlantCycleTest, LinkValuesFollowTheConsolesProcessor) {
   TProcessor& other = AddProcessor(ctx_.apps[1], 2);
   TVarLink& l = AddLink(other, 1);
   l.ReadText = "x";
-  ctx_.CurProcessor = &other;
+  Select(ctx_, kSelProcessor, 1, 2, 2);
   Cycle();
   EXPECT_EQ(steps_.LinkValues(), std::vector<std::string>{"x"});
-  ctx_.CurProcessor = nullptr;
+  ClearSelection(ctx_);
   Cycle();
   EXPECT_TRUE(steps_.LinkValues().empty());
 }

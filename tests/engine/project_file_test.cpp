@@ -89,7 +89,7 @@ class ProjectFileTest : public ::testing::Test, protected testing::StationPorts 
   }
 
   RecordingSteps steps_;
-  Station st_;
+  Station& st_;
   ProjectFileOptions opts_;
 };
 

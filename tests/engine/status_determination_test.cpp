@@ -44,7 +44,7 @@ TEST_F(StatusTest, ASetWithoutMVsAndThenItsProcessorAreSwitchedOffOnTheirFifthCy
   EXPECT_EQ(p.S(s).ReqMode, I);
   EXPECT_EQ(p.S(s).status, kVarSetNoMV);
   EXPECT_EQ(p.V(pov).ActMode, I);
-  EXPECT_EQ(counters.noMV[0], 0);
+  EXPECT_EQ(counters.NoMV(p.S(s)), 0);
   for (int cycle = 2; cycle <= 4; ++cycle) {
     Cycle();
     ASSERT_EQ(p.proc->ActMode, A) << cycle;
@@ -66,14 +66,14 @@ TEST_F(StatusTest, AnActiveMVResetsTheNoMVCount) {
   const int s = p.Set({mv, cv});
   ControlPair(s, mv, cv);
   for (int cycle = 0; cycle < 3; ++cycle) Cycle();
-  EXPECT_EQ(counters.noMV[0], 0);
+  EXPECT_EQ(counters.NoMV(p.S(s)), 0);
   p.V(mv).ActMode = I;
   p.V(mv).varStatus = kVarStatusOff;
   for (int cycle = 0; cycle < 4; ++cycle) Cycle();
-  EXPECT_EQ(counters.noMV[0], 4);
+  EXPECT_EQ(counters.NoMV(p.S(s)), 4);
   p.V(mv).ActMode = A;
   Cycle();
-  EXPECT_EQ(counters.noMV[0], 0);
+  EXPECT_EQ(counters.NoMV(p.S(s)), 0);
   EXPECT_EQ(p.S(s).ActMode, A);
 }
 
@@ -107,17 +107,28 @@ TEST_F(StatusTest, CountersWaitWhileTheProcessorIsInStandby) {
   EXPECT_EQ(p.proc->ActMode, S);
 }
 
-TEST(StatusCountersTest, AreHeldPerApplicationAndProcessorNumber) {
+TEST(StatusCountersTest, AreHeldPerProcessorAndSetWhereverTheyStand) {
+  TApp app;
+  TProcessor& first = AddProcessor(app, 1);
+  TProcessor& second = AddProcessor(app, 2);
+  TVarSet& gone = AddVarSet(second, 1);
+  TVarSet& kept = AddVarSet(second, 2);
   StatusCounters c;
-  c.At(1, 2).noSet = 3;
-  c.At(20, 20).noMV[19] = 4;
-  EXPECT_EQ(c.At(1, 1).noSet, 0);
-  EXPECT_EQ(c.At(1, 2).noSet, 3);
-  EXPECT_EQ(c.At(20, 20).noMV[19], 4);
-  c.Reset(1, 2);
-  EXPECT_EQ(c.At(1, 2).noSet, 0);
-  EXPECT_THROW(c.At(0, 1), std::out_of_range);
-  EXPECT_THROW(c.At(1, 21), std::out_of_range);
+  c.At(first).noSet = 3;
+  c.At(second).NoMV(kept) = 4;
+  c.At(second).NoMV(gone) = 2;
+  second.varsets.Remove(1);
+  c.Forget(first);
+  app.processors.Remove(1);
+  // The second processor, now number 1, keeps its own counters; its remaining set keeps its count.
+  EXPECT_EQ(c.At(app.proc(1)).noSet, 0);
+  EXPECT_EQ(c.At(app.proc(1)).NoMV(app.proc(1).varsets[1]), 4);
+  // A processor made in the first one's place starts at zero.
+  TProcessor& fresh = AddProcessor(app, 1);
+  EXPECT_EQ(c.Find(fresh), nullptr);
+  EXPECT_EQ(c.At(fresh).noSet, 0);
+  c.Reset(app.proc(2));
+  EXPECT_EQ(c.At(app.proc(2)).noMV.size(), 0u);
 }
 
 // ---- Base statuses ----
@@ -567,12 +578,12 @@ TEST(StatusCycleTest, TheStationRunsTheStageWithItsCountersAndSwitching) {
   p.Ticks(1);  // fifth cycle without an Active MV
   EXPECT_EQ(p.S(s).ActMode, I);
   EXPECT_EQ(p.S(s).status, kVarSetNoMV);
-  EXPECT_EQ(p.steps.statusCounters.At(1, 1).noSet, 1);
+  EXPECT_EQ(p.steps.statusCounters.At(*p.proc).noSet, 1);
   p.proc->ReqMode = I;  // switched off and on: the processor's count starts afresh
   p.Ticks(1);
   p.proc->ReqMode = A;
   p.Ticks(1);
-  EXPECT_EQ(p.steps.statusCounters.At(1, 1).noSet, 1);
+  EXPECT_EQ(p.steps.statusCounters.At(*p.proc).noSet, 1);
   EXPECT_TRUE(p.Logged().empty()) << p.Logged().front();
 }
 

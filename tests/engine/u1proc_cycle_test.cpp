@@ -92,13 +92,12 @@ class CycleTest : public ::testing::Test, protected testing::StationPorts {
     for (int i = 0; i < 3; ++i) AddVariable(proc);
     AddVarSet(proc, 1);
     ctx_.FirstCalc = false;
-    ctx_.CurProc = 1;
-    ctx_.CurProcessor = &proc;
+    Select(ctx_, kSelProcessor, 1, 1, 1);
     return proc;
   }
 
   ScriptedSteps steps_;
-  Station st_;
+  Station& st_;
 };
 
 struct StageFailure {
@@ -201,7 +200,7 @@ TEST_F(CycleTest, CountdownRunsTheCycleEveryPeriodAndLabelsTheSecondsLeft) {
 
 TEST_F(CycleTest, CountdownLabelHiddenWithoutCurrentProcessor) {
   MakeRunningProcessor();
-  ctx_.CurProc = 0;
+  Select(ctx_, kSelApplication, 1, 0, 1);
   Tick(st_);
   EXPECT_FALSE(st_.countdownVisible);
 }
@@ -294,7 +293,7 @@ TEST_F(CycleTest, ATickArrivingDuringATickIsSkipped) {
 
 TEST_F(CycleTest, NothingHappensWithoutACurrentApplication) {
   MakeRunningProcessor();
-  ctx_.CurApp = 0;
+  ClearSelection(ctx_);
   Tick(st_);
   EXPECT_TRUE(steps_.calls.empty());
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "model/constcnv.h"
 #include "model/processor_vars.h"
@@ -38,6 +39,55 @@ TEST(Applications, RemovalClosesTheGapAndMovesTheSelection) {
   EXPECT_EQ(ctx.CycleProcessor, nullptr);
   RemoveApplication(ctx, 2);
   EXPECT_EQ(ctx.CurApp, 0);
+}
+
+TEST(Selection, NumbersAndTheCurrentProcessorMoveTogether) {
+  TContext ctx;
+  CreateApplication(ctx);
+  CreateApplication(ctx);
+  AddProcessor(ctx.apps[2], 1);
+  TProcessor& p2 = AddProcessor(ctx.apps[2], 2);
+  Select(ctx, kSelVarSet, 2, 2, 4);
+  EXPECT_EQ(ctx.CurProcessor, &p2);
+  EXPECT_EQ(SelectedProcessor(ctx), &p2);
+  EXPECT_EQ(ctx.SelNumber, 4);
+  // An application node keeps the console's processor.
+  Select(ctx, kSelApplication, 1, 0, 1);
+  EXPECT_EQ(ctx.CurApp, 1);
+  EXPECT_EQ(ctx.CurProc, 0);
+  EXPECT_EQ(ctx.CurProcessor, &p2);
+  EXPECT_EQ(SelectedProcessor(ctx), nullptr);
+  // Numbers that name nothing clear it all.
+  const std::pair<int, int> invalid[] = {{3, 0}, {0, 0}, {2, 3}, {2, -1}};
+  for (const auto& [a, p] : invalid) {
+    Select(ctx, kSelProcessor, 2, 2, 2);
+    Select(ctx, kSelProcessor, a, p, 1);
+    EXPECT_EQ(ctx.CurApp + ctx.CurProc + ctx.SelKind + ctx.SelNumber, 0) << a << "/" << p;
+    EXPECT_EQ(ctx.CurProcessor, nullptr) << a << "/" << p;
+  }
+}
+
+TEST(Selection, FollowsItsProcessorOrLeavesARemovedOne) {
+  TContext ctx;
+  TApp& app = ctx.apps[CreateApplication(ctx)];
+  for (int p = 1; p <= 3; ++p) AddProcessor(app, p);
+  TProcessor& third = app.proc(3);
+  Select(ctx, kSelProcessor, 1, 3, 3);
+  ctx.CycleApp = 1;
+  ctx.CycleProc = 3;
+  ctx.CycleProcessor = &third;
+  RemoveProcessor(ctx, 1, 1);
+  EXPECT_EQ(ctx.CurProc, 2);
+  EXPECT_EQ(ctx.SelNumber, 2);
+  EXPECT_EQ(ctx.CurProcessor, &third);
+  EXPECT_EQ(ctx.CycleProc, 2);
+  RemoveProcessor(ctx, 1, 2);
+  EXPECT_EQ(ctx.CurApp, 1);
+  EXPECT_EQ(ctx.CurProc, 0);
+  EXPECT_EQ(ctx.SelKind, kSelApplication);
+  EXPECT_EQ(ctx.CurProcessor, nullptr);
+  EXPECT_EQ(ctx.CycleProc, 0);
+  EXPECT_EQ(ctx.CycleProcessor, nullptr);
 }
 
 TEST(Processors, OrderFollowsTheApplicationsCounter) {
