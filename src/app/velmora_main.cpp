@@ -22,17 +22,20 @@ int main(int argc, char** argv) {
                              QStringLiteral("DIR"), QStringLiteral("."));
   QCommandLineOption fast(QStringLiteral("fast"),
                           QStringLiteral("Ticks back to back, the clock advancing one second each (trials)."));
+  QCommandLineOption activate(QStringLiteral("activate"),
+                              QStringLiteral("Bring every element into service as the switching rules allow (trials)."));
   QCommandLineOption ticks(QStringLiteral("ticks"), QStringLiteral("Stop ticking after N ticks."), QStringLiteral("N"));
   QCommandLineOption screens(QStringLiteral("screens"),
                              QStringLiteral("After the ticks, save pictures of the pages to DIR and quit."),
                              QStringLiteral("DIR"));
-  cli.addOptions({workdir, fast, ticks, screens});
+  cli.addOptions({workdir, fast, activate, ticks, screens});
   cli.process(app);
 
   velmora::console::EngineOptions opts;
   opts.workDir = cli.value(workdir).toStdString();
   if (!cli.positionalArguments().isEmpty()) opts.project = cli.positionalArguments().first().toStdString();
   opts.fast = cli.isSet(fast);
+  opts.activate = cli.isSet(activate);
   if (cli.isSet(ticks)) {
     bool ok = false;
     opts.ticks = cli.value(ticks).toLongLong(&ok);

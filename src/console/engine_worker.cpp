@@ -29,14 +29,13 @@ void EngineWorker::Start() {
   station_->log.SetUser(views::RoleName(view_.role));
   if (!opts_.project.empty()) {
     try {
-      if (station_->Load(opts_.project) > 0) {
-        // A loaded application is the current one; the start page stays in front.
-        station_->ctx.SelKind = kSelApplication;
-      }
+      // A loaded application is the current one; the start page stays in front.
+      if (const int n = station_->Load(opts_.project); n > 0) Select(station_->ctx, kSelApplication, n, 0, 0);
     } catch (const std::exception& e) {
       notifier_->Message(e.what());
     }
   }
+  if (opts_.activate) activation_ = std::make_unique<AutoActivation>(&station_->log, notifier_.get());
   timer_ = new QTimer(this);
   timer_->setTimerType(Qt::PreciseTimer);
   connect(timer_, &QTimer::timeout, this, &EngineWorker::OnTimer);
@@ -46,6 +45,7 @@ void EngineWorker::Start() {
 
 void EngineWorker::Shutdown() {
   if (timer_) timer_->stop();
+  activation_.reset();
   station_.reset();  // every archive row and audit line is already whole on disk
   Q_EMIT stopped();
 }
@@ -78,6 +78,7 @@ void EngineWorker::OnTimer() {
   }
   if (manual_) manual_->Advance(std::chrono::seconds(1));
   try {
+    if (activation_) activation_->BeforeTick(station_->ctx);
     station_->Tick();
   } catch (const std::exception& e) {
     Report(std::string("Критическая ошибка! ") + e.what());

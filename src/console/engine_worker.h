@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "console/qt_ports.h"
+#include "engine/auto_activation.h"
 #include "engine/station.h"
 #include "views/console_view.h"
 #include "views/frame_snapshot.h"
@@ -22,6 +23,7 @@ struct EngineOptions {
   bool fast = false;                    // ticks back to back on a clock advancing one second each
   long long ticks = -1;                 // stop ticking after this many; -1 never
   int intervalMs = 1000;
+  bool activate = false;                // bring every element into service, as velmora-tool run --activate
   views::Role role = views::Role::Operator;
 };
 
@@ -62,6 +64,7 @@ class EngineWorker : public QObject {
   std::unique_ptr<QtNotifier> notifier_;
   std::unique_ptr<QtPrompt> prompt_;
   std::unique_ptr<Station> station_;
+  std::unique_ptr<AutoActivation> activation_;
   views::ConsoleView view_;
   std::size_t events_seen_ = 0;
   QTimer* timer_ = nullptr;

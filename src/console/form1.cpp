@@ -25,6 +25,7 @@
 
 #include "console/event_list_model.h"
 #include "console/formAbout.h"
+#include "console/node_icons.h"
 #include "console/node_tree_model.h"
 #include "console/qt_ports.h"
 #include "console/snapshot_page.h"
@@ -183,7 +184,7 @@ QWidget* MainWindow::BuildRightColumn() {
   pages_header_ = HeaderLabel(Q(views::kPagesHeader), header);
   row->addWidget(pages_header_, 1);
   tree_toggle_ = new QToolButton(header);
-  tree_toggle_->setArrowType(Qt::LeftArrow);
+  tree_toggle_->setIcon(ArrowIcon(Qt::LeftArrow, Qt::white));
   tree_toggle_->setAutoRaise(true);
   tree_toggle_->setToolTip(QStringLiteral("Скрыть или показать структуру"));
   connect(tree_toggle_, &QToolButton::clicked, this, [this] { SetTreeOpen(!left_column_->isVisible()); });
@@ -210,7 +211,7 @@ QWidget* MainWindow::BuildMessageStrip() {
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(0, 0, 0, 0);
   strip_toggle_ = new QToolButton(strip);
-  strip_toggle_->setArrowType(Qt::UpArrow);
+  strip_toggle_->setIcon(ArrowIcon(Qt::UpArrow, QColor(59, 91, 122)));
   strip_toggle_->setAutoRaise(true);
   strip_toggle_->setToolTip(QStringLiteral("Сообщения"));
   connect(strip_toggle_, &QToolButton::clicked, this, [this] { SetStripOpen(!strip_->isVisible()); });
@@ -229,6 +230,7 @@ QWidget* MainWindow::BuildMessageStrip() {
   strip_->setFixedHeight(views::kMessageStripHeight);
   strip_->hide();
   row->addWidget(strip_, 1);
+  row->addStretch(0);  // keeps the toggle at the left while the strip is folded
   return strip;
 }
 
@@ -276,12 +278,12 @@ SnapshotPage* MainWindow::frontPage() const { return static_cast<SnapshotPage*>(
 
 void MainWindow::SetStripOpen(bool open) {
   strip_->setVisible(open);
-  strip_toggle_->setArrowType(open ? Qt::DownArrow : Qt::UpArrow);
+  strip_toggle_->setIcon(ArrowIcon(open ? Qt::DownArrow : Qt::UpArrow, QColor(59, 91, 122)));
 }
 
 void MainWindow::SetTreeOpen(bool open) {
   left_column_->setVisible(open);
-  tree_toggle_->setArrowType(open ? Qt::LeftArrow : Qt::RightArrow);
+  tree_toggle_->setIcon(ArrowIcon(open ? Qt::LeftArrow : Qt::RightArrow, Qt::white));
 }
 
 void MainWindow::ApplyPermissions() {
@@ -388,14 +390,14 @@ void MainWindow::OnRoleChosen(int item) {
 
 void MainWindow::OnEmergencyStop() {
   if (!frame_ || frame_->applicationCount == 0) return;
-  const auto answer = QMessageBox::warning(this, Q(views::kEmergencyStopButton), Q(views::kEmergencyStopQuestion),
+  const auto answer = QMessageBox::warning(this, Q(views::kEmergencyStopButton), Q(kEmergencyStopQuestion),
                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
   const bool stop = answer == QMessageBox::Yes;
   Post([stop](Station& st, views::ConsoleView&) {
     if (stop)
       st.EmergencyStop();
     else
-      st.log.LogSystemMessage(log_event::AccidentAllOff, "Аварийная остановка!");
+      LogEmergencyStop(st);
   });
 }
 
@@ -409,7 +411,7 @@ void MainWindow::OnLoadApplication() {
   Post([path](Station& st, views::ConsoleView&) {
     if (st.ctx.apps.full()) return;
     try {
-      if (st.Load(path) > 0) st.ctx.SelKind = kSelApplication;
+      if (const int n = st.Load(path); n > 0) Select(st.ctx, kSelApplication, n, 0, 0);
     } catch (const ProjectFileError& e) {
       TellFailure(st, e);
     }

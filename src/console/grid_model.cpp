@@ -48,8 +48,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
       return cell.background.none ? QVariant() : QVariant(QBrush(ToQColor(cell.background)));
     case Qt::ForegroundRole:
       return cell.foreground.none ? QVariant() : QVariant(QBrush(ToQColor(cell.foreground)));
-    case Qt::ToolTipRole:
-      return cell.hint.empty() ? QVariant() : QVariant(Q(cell.hint));
+    case Qt::ToolTipRole:  // the hint, or the text itself where a narrow column cuts it
+      return cell.hint.empty() ? (cell.text.size() > 12 ? QVariant(Q(cell.text)) : QVariant()) : QVariant(Q(cell.hint));
     case Qt::DecorationRole:
       switch (cell.icon) {
         case views::CellIcon::Warning:

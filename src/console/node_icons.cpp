@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
 
 #include "model/u1app.h"
 
@@ -71,6 +72,24 @@ QIcon NodeIcon(int kind, std::uint8_t mode) {
   auto it = cache.find(key);
   if (it == cache.end()) it = cache.insert(key, QIcon(Draw(kind, mode)));
   return *it;
+}
+
+QIcon ArrowIcon(Qt::ArrowType direction, const QColor& colour) {
+  QPixmap pm(12, 12);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  QPolygonF tri;
+  switch (direction) {
+    case Qt::LeftArrow: tri << QPointF(9, 1) << QPointF(9, 11) << QPointF(2, 6); break;
+    case Qt::RightArrow: tri << QPointF(3, 1) << QPointF(3, 11) << QPointF(10, 6); break;
+    case Qt::UpArrow: tri << QPointF(1, 9) << QPointF(11, 9) << QPointF(6, 2); break;
+    default: tri << QPointF(1, 3) << QPointF(11, 3) << QPointF(6, 10); break;
+  }
+  p.drawPolygon(tri);
+  return QIcon(pm);
 }
 
 }  // namespace velmora::console

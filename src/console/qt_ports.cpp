@@ -5,9 +5,14 @@
 #include <QPushButton>
 #include <QThread>
 #include <QWidget>
+#include <QLoggingCategory>
 #include <QtDebug>
 
 namespace velmora::console {
+
+// Off unless asked for (QT_LOGGING_RULES="velmora.*.debug=true;velmora.*.info=true").
+Q_LOGGING_CATEGORY(lcList, "velmora.list", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcTrace, "velmora.trace", QtWarningMsg)
 
 PromptHost::PromptHost(QWidget* parent_window) : window_(parent_window) {}
 
@@ -51,9 +56,13 @@ void QtNotifier::Message(std::string_view text) {
                             Qt::QueuedConnection);
 }
 
-void QtNotifier::MessageList(std::string_view line) { qInfo().noquote() << Q(line); }
+void QtNotifier::MessageList(std::string_view line) {
+  lines_.emplace_back(line);
+  if (lines_.size() > kListLines) lines_.pop_front();
+  qCInfo(lcList).noquote() << Q(line);
+}
 
-void QtNotifier::Trace(std::string_view line) { qDebug().noquote() << Q(line); }
+void QtNotifier::Trace(std::string_view line) { qCDebug(lcTrace).noquote() << Q(line); }
 
 namespace {
 // Runs f on the host's thread and waits for its answer; the fallback when there is no host.

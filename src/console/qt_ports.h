@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <deque>
 #include <set>
+#include <string>
 
 #include "model/ports.h"
 
@@ -52,8 +54,13 @@ class QtNotifier final : public Notifier {
   void MessageList(std::string_view line) override;
   void Trace(std::string_view line) override;
 
+  // The latest message-list lines (OPC connections, lab values), oldest first; read on the engine thread.
+  const std::deque<std::string>& Lines() const { return lines_; }
+
  private:
+  static constexpr std::size_t kListLines = 1000;
   QPointer<PromptHost> host_;
+  std::deque<std::string> lines_;
 };
 
 // Prompt of the engine thread: blocks it until the UI thread answers, as a modal box would.

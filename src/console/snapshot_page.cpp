@@ -2,6 +2,8 @@
 #include "console/snapshot_page.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -96,8 +98,12 @@ void SnapshotPage::Apply(const views::PageSnapshot& s) {
     QHeaderView* h = tables_[g]->horizontalHeader();
     const auto& cols = models_[g]->grid().columns;
     h->setStretchLastSection(!cols.empty() && cols.back().width == 0);
+    // The widths are minimums: a caption wider than its column widens it rather than being cut.
+    const QFontMetrics fm(h->font());
     for (std::size_t c = 0; c < cols.size(); ++c)
-      if (cols[c].width > 0) h->resizeSection(static_cast<int>(c), cols[c].width);
+      if (cols[c].width > 0)
+        h->resizeSection(static_cast<int>(c),
+                         std::max(cols[c].width, fm.horizontalAdvance(Q(cols[c].caption)) + 16));
   }
 }
 

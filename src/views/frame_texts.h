@@ -13,7 +13,6 @@ inline constexpr std::string_view kColourModeCaption = "Цветной режи�
 inline constexpr std::string_view kTreeHeader = "Структура";
 inline constexpr std::string_view kPagesHeader = "Параметры";
 inline constexpr std::string_view kEmergencyStopButton = "Аварийная остановка";
-inline constexpr std::string_view kEmergencyStopQuestion = "Остановить все приложения?";
 inline constexpr std::string_view kStatusBarText = "Двойной щелчок по таблице открывает свойства выделенного элемента";
 inline constexpr std::string_view kAboutMenu = "О программе";
 inline constexpr std::string_view kRefreshError = "Ошибка обновления параметров!";

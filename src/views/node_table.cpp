@@ -28,21 +28,10 @@ int FindNode(const NodeTable& table, int kind, int app, int proc, int element) {
   return -1;
 }
 
-void SelectEntry(TContext& ctx, int kind, int app, int proc, int element) {
-  ctx.SelKind = kind;
-  ctx.CurApp = app;
-  ctx.CurProc = proc;
-  ctx.SelNumber = element;
-  if (proc > 0) {
-    TApp* a = ctx.apps.find(app);
-    ctx.CurProcessor = a ? a->processors.find(proc) : nullptr;
-  }
-}
-
 void ClickNode(TContext& ctx, const NodeTable& table, int index) {
   if (index < 0 || index >= static_cast<int>(table.size())) return;
   const NodeEntry& e = table[static_cast<std::size_t>(index)];
-  SelectEntry(ctx, e.kind, e.app, e.proc, e.element);
+  Select(ctx, e.kind, e.app, e.proc, e.element);
 }
 
 int SelectedNode(const TContext& ctx, const NodeTable& table) {

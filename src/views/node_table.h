@@ -38,10 +38,6 @@ int FindNode(const NodeTable& table, int kind, int app, int proc, int element);
 // entry's processor number is positive). An index outside the table (an empty tree) does nothing.
 void ClickNode(TContext& ctx, const NodeTable& table, int index);
 
-// Makes (kind, app, proc, element) the console's selection; the current processor follows only when
-// proc is positive (a processor that does not exist gives none).
-void SelectEntry(TContext& ctx, int kind, int app, int proc, int element);
-
 // The node that shows the current selection; -1 when nothing is selected or the node is gone.
 int SelectedNode(const TContext& ctx, const NodeTable& table);
 

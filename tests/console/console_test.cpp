@@ -2,6 +2,8 @@
 // strip, and a window that keeps answering while a server stalls the engine.
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
+#include <QToolButton>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTableView>
@@ -75,7 +77,8 @@ class ConsoleTest : public QObject {
     ClickEntry(c, 1);  // the first processor
     QCOMPARE(c.w().frontPage()->page(), views::Page::ProcRT);
     QCOMPARE(c.w().frame()->selectedNode, 1);
-    QVERIFY(c.w().countdown()->isVisibleTo(&c.w()));
+    // The label follows the selected processor from the next tick on.
+    QTRY_VERIFY_WITH_TIMEOUT(c.w().countdown()->isVisibleTo(&c.w()), 3000);
     QVERIFY(c.w().countdown()->text().startsWith(QStringLiteral("До обмена данными осталось ")));
 
     ClickEntry(c, 0);  // the application

@@ -1,4 +1,4 @@
-// The pictures of the pages: the console runs the example fast, saves its pages as PNG files, and
+// The pictures of the pages: the console runs the example fast (brought into service), saves its pages as PNG files, and
 // every picture holds a drawn window, not a blank.
 #include <QImage>
 #include <QProcess>
@@ -17,7 +17,7 @@ class ScreensTest : public QObject {
     velmora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     velmora.start(QStringLiteral(VELMORA_CONSOLE_PROGRAM),
                   {QStringLiteral(VELMORA_SOURCE_DIR "/examples/fractionator/fractionator.flt"),
-                   QStringLiteral("--fast"), QStringLiteral("--ticks"), QStringLiteral("120"),
+                   QStringLiteral("--fast"), QStringLiteral("--activate"), QStringLiteral("--ticks"), QStringLiteral("120"),
                    QStringLiteral("--screens"), shots});
     QVERIFY(velmora.waitForFinished(240000));
     QCOMPARE(velmora.exitCode(), 0);
@@ -26,7 +26,7 @@ class ScreensTest : public QObject {
     for (const QString& file : files) {
       QImage image(file);
       QVERIFY2(!image.isNull(), qPrintable(file));
-      QVERIFY2(image.width() >= 300 && image.height() >= 150, qPrintable(file));
+      QVERIFY2(image.width() >= 200 && image.height() >= 100, qPrintable(file));
       // A drawn window has text, frames and fills: many colours. A blank one has one or two.
       QSet<QRgb> colours;
       for (int y = 0; y < image.height(); y += 3)

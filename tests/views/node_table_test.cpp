@@ -83,22 +83,16 @@ TEST_F(NodeTableTest, SelectedNodeOfEveryNodeAfterItsClick) {
 
 TEST_F(NodeTableTest, SelectedNodeIgnoresNumbersTheKindDoesNotUse) {
   // A load makes the application current without clearing the processor number.
-  SelectEntry(ctx, kSelApplication, 1, 2, 0);
+  Select(ctx, kSelApplication, 1, 2, 0);
   EXPECT_EQ(SelectedNode(ctx, BuildNodeTable(ctx)), 0);
-  SelectEntry(ctx, kSelProcessor, 1, 2, 5);
+  Select(ctx, kSelProcessor, 1, 2, 5);
   EXPECT_EQ(SelectedNode(ctx, BuildNodeTable(ctx)), 5);
 }
 
 TEST_F(NodeTableTest, SelectedNodeIsGoneAfterItsElementIsRemoved) {
-  SelectEntry(ctx, kSelVarSet, 1, 1, 2);
+  Select(ctx, kSelVarSet, 1, 1, 2);
   p1->varsets.Remove(2);
   EXPECT_EQ(SelectedNode(ctx, BuildNodeTable(ctx)), -1);
-}
-
-TEST_F(NodeTableTest, SelectingAProcessorThatDoesNotExistLeavesNoCurrentProcessor) {
-  SelectEntry(ctx, kSelProcessor, 1, 1, 0);
-  SelectEntry(ctx, kSelProcessor, 1, 3, 0);
-  EXPECT_EQ(ctx.CurProcessor, nullptr);
 }
 
 TEST(PageOfKindTest, EachKindShowsItsPage) {
