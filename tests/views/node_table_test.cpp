@@ -53,11 +53,14 @@ TEST_F(NodeTableTest, ClickCopiesTheEntryAndTheProcessorFollowsOnlyForAPositiveN
 }
 
 TEST_F(NodeTableTest, ClickOutsideTheTableChangesNothing) {
+  const int kind = ctx.SelKind, app = ctx.CurApp, proc = ctx.CurProc;
+  const TProcessor* current = ctx.CurProcessor;
   for (int index : {-1, 6}) {
     ClickNode(ctx, BuildNodeTable(ctx), index);
-    EXPECT_EQ(ctx.SelKind, 0) << index;
-    EXPECT_EQ(ctx.CurApp, 0) << index;
-    EXPECT_EQ(ctx.CurProcessor, nullptr) << index;
+    EXPECT_EQ(ctx.SelKind, kind) << index;
+    EXPECT_EQ(ctx.CurApp, app) << index;
+    EXPECT_EQ(ctx.CurProc, proc) << index;
+    EXPECT_EQ(ctx.CurProcessor, current) << index;
   }
   TContext empty;
   ClickNode(empty, BuildNodeTable(empty), 0);
