@@ -1,15 +1,17 @@
 // Benchmark of the console's drawing side, offscreen: applying the largest page (a variable set of
 // 100 variables) to its widgets (goal under 10 ms), and from the start of `velmora FILE.flt` on the
-// example to the first painted window (goal under 1 s).
+// example to the first painted window (goal under 1 s), in process and as a whole program.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeView>
 
 #include "console/console_session.h"
+#include "console/first_paint.h"
 #include "console/snapshot_page.h"
 #include "full_station.h"
 #include "views/varset_page.h"
@@ -40,24 +42,15 @@ void BM_ApplyVarSetPage(benchmark::State& state) {
   page.show();
   page.Apply(a);
   QApplication::processEvents();
+  const bool paint = state.range(0) != 0;
   bool flip = false;
   for (auto _ : state) {
     page.Apply(flip ? a : b);
-    page.repaint();  // the paint the refresh causes, done now
+    if (paint) page.repaint();  // the paint the refresh causes, done now
     flip = !flip;
   }
 }
-BENCHMARK(BM_ApplyVarSetPage)->Unit(benchmark::kMillisecond);
-
-// Notes the first paint of the tree, which is drawn with the window's first frame.
-class FirstPaint : public QObject {
- public:
-  bool painted = false;
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) painted = true;
-    return false;
-  }
-};
+BENCHMARK(BM_ApplyVarSetPage)->ArgName("paint")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_StartToFirstPaintedWindow(benchmark::State& state) {
   App();
@@ -69,16 +62,11 @@ void BM_StartToFirstPaintedWindow(benchmark::State& state) {
     opts.workDir = work.path().toStdString();
     opts.project = VELMORA_SOURCE_DIR "/examples/fractionator/fractionator.flt";
     console::ConsoleSession session(opts, true);
-    FirstPaint probe;
-    session.window().tree()->viewport()->installEventFilter(&probe);
+    console::FirstPaintProbe probe(session.window());
     session.window().resize(1600, 900);
     session.window().show();
     session.Start();
-    // The project's frame drawn, then the paint that shows it.
-    while (!session.window().frame() || session.window().frame()->applicationCount == 0)
-      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    probe.painted = false;
-    while (!probe.painted) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    while (!probe.done()) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
     state.PauseTiming();
     session.Stop();
@@ -86,6 +74,29 @@ void BM_StartToFirstPaintedWindow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartToFirstPaintedWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The whole program: `velmora FILE.flt --quit-when-shown`, from the start of the process to its exit
+// after the first painted window (the exit is a few milliseconds of it).
+void BM_ProgramStartToFirstPaintedWindow(benchmark::State& state) {
+  App();
+  for (auto _ : state) {
+    QTemporaryDir work;
+    QProcess velmora;
+    velmora.setWorkingDirectory(work.path());
+    velmora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    velmora.start(QStringLiteral(VELMORA_CONSOLE_PROGRAM),
+                  {QStringLiteral(VELMORA_SOURCE_DIR "/examples/fractionator/fractionator.flt"),
+                   QStringLiteral("--quit-when-shown")});
+    if (!velmora.waitForFinished(30000) || velmora.exitCode() != 0) {
+      state.SkipWithError("velmora did not start and quit");
+      return;
+    }
+    state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
+  }
+}
+BENCHMARK(BM_ProgramStartToFirstPaintedWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "console/console_session.h"
+#include "console/first_paint.h"
 #include "console/screens.h"
 #include "views/roles.h"
 
@@ -28,7 +29,10 @@ int main(int argc, char** argv) {
   QCommandLineOption screens(QStringLiteral("screens"),
                              QStringLiteral("After the ticks, save pictures of the pages to DIR and quit."),
                              QStringLiteral("DIR"));
-  cli.addOptions({workdir, fast, activate, ticks, screens});
+  QCommandLineOption quit_when_shown(QStringLiteral("quit-when-shown"),
+                                     QStringLiteral("Quit once the window has been painted with the project in it "
+                                                    "(start-up timing)."));
+  cli.addOptions({workdir, fast, activate, ticks, screens, quit_when_shown});
   cli.process(app);
 
   velmora::console::EngineOptions opts;
@@ -65,6 +69,10 @@ int main(int argc, char** argv) {
     session.Stop();
     return files.isEmpty() ? 1 : 0;
   }
+  velmora::console::FirstPaintProbe probe(session.window());
+  if (cli.isSet(quit_when_shown))
+    QObject::connect(&probe, &velmora::console::FirstPaintProbe::painted, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
   session.window().showMaximized();
   session.Start();
   const int code = QApplication::exec();

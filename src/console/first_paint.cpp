@@ -1,0 +1,23 @@
+// The first-paint probe watches the tree's paint events.
+#include "console/first_paint.h"
+
+#include <QEvent>
+#include <QTreeView>
+
+#include "console/form1.h"
+
+namespace velmora::console {
+
+FirstPaintProbe::FirstPaintProbe(MainWindow& window) : window_(window) {
+  window_.tree()->viewport()->installEventFilter(this);
+}
+
+bool FirstPaintProbe::eventFilter(QObject*, QEvent* event) {
+  if (!done_ && event->type() == QEvent::Paint && window_.frame() && window_.frame()->applicationCount > 0) {
+    done_ = true;
+    Q_EMIT painted();
+  }
+  return false;
+}
+
+}  // namespace velmora::console
