@@ -2,6 +2,7 @@
 // starts empty.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QScreen>
 #include <QTextStream>
 #include <cstdio>
 
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
   if (cli.isSet(quit_when_shown))
     QObject::connect(&probe, &velmora::console::FirstPaintProbe::painted, &app, &QApplication::quit,
                      Qt::QueuedConnection);
+  // Sized to the screen first, so that it fills it even where no window manager maximises it.
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    session.window().resize(screen->availableGeometry().size());
   session.window().showMaximized();
   session.Start();
   const int code = QApplication::exec();

@@ -33,6 +33,7 @@
 #include "model/constcnv.h"
 #include "model/u1file.h"
 #include "views/frame_texts.h"
+#include "views/console_view.h"
 #include "views/message_strip.h"
 
 namespace velmora::console {
@@ -87,6 +88,12 @@ MainWindow::MainWindow(EngineWorker* worker, PromptHost* prompts, views::Role ro
   statusBar()->addWidget(status_text_, 1);
   status_text_->installEventFilter(this);
   statusBar()->installEventFilter(this);
+
+  // The start page needs no records: it shows before the engine's first frame (a load that waits for
+  // an answer about an archive).
+  views::PageSnapshot start;
+  start.text = views::StartPageText();
+  pages_[views::Page::FirstSheet]->Apply(start);
 
   BuildMenus();
   ApplyPermissions();

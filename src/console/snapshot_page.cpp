@@ -33,12 +33,15 @@ SnapshotPage::SnapshotPage(views::Page page, QWidget* parent) : QWidget(parent),
   layout_->addWidget(header_box_);
   text_ = new QPlainTextEdit(this);
   text_->setReadOnly(true);
+  text_->setLineWrapMode(QPlainTextEdit::NoWrap);
   text_->setFrameShape(QFrame::NoFrame);
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPointSize(11);
   text_->setFont(mono);
   text_->hide();
   layout_->addWidget(text_, 1);
+  // Keeps a page of a title alone at the top; the grids and the text take the space when there.
+  layout_->addStretch(0);
 }
 
 void SnapshotPage::EnsureGrids(std::size_t n) {
@@ -56,7 +59,7 @@ void SnapshotPage::EnsureGrids(std::size_t n) {
     const int grid = static_cast<int>(tables_.size());
     connect(table, &QTableView::doubleClicked, this,
             [this, grid](const QModelIndex& ix) { Q_EMIT rowDoubleClicked(grid, ix.row()); });
-    layout_->addWidget(table, 1);
+    layout_->insertWidget(layout_->count() - 1, table, 1);
     tables_.push_back(table);
     models_.push_back(model);
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/audit.h"
 #include "engine/u1app_cycle.h"
 #include "history/project_archives.h"
 #include "trends/project_trends.h"
@@ -46,17 +47,6 @@ struct FirstCalcHeldOff {
   explicit FirstCalcHeldOff(bool& f) : flag(f) { flag = false; }
   ~FirstCalcHeldOff() { flag = true; }
 };
-
-// An audit entry whose file cannot be written is still in the event list; the operator is told, and the
-// load or save it reports stands.
-template <class Write>
-void Audit(Station& st, Write write) {
-  try {
-    write();
-  } catch (const LogFileError& e) {
-    st.notifier.Message(e.what());
-  }
-}
 
 void SetInactive(uint8_t& act, uint8_t& req) { act = req = kModeInactive; }
 

@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "engine/audit.h"
 #include "engine/plant_steps.h"
 #include "engine/project_file.h"
 #include "engine/u1app_cycle.h"
@@ -12,16 +13,6 @@
 
 namespace velmora {
 namespace {
-
-// An audit entry whose file cannot be written is still in the event list; the operator is told.
-template <class Write>
-void Audit(Station& st, Write write) {
-  try {
-    write();
-  } catch (const LogFileError& e) {
-    st.notifier.Message(e.what());
-  }
-}
 
 void SetInactive(uint8_t& act, uint8_t& req) { act = req = kModeInactive; }
 
