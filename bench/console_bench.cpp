@@ -66,7 +66,8 @@ void BM_StartToFirstPaintedWindow(benchmark::State& state) {
     session.window().resize(1600, 900);
     session.window().show();
     session.Start();
-    while (!probe.done()) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    while (!probe.done())
+      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
     state.PauseTiming();
     session.Stop();

@@ -18,21 +18,27 @@ int main(int argc, char** argv) {
   QCommandLineParser cli;
   cli.setApplicationDescription(QStringLiteral("Velmora Control: the operator console."));
   cli.addHelpOption();
-  cli.addPositionalArgument(QStringLiteral("project"), QStringLiteral("A project file (.flt) to open at start-up."));
-  QCommandLineOption workdir(QStringLiteral("workdir"),
-                             QStringLiteral("Folder of the data directory and applog.log (default: the current one)."),
-                             QStringLiteral("DIR"), QStringLiteral("."));
-  QCommandLineOption fast(QStringLiteral("fast"),
-                          QStringLiteral("Ticks back to back, the clock advancing one second each (trials)."));
-  QCommandLineOption activate(QStringLiteral("activate"),
-                              QStringLiteral("Bring every element into service as the switching rules allow (trials)."));
-  QCommandLineOption ticks(QStringLiteral("ticks"), QStringLiteral("Stop ticking after N ticks."), QStringLiteral("N"));
+  cli.addPositionalArgument(QStringLiteral("project"),
+                            QStringLiteral("A project file (.flt) to open at start-up."));
+  QCommandLineOption workdir(
+      QStringLiteral("workdir"),
+      QStringLiteral("Folder of the data directory and applog.log (default: the current one)."),
+      QStringLiteral("DIR"), QStringLiteral("."));
+  QCommandLineOption fast(
+      QStringLiteral("fast"),
+      QStringLiteral("Ticks back to back, the clock advancing one second each (trials)."));
+  QCommandLineOption activate(
+      QStringLiteral("activate"),
+      QStringLiteral("Bring every element into service as the switching rules allow (trials)."));
+  QCommandLineOption ticks(QStringLiteral("ticks"), QStringLiteral("Stop ticking after N ticks."),
+                           QStringLiteral("N"));
   QCommandLineOption screens(QStringLiteral("screens"),
                              QStringLiteral("After the ticks, save pictures of the pages to DIR and quit."),
                              QStringLiteral("DIR"));
-  QCommandLineOption quit_when_shown(QStringLiteral("quit-when-shown"),
-                                     QStringLiteral("Quit once the window has been painted with the project in it "
-                                                    "(start-up timing)."));
+  QCommandLineOption quit_when_shown(
+      QStringLiteral("quit-when-shown"),
+      QStringLiteral("Quit once the window has been painted with the project in it "
+                     "(start-up timing)."));
   cli.addOptions({workdir, fast, activate, ticks, screens, quit_when_shown});
   cli.process(app);
 
@@ -49,9 +55,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const bool administrator =
-      velmora::views::RoleOfAccount(velmora::views::CurrentAccount(), velmora::views::AdministratorGroups()) ==
-      velmora::views::Role::Administrator;
+  const bool administrator = velmora::views::RoleOfAccount(velmora::views::CurrentAccount(),
+                                                           velmora::views::AdministratorGroups()) ==
+                             velmora::views::Role::Administrator;
 
   velmora::console::ConsoleSession session(opts, administrator);
   if (cli.isSet(screens)) {

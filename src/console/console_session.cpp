@@ -33,8 +33,8 @@ void ConsoleSession::Stop() {
   prompts_->SetAutomatic(ArchiveChoice::Cancel, false);
   window_->Detach();
   bool done = false;
-  auto connection = QObject::connect(worker_, &EngineWorker::stopped, prompts_.get(), [&done] { done = true; },
-                                     Qt::QueuedConnection);
+  auto connection = QObject::connect(
+      worker_, &EngineWorker::stopped, prompts_.get(), [&done] { done = true; }, Qt::QueuedConnection);
   QMetaObject::invokeMethod(worker_, &EngineWorker::Shutdown, Qt::QueuedConnection);
   // The engine may be waiting for an answer from this thread: keep serving events until it is down.
   while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
@@ -48,8 +48,9 @@ void ConsoleSession::Stop() {
 void ConsoleSession::RunAndWait(EngineWorker::Command command) {
   bool done = false;
   quint64 want = 0;
-  auto connection = QObject::connect(worker_, &EngineWorker::commandDone, window_.get(),
-                                     [&](quint64 id) { if (id == want) done = true; });
+  auto connection = QObject::connect(worker_, &EngineWorker::commandDone, window_.get(), [&](quint64 id) {
+    if (id == want) done = true;
+  });
   want = worker_->Post(std::move(command));
   // The frame is queued before commandDone, so it has been drawn once done is seen.
   while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);

@@ -23,7 +23,7 @@ struct EngineOptions {
   bool fast = false;                    // ticks back to back on a clock advancing one second each
   long long ticks = -1;                 // stop ticking after this many; -1 never
   int intervalMs = 1000;
-  bool activate = false;                // bring every element into service, as velmora-tool run --activate
+  bool activate = false;  // bring every element into service, as velmora-tool run --activate
   views::Role role = views::Role::Operator;
 };
 

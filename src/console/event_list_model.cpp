@@ -24,12 +24,18 @@ QVariant EventListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const TLogRow& r = rows_[static_cast<std::size_t>(index.row())];
   switch (index.column()) {
-    case 0: return Q(r.time);
-    case 1: return Q(r.type);
-    case 2: return Q(r.user);
-    case 3: return Q(r.object);
-    case 4: return Q(r.message);
-    default: return {};
+    case 0:
+      return Q(r.time);
+    case 1:
+      return Q(r.type);
+    case 2:
+      return Q(r.user);
+    case 3:
+      return Q(r.object);
+    case 4:
+      return Q(r.message);
+    default:
+      return {};
   }
 }
 

@@ -32,8 +32,8 @@
 #include "engine/project_file.h"
 #include "model/constcnv.h"
 #include "model/u1file.h"
-#include "views/frame_texts.h"
 #include "views/console_view.h"
+#include "views/frame_texts.h"
 #include "views/message_strip.h"
 
 namespace velmora::console {
@@ -47,15 +47,23 @@ constexpr views::Page kAllPages[] = {
 
 // Tree menu entries, in order; "-" is a separator.
 const char* const kTreeMenu[] = {
-    "Сохранить приложение", "Сохранить приложение как", "Загрузить приложение", "Закрыть приложение", "-",
-    "Просмотреть связи",    "-",                        "Сохранить файл архива", "Загрузить файл архива",
+    "Сохранить приложение",
+    "Сохранить приложение как",
+    "Загрузить приложение",
+    "Закрыть приложение",
+    "-",
+    "Просмотреть связи",
+    "-",
+    "Сохранить файл архива",
+    "Загрузить файл архива",
     "Очистить архив",
 };
 
 QLabel* HeaderLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  label->setStyleSheet(QStringLiteral("QLabel { background: #3b5b7a; color: white; font-weight: bold; "
-                                      "padding: 3px 6px; }"));
+  label->setStyleSheet(
+      QStringLiteral("QLabel { background: #3b5b7a; color: white; font-weight: bold; "
+                     "padding: 3px 6px; }"));
   return label;
 }
 
@@ -138,9 +146,8 @@ void MainWindow::BuildTopBar(QWidget* host) {
   }
   row->addStretch(1);
   colour_mode_ = new QCheckBox(Q(views::kColourModeCaption), bar);
-  connect(colour_mode_, &QCheckBox::toggled, this, [this](bool on) {
-    Post([on](Station&, views::ConsoleView& v) { v.colourMode = on; });
-  });
+  connect(colour_mode_, &QCheckBox::toggled, this,
+          [this](bool on) { Post([on](Station&, views::ConsoleView& v) { v.colourMode = on; }); });
   row->addWidget(colour_mode_);
   row->addSpacing(12);
   role_box_ = new QComboBox(bar);
@@ -173,7 +180,8 @@ QWidget* MainWindow::BuildLeftColumn() {
   auto* stop = new QPushButton(Q(views::kEmergencyStopButton), left_column_);
   stop->setObjectName(QStringLiteral("emergencyStop"));
   stop->setMinimumHeight(36);
-  stop->setStyleSheet(QStringLiteral("QPushButton { background: #c62828; color: white; font-weight: bold; }"));
+  stop->setStyleSheet(
+      QStringLiteral("QPushButton { background: #c62828; color: white; font-weight: bold; }"));
   connect(stop, &QPushButton::clicked, this, &MainWindow::OnEmergencyStop);
   col->addWidget(stop);
   return left_column_;
@@ -232,7 +240,8 @@ QWidget* MainWindow::BuildMessageStrip() {
   strip_->setSelectionBehavior(QAbstractItemView::SelectRows);
   const auto columns = views::MessageStripColumns();
   for (std::size_t c = 0; c < columns.size(); ++c)
-    if (columns[c].width > 0) strip_->horizontalHeader()->resizeSection(static_cast<int>(c), columns[c].width);
+    if (columns[c].width > 0)
+      strip_->horizontalHeader()->resizeSection(static_cast<int>(c), columns[c].width);
   strip_->horizontalHeader()->setStretchLastSection(true);
   strip_->setFixedHeight(views::kMessageStripHeight);
   strip_->hide();
@@ -267,7 +276,8 @@ void MainWindow::BuildMenus() {
   connect(menuAction(QStringLiteral("Закрыть приложение")), &QAction::triggered, this,
           &MainWindow::OnCloseApplication);
   // The link view and the archive commands come with their pages and dialogs.
-  for (const char* later : {"Просмотреть связи", "Сохранить файл архива", "Загрузить файл архива", "Очистить архив"})
+  for (const char* later :
+       {"Просмотреть связи", "Сохранить файл архива", "Загрузить файл архива", "Очистить архив"})
     menuAction(QString::fromUtf8(later))->setEnabled(false);
 }
 
@@ -309,7 +319,8 @@ void MainWindow::UpdateTreeMenu() {
     processor = frame_->nodes[static_cast<std::size_t>(frame_->selectedNode)].kind == kSelProcessor;
   for (const char* e : {"Сохранить приложение", "Сохранить приложение как", "Закрыть приложение"})
     menuAction(QString::fromUtf8(e))->setVisible(loaded);
-  for (const char* e : {"Просмотреть связи", "Сохранить файл архива", "Загрузить файл архива", "Очистить архив"})
+  for (const char* e :
+       {"Просмотреть связи", "Сохранить файл архива", "Загрузить файл архива", "Очистить архив"})
     menuAction(QString::fromUtf8(e))->setVisible(processor);
   // The separators follow the processor entries.
   const auto list = tree_menu_->actions();
@@ -439,7 +450,8 @@ void MainWindow::OnSaveApplication(bool as) {
     return;
   }
   const QString file = QFileDialog::getSaveFileName(
-      this, QString(), QString(), QStringLiteral("Файлы приложений (*.flt);;Файлы APL (*.apl);;Все файлы (*)"));
+      this, QString(), QString(),
+      QStringLiteral("Файлы приложений (*.flt);;Файлы APL (*.apl);;Все файлы (*)"));
   if (file.isEmpty()) return;
   const std::filesystem::path path(file.toStdString());
   Post([path](Station& st, views::ConsoleView&) {

@@ -18,8 +18,7 @@ bool GridModel::SetGrid(views::Grid grid) {
   const bool same_shape = same_columns && grid.rows.size() == grid_.rows.size();
   if (same_shape) {
     grid_ = std::move(grid);
-    if (!grid_.rows.empty())
-      Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    if (!grid_.rows.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     return false;
   }
   beginResetModel();
@@ -49,7 +48,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
       return cell.foreground.none ? QVariant() : QVariant(QBrush(ToQColor(cell.foreground)));
     case Qt::ToolTipRole:  // the hint, or the text itself where a narrow column cuts it
-      return cell.hint.empty() ? (cell.text.size() > 12 ? QVariant(Q(cell.text)) : QVariant()) : QVariant(Q(cell.hint));
+      return cell.hint.empty() ? (cell.text.size() > 12 ? QVariant(Q(cell.text)) : QVariant())
+                               : QVariant(Q(cell.hint));
     case Qt::DecorationRole:
       switch (cell.icon) {
         case views::CellIcon::Warning:

@@ -15,9 +15,12 @@ namespace {
 
 QColor ModeFill(std::uint8_t mode) {
   switch (mode) {
-    case 0: return QColor(46, 160, 67);    // Active: green
-    case 2: return QColor(52, 120, 210);   // Standby: blue
-    default: return QColor(200, 60, 60);   // Inactive: red
+    case 0:
+      return QColor(46, 160, 67);  // Active: green
+    case 2:
+      return QColor(52, 120, 210);  // Standby: blue
+    default:
+      return QColor(200, 60, 60);  // Inactive: red
   }
 }
 
@@ -83,10 +86,18 @@ QIcon ArrowIcon(Qt::ArrowType direction, const QColor& colour) {
   p.setBrush(colour);
   QPolygonF tri;
   switch (direction) {
-    case Qt::LeftArrow: tri << QPointF(9, 1) << QPointF(9, 11) << QPointF(2, 6); break;
-    case Qt::RightArrow: tri << QPointF(3, 1) << QPointF(3, 11) << QPointF(10, 6); break;
-    case Qt::UpArrow: tri << QPointF(1, 9) << QPointF(11, 9) << QPointF(6, 2); break;
-    default: tri << QPointF(1, 3) << QPointF(11, 3) << QPointF(6, 10); break;
+    case Qt::LeftArrow:
+      tri << QPointF(9, 1) << QPointF(9, 11) << QPointF(2, 6);
+      break;
+    case Qt::RightArrow:
+      tri << QPointF(3, 1) << QPointF(3, 11) << QPointF(10, 6);
+      break;
+    case Qt::UpArrow:
+      tri << QPointF(1, 9) << QPointF(11, 9) << QPointF(6, 2);
+      break;
+    default:
+      tri << QPointF(1, 3) << QPointF(11, 3) << QPointF(6, 10);
+      break;
   }
   p.drawPolygon(tri);
   return QIcon(pm);

@@ -1,11 +1,11 @@
 // Messages and questions of the engine, shown and asked on the UI thread.
 #include "console/qt_ports.h"
 
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 #include <QWidget>
-#include <QLoggingCategory>
 #include <QtDebug>
 
 namespace velmora::console {
@@ -52,8 +52,12 @@ bool PromptHost::AskConfirm(const QString& question) {
 
 void QtNotifier::Message(std::string_view text) {
   if (!host_) return;
-  QMetaObject::invokeMethod(host_, [host = host_, t = Q(text)] { if (host) host->ShowMessage(t); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      host_,
+      [host = host_, t = Q(text)] {
+        if (host) host->ShowMessage(t);
+      },
+      Qt::QueuedConnection);
 }
 
 void QtNotifier::MessageList(std::string_view line) {
@@ -71,7 +75,8 @@ R AskOnUiThread(const QPointer<PromptHost>& host, R fallback, F f) {
   if (!host) return fallback;
   if (host->thread() == QThread::currentThread()) return f();
   R answer = fallback;
-  QMetaObject::invokeMethod(host, [&] { answer = f(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      host, [&] { answer = f(); }, Qt::BlockingQueuedConnection);
   return answer;
 }
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <algorithm>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "console/grid_model.h"
 #include "console/qt_ports.h"

@@ -15,12 +15,12 @@
 namespace velmora::views {
 
 struct FrameSnapshot {
-  ConsoleView view;          // page in front, colour mode, role, header text
-  NodeTable nodes;           // the tree
-  int selectedNode = -1;     // index in `nodes`; -1 for none
+  ConsoleView view;       // page in front, colour mode, role, header text
+  NodeTable nodes;        // the tree
+  int selectedNode = -1;  // index in `nodes`; -1 for none
   bool countdownVisible = false;
   std::string countdownText;
-  PageSnapshot page;         // the page in front
+  PageSnapshot page;  // the page in front
   // Audit events written since the previous frame, newest first, and how many there are in all.
   std::vector<TLogRow> newEvents;
   std::size_t eventCount = 0;

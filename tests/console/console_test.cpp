@@ -1,21 +1,22 @@
 // Wiring of the main window to the engine thread, run offscreen: tree clicks, roles, the message
 // strip, and a window that keeps answering while a server stalls the engine.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QComboBox>
-#include <QLabel>
-#include <QToolButton>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
 #include <string>
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
 
 #include "console/console_session.h"
 #include "console/node_tree_model.h"

@@ -1,5 +1,5 @@
-// The pictures of the pages: the console runs the example fast (brought into service), saves its pages as PNG files, and
-// every picture holds a drawn window, not a blank.
+// The pictures of the pages: the console runs the example fast (brought into service), saves its pages as PNG
+// files, and every picture holds a drawn window, not a blank.
 #include <QImage>
 #include <QProcess>
 #include <QSet>
@@ -17,11 +17,12 @@ class ScreensTest : public QObject {
     velmora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     velmora.start(QStringLiteral(VELMORA_CONSOLE_PROGRAM),
                   {QStringLiteral(VELMORA_SOURCE_DIR "/examples/fractionator/fractionator.flt"),
-                   QStringLiteral("--fast"), QStringLiteral("--activate"), QStringLiteral("--ticks"), QStringLiteral("120"),
-                   QStringLiteral("--screens"), shots});
+                   QStringLiteral("--fast"), QStringLiteral("--activate"), QStringLiteral("--ticks"),
+                   QStringLiteral("120"), QStringLiteral("--screens"), shots});
     QVERIFY(velmora.waitForFinished(240000));
     QCOMPARE(velmora.exitCode(), 0);
-    const QStringList files = QString::fromUtf8(velmora.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList files =
+        QString::fromUtf8(velmora.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(files.size(), 4);
     for (const QString& file : files) {
       QImage image(file);
