@@ -58,7 +58,7 @@ class MainWindow : public QMainWindow {
   void Detach();
 
   // Closing asks first while an application is Active; `closeApproved` lets a test or script skip it.
-  void ApproveClose() { close_approved_ = true; }
+  void ApproveClose(bool approved = true) { close_approved_ = approved; }
 
  public Q_SLOTS:
   void ShowFrame(velmora::views::FrameSnapshotPtr frame);

@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +25,7 @@
 #include "console/console_session.h"
 #include "console/node_tree_model.h"
 #include "console/snapshot_page.h"
+#include "model/constcnv.h"
 #include "views/frame_texts.h"
 
 using namespace velmora;
@@ -159,6 +164,52 @@ class ConsoleTest : public QObject {
     QCOMPARE(c.w().frame()->applicationCount, 0);
     QTRY_VERIFY(!c.session->prompts().Shown().isEmpty());
     QVERIFY(c.session->prompts().Shown().last().contains(QStringLiteral("none.flt")));
+  }
+
+  void closingWhileAnApplicationIsActiveAsksFirstThenStopsCleanly() {
+    auto c = std::make_unique<Console>(true, kExample, 100);
+    c->w().ApproveClose(false);
+    c->session->RunAndWait([](Station& st, views::ConsoleView&) {
+      st.ctx.apps[1].ActMode = st.ctx.apps[1].ReqMode = kModeActive;
+      for (TProcessor& p : st.ctx.apps[1].processors) p.ActMode = p.ReqMode = kModeActive;
+    });
+    QVERIFY(c->w().frame()->anyApplicationActive);
+    QTest::qWait(500);  // a few cycles write their archive rows
+
+    // The question is modal: answer it from inside its own event loop.
+    QString asked;
+    auto answer = [&asked](QMessageBox::StandardButton button) {
+      QTimer::singleShot(0, [&asked, button] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          asked = box->text();
+          box->button(button)->click();
+        }
+      });
+    };
+    answer(QMessageBox::No);
+    QVERIFY(!c->w().close());
+    QVERIFY(asked.contains(QStringLiteral("Active")));
+    QVERIFY(c->w().isVisible());
+
+    asked.clear();
+    answer(QMessageBox::Yes);
+    QVERIFY(c->w().close());
+    QVERIFY(!asked.isEmpty());
+    c->session->Stop();
+
+    // Nothing half-written: the audit log and every archive end with a whole line.
+    const QDir work(c->dir.path());
+    QStringList files{work.filePath(QStringLiteral("applog.log"))};
+    const QDir data(work.filePath(QStringLiteral("data/fractionator")));
+    for (const QString& arc : data.entryList({QStringLiteral("*.arc")}, QDir::Files))
+      files << data.filePath(arc);
+    QVERIFY(files.size() >= 3);
+    for (const QString& path : files) {
+      QFile f(path);
+      QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
+      const QByteArray bytes = f.readAll();
+      QVERIFY2(bytes.endsWith("\r\n"), qPrintable(path));
+    }
   }
 
   // A server that accepts the connection and never answers stalls the engine thread for its
