@@ -8,6 +8,7 @@
 #include <string>
 
 #include "control/u1tf.h"
+#include "control/u1tune.h"
 #include "model/constcnv.h"
 #include "model/number_text.h"
 #include "model/processor_vars.h"
@@ -334,21 +335,12 @@ void PredictSteadyState(TProcessor& proc) {
   if (proc.TunN() < 1) return;
   TTuning& model = proc.models[1];
   ProcessorVars vars(proc);
-  const int n = proc.PVN();
-  const int rows = std::min<int>(model.HVN(), static_cast<int>(model.HVID.size()));
-  const int cols = std::min<int>(model.VVN(), static_cast<int>(model.VVID.size()));
-  if (model.Ctrl.rows() < rows || model.Ctrl.cols() < cols) return;
   // Columns in order (a later column sees an earlier one's new SSvalue); all undone on a fault.
   std::vector<std::pair<int, double>> written;
-  for (int col = 1; col <= cols; ++col) {
-    const int o = model.VVID[col - 1];
-    if (o < 1 || o > n) continue;
-    double s = proc.var(o).innovation;
-    for (int row = 1; row <= rows; ++row) {
-      const int x = model.HVID[row - 1];
-      if (model.Ctrl.at(row, col) == 0 || x < 1 || x > n) continue;
-      s += CellSteadyOutput(model.cells.at(row, col), proc.var(x).SSvalue, vars);
-    }
+  for (int col = 1; col <= ModelCols(model); ++col) {
+    const int o = ColVar(model, col);
+    if (!proc.vars.find(o)) continue;
+    const double s = PlannedSteadyState(model, proc, col, vars);
     if (!std::isfinite(s)) {
       for (auto it = written.rbegin(); it != written.rend(); ++it) proc.var(it->first).SSvalue = it->second;
       throw std::runtime_error("steady state of variable " + proc.var(o).name + " is not a finite number");

@@ -62,13 +62,10 @@ void AddModels(OptProblem& p, TProcessor& proc) {
   const int n = p.N;
   ProcessorVars vars(proc);
   for (TTuning& model : proc.models) {
-    const int rows = std::min<int>(model.HVN(), static_cast<int>(model.HVID.size()));
-    const int cols = std::min<int>(model.VVN(), static_cast<int>(model.VVID.size()));
+    const int rows = ModelRows(model), cols = ModelCols(model);
     const bool has_gains = model.Kmodel.rows() >= rows && model.Kmodel.cols() >= cols;
-    const bool has_flags = model.Ctrl.rows() >= rows && model.Ctrl.cols() >= cols;
-    if (!has_flags) continue;
     for (int col = 1; col <= cols; ++col) {
-      const int o = model.VVID[col - 1];
+      const int o = ColVar(model, col);
       if (o < 1 || o > n || !Active(proc.var(o)) || p.Taken[o]) continue;
       p.InCalc[o] = 1;
       p.K(o, o) = 0;
@@ -77,7 +74,7 @@ void AddModels(OptProblem& p, TProcessor& proc) {
         const TTransferFunction& cell = model.cells.at(row, col);
         const uint8_t flag = model.Ctrl.at(row, col);
         if (cell.typ == kCellNoLink || cell.typ == 4 || flag == 0) continue;
-        const int x = model.HVID[row - 1];
+        const int x = RowVar(model, row);
         if (x < 1 || x > n) continue;
         p.InCalc[x] = 1;
         p.K(x, o) = has_gains ? model.Kmodel.at(row, col) : 0.0;

@@ -22,11 +22,19 @@ constexpr double kIntegratingTest = 2e9;
 
 bool Active(const TVar* v) { return v && v->ActMode != kModeInactive; }
 
-TVar* RowVar(TTuning& m, TProcessor& proc, int row) {
-  return row >= 1 && row <= static_cast<int>(m.HVID.size()) ? proc.vars.find(m.HVID[row - 1]) : nullptr;
-}
-TVar* ColVar(TTuning& m, TProcessor& proc, int col) {
-  return col >= 1 && col <= static_cast<int>(m.VVID.size()) ? proc.vars.find(m.VVID[col - 1]) : nullptr;
+TVar* RowVariable(const TTuning& m, TProcessor& proc, int row) { return proc.vars.find(RowVar(m, row)); }
+TVar* ColVariable(const TTuning& m, TProcessor& proc, int col) { return proc.vars.find(ColVar(m, col)); }
+
+// s plus, over the rows linked to column col (flag not 0) whose variable exists and counts,
+// term(cell, variable), in row order.
+template <class Counts, class Term>
+double SumLinkedRows(TTuning& m, TProcessor& proc, int col, double s, Counts counts, Term term) {
+  for (int r = 1; r <= ModelRows(m); ++r) {
+    const TVar* i = RowVariable(m, proc, r);
+    if (m.Ctrl.at(r, col) == 0 || !counts(i)) continue;
+    s += term(m.cells.at(r, col), *i);
+  }
+  return s;
 }
 
 // The Order is authoritative; a number without an Order takes its variable's Order.
@@ -120,10 +128,10 @@ void BuildRegulators(TTuning& m, TProcessor& proc, double T) {
     m.regulators.push_back(TRegulatorLink{out_id, in_id, in.Order, out.Order, k, typ});
   };
   for (int r = 1; r <= m.HVN(); ++r) {
-    const TVar* in = RowVar(m, proc, r);
+    const TVar* in = RowVariable(m, proc, r);
     if (!Active(in)) continue;
     for (int c = 1; c <= m.VVN(); ++c) {
-      const TVar* out = ColVar(m, proc, c);
+      const TVar* out = ColVariable(m, proc, c);
       if (m.Ctrl.at(r, c) != 1 || !Active(out)) continue;
       const double k0 = static_cast<std::size_t>(c) <= m.K0.size() ? m.K0[c - 1] : 0;
       if (out->OptimizationDirect == kOptSV && m.IRegulatorOn && std::fabs(k0) >= 1e-8) {
@@ -148,6 +156,7 @@ void ConfigureModel(TTuning& m, TProcessor& proc, bool initialising, double T) {
       m.K0.size() != cols || m.KK.size() != cols || m.Ctrl.rows() != m.HVN() || m.Ctrl.cols() != m.VVN() ||
       m.Kmodel.rows() != m.HVN() || m.Kmodel.cols() != m.VVN())
     ResizeModel(m, m.HVN(), m.VVN());
+  // From here the tables agree: HVN and VVN are the model's geometry.
   for (int r = 1; r <= m.HVN(); ++r) Reconcile(proc, m.HVID[r - 1], m.HVOrder[r - 1]);
   for (int c = 1; c <= m.VVN(); ++c) Reconcile(proc, m.VVID[c - 1], m.VVOrder[c - 1]);
 
@@ -155,7 +164,7 @@ void ConfigureModel(TTuning& m, TProcessor& proc, bool initialising, double T) {
   Problems problems;
   std::vector<char> failed(static_cast<std::size_t>(m.VVN()));
   for (int r = 1; r <= m.HVN(); ++r) {
-    TVar* row_var = RowVar(m, proc, r);
+    TVar* row_var = RowVariable(m, proc, r);
     TTransferFunction& f1 = m.MVFilter1[static_cast<std::size_t>(r - 1)];
     SetUp(f1, initialising, T, vars, fmt::format("MV filter 1 of row {}", r), problems);
     std::fill(failed.begin(), failed.end(), 0);
@@ -175,11 +184,11 @@ void ConfigureModel(TTuning& m, TProcessor& proc, bool initialising, double T) {
   m.MVI.clear();
   m.DVI.clear();
   for (int r = 1; r <= m.HVN(); ++r) {
-    const TVar* in = RowVar(m, proc, r);
+    const TVar* in = RowVariable(m, proc, r);
     bool control = false;
     for (int c = 1; c <= m.VVN(); ++c) {
       double gain = 0;
-      if (m.Ctrl.at(r, c) != 0 && Active(in) && Active(ColVar(m, proc, c))) {
+      if (m.Ctrl.at(r, c) != 0 && Active(in) && Active(ColVariable(m, proc, c))) {
         gain = CellGain(m.cells.at(r, c), vars);
         if (!std::isfinite(gain)) {
           problems.Add(fmt::format("cell [{}][{}]", r, c), std::runtime_error("its gain is not finite"));
@@ -193,7 +202,7 @@ void ConfigureModel(TTuning& m, TProcessor& proc, bool initialising, double T) {
   }
   m.CVI.clear();
   for (int c = 1; c <= m.VVN(); ++c) {
-    const TVar* out = ColVar(m, proc, c);
+    const TVar* out = ColVariable(m, proc, c);
     if (out && out->role == kCV) m.CVI.push_back(c);
   }
   BuildRegulators(m, proc, T);
@@ -201,21 +210,14 @@ void ConfigureModel(TTuning& m, TProcessor& proc, bool initialising, double T) {
   if (!problems.text.empty()) throw ModelSetUpError("model " + m.name + ": " + problems.text);
 }
 
-void StepModel(TTuning& m, TProcessor& proc, double T) {
-  const int rows = m.HVN(), cols = m.VVN();
-  if (rows == 0 || cols == 0) return;
-  ProcessorVars vars(proc);
-  Refusals refused;
+namespace {
 
-  std::array<TVar*, kMaxModelRows + 1> in{};
-  for (int r = 1; r <= rows; ++r) in[static_cast<std::size_t>(r)] = RowVar(m, proc, r);
-  const auto mv_of = [&](int32_t row) -> TVar* {
-    return row >= 1 && row <= rows ? in[static_cast<std::size_t>(row)] : nullptr;
-  };
+// The phases of StepModel, in their order.
 
-  // MV step: the filters of the MV's own row towards its planned steady state.
+// The filters of each MV's own row towards its planned steady state.
+void StepMVFilters(TTuning& m, TProcessor& proc, VarLookup& vars, Refusals& refused) {
   for (const int32_t row : m.MVI) {
-    TVar* v = mv_of(row);
+    TVar* v = RowVariable(m, proc, row);
     if (!Active(v) || static_cast<std::size_t>(row) > m.MVFilter1.size() ||
         static_cast<std::size_t>(row) > m.MVFilter2.size())
       continue;
@@ -224,6 +226,10 @@ void StepModel(TTuning& m, TProcessor& proc, double T) {
     refused.Store(v->CalcValue, StepCell(m.MVFilter1[static_cast<std::size_t>(row - 1)], b, vars), v->name,
                   "CalcValue");
   }
+}
+
+// Each regulator link moves its MV by the error of its CV.
+void ApplyRegulators(TTuning& m, TProcessor& proc, Refusals& refused) {
   for (const TRegulatorLink& link : m.regulators) {
     TVar* cv = proc.vars.find(link.OutputID);
     TVar* mv = proc.vars.find(link.InputID);
@@ -234,8 +240,13 @@ void StepModel(TTuning& m, TProcessor& proc, double T) {
     else if (link.typ == 1 && m.IRegulatorOn)
       refused.Store(mv->CalcValue, mv->CalcValue + link.k * cv->EV, mv->name, "CalcValue");
   }
+}
+
+// Each MV's move within its move limits and its value within its control range; the result is
+// what goes to the plant.
+void LimitMVs(TTuning& m, TProcessor& proc, Refusals& refused) {
   for (const int32_t row : m.MVI) {
-    TVar* v = mv_of(row);
+    TVar* v = RowVariable(m, proc, row);
     if (!v) continue;
     double a = v->CalcValue;
     if (v->MoveControl) {
@@ -248,30 +259,28 @@ void StepModel(TTuning& m, TProcessor& proc, double T) {
     a = std::max(a, v->ControlMin);
     if (refused.Store(v->CalcValue, a, v->name, "CalcValue")) v->ProcValue = v->CorrValue = a;
   }
+}
 
-  // CV prediction from the inputs' current values, then the steady state from their plans.
-  for (int c = 1; c <= cols; ++c) {
-    TVar* o = ColVar(m, proc, c);
+// Each active CV predicted from the inputs' current values, then corrected by its innovation.
+void PredictCVs(TTuning& m, TProcessor& proc, VarLookup& vars, Refusals& refused) {
+  for (int c = 1; c <= ModelCols(m); ++c) {
+    TVar* o = ColVariable(m, proc, c);
     if (!Active(o)) continue;
-    double s = 0;
-    for (int r = 1; r <= rows; ++r) {
-      const TVar* i = in[static_cast<std::size_t>(r)];
-      if (m.Ctrl.at(r, c) == 0 || !Active(i)) continue;
-      s += StepCell(m.cells.at(r, c), i->CorrValue, vars);
-    }
+    const double s = SumLinkedRows(m, proc, c, 0.0, Active, [&](TTransferFunction& cell, const TVar& i) {
+      return StepCell(cell, i.CorrValue, vars);
+    });
     if (refused.Store(o->CalcValue, s, o->name, "CalcValue"))
       refused.Store(o->CorrValue, s + o->innovation, o->name, "CorrValue");
   }
-  for (int c = 1; c <= cols; ++c) {
-    TVar* o = ColVar(m, proc, c);
+}
+
+// Each active CV's steady state from the inputs' plans; a CV held by a regulator link is at its
+// setpoint, its MV at 0.
+void PredictSteadyStates(TTuning& m, TProcessor& proc, VarLookup& vars, Refusals& refused) {
+  for (int c = 1; c <= ModelCols(m); ++c) {
+    TVar* o = ColVariable(m, proc, c);
     if (!Active(o)) continue;
-    double s = 0;
-    for (int r = 1; r <= rows; ++r) {
-      const TVar* i = in[static_cast<std::size_t>(r)];
-      if (m.Ctrl.at(r, c) == 0 || !Active(i)) continue;
-      s += CellSteadyOutput(m.cells.at(r, c), i->SSvalue, vars);
-    }
-    refused.Store(o->SSvalue, s + o->innovation, o->name, "SSvalue");
+    refused.Store(o->SSvalue, ActiveSteadyState(m, proc, c, vars), o->name, "SSvalue");
   }
   for (const TRegulatorLink& link : m.regulators) {
     TVar* cv = proc.vars.find(link.OutputID);
@@ -280,28 +289,60 @@ void StepModel(TTuning& m, TProcessor& proc, double T) {
     mv->SSvalue = 0;
     cv->SSvalue = cv->SV;
   }
+}
 
-  if (proc.ControlMode == 1) {
-    m.InitNeeded = false;
-    for (int c = 1; c <= cols; ++c) {
-      const TVar* o = ColVar(m, proc, c);
-      if (Active(o) && (o->SSvalue < o->ControlMin || o->SSvalue > o->ControlMax)) m.InitNeeded = true;
-    }
-    if (m.InitNeeded) ConfigureModel(m, proc, false, T);
+// With ControlMode 1, an active CV whose steady state left its control range reconfigures the model.
+void ReconfigureWhenOutOfRange(TTuning& m, TProcessor& proc, double T) {
+  if (proc.ControlMode != 1) return;
+  m.InitNeeded = false;
+  for (int c = 1; c <= ModelCols(m); ++c) {
+    const TVar* o = ColVariable(m, proc, c);
+    if (Active(o) && (o->SSvalue < o->ControlMin || o->SSvalue > o->ControlMax)) m.InitNeeded = true;
   }
+  if (m.InitNeeded) ConfigureModel(m, proc, false, T);
+}
+
+}  // namespace
+
+double ActiveSteadyState(TTuning& m, TProcessor& proc, int col, VarLookup& vars) {
+  const TVar* o = ColVariable(m, proc, col);
+  const double s = SumLinkedRows(m, proc, col, 0.0, Active, [&](const TTransferFunction& cell, const TVar& i) {
+    return CellSteadyOutput(cell, i.SSvalue, vars);
+  });
+  return s + (o ? o->innovation : 0.0);
+}
+
+double PlannedSteadyState(TTuning& m, TProcessor& proc, int col, VarLookup& vars) {
+  const TVar* o = ColVariable(m, proc, col);
+  return SumLinkedRows(m, proc, col, o ? o->innovation : 0.0, [](const TVar* v) { return v != nullptr; },
+                       [&](const TTransferFunction& cell, const TVar& i) {
+                         return CellSteadyOutput(cell, i.SSvalue, vars);
+                       });
+}
+
+void StepModel(TTuning& m, TProcessor& proc, double T) {
+  if (m.HVN() == 0 || m.VVN() == 0) return;
+  ProcessorVars vars(proc);
+  Refusals refused;
+  StepMVFilters(m, proc, vars, refused);
+  ApplyRegulators(m, proc, refused);
+  LimitMVs(m, proc, refused);
+  PredictCVs(m, proc, vars, refused);
+  PredictSteadyStates(m, proc, vars, refused);
+  ReconfigureWhenOutOfRange(m, proc, T);
   refused.ThrowIfAny("model " + m.name);
 }
 
 void ResetModel(TTuning& m, TProcessor& proc) {
-  const int rows = m.HVN(), cols = m.VVN();
+  const int rows = ModelRows(m), cols = ModelCols(m);
   ProcessorVars vars(proc);
   Refusals refused;
   for (int c = 1; c <= cols; ++c) {
-    TVar* o = ColVar(m, proc, c);
+    TVar* o = ColVariable(m, proc, c);
     if (!o) continue;
     double s = 0;
     for (int r = 1; r <= rows; ++r) {
-      const TVar* i = RowVar(m, proc, r);
+      const TVar* i = RowVariable(m, proc, r);
       if (m.Ctrl.at(r, c) == 0 || !i) continue;
       TTransferFunction& cell = m.cells.at(r, c);
       const double x = CellSteadyOutput(cell, i->InitValue, vars);

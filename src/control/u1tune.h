@@ -5,6 +5,7 @@
 
 #include "model/u1proc.h"
 #include "model/u1tune_record.h"
+#include "model/var_lookup.h"
 
 namespace velmora {
 
@@ -31,6 +32,14 @@ void ConfigureModel(TTuning& model, TProcessor& proc, bool initialising, double 
 // reconfigures the model. Variables that do not exist are skipped. A non-finite result is not
 // written (the variable keeps its value); the step completes and then throws NonFiniteResult.
 void StepModel(TTuning& model, TProcessor& proc, double timeStep);
+
+// The steady state of column col's variable: its innovation plus the steady outputs of the column's
+// linked cells (flag not 0) for their row variables' SSvalue. Which rows count differs on purpose:
+// the model's own cycle step counts only Active row variables, as its prediction does (a variable
+// out of service does not move the plant's model), while the optimiser's prediction after a plan
+// counts every row variable, as the optimiser's own problem does (its model columns take every row).
+double ActiveSteadyState(TTuning& model, TProcessor& proc, int col, VarLookup& vars);
+double PlannedSteadyState(TTuning& model, TProcessor& proc, int col, VarLookup& vars);
 
 // Brings every linked cell to the steady state of the inputs' InitValue; each CV's CalcValue
 // becomes the model's sum and its CorrValue its InitValue, and, unless the processor's

@@ -1,25 +1,11 @@
-// Bounded reads of a controller model's rows, columns and cells for the mode and status rules.
+// Reads of a controller model's cells for the mode and status rules, within the model's geometry.
 #pragma once
-
-#include <algorithm>
-#include <cstdint>
 
 #include "model/u1tune_record.h"
 
 namespace velmora {
 
-// Rows and columns whose variable and cells all exist; a model whose tables disagree in size
-// is read only as far as all of them reach.
-inline int ModelRows(const TTuning& m) {
-  return std::min({m.cells.rows(), m.Ctrl.rows(), static_cast<int>(m.HVID.size())});
-}
-inline int ModelCols(const TTuning& m) {
-  return std::min({m.cells.cols(), m.Ctrl.cols(), static_cast<int>(m.VVID.size())});
-}
-
-// Variable number of row j / column k (1-based); 0 outside the model.
-inline int32_t RowVar(const TTuning& m, int j) { return j >= 1 && j <= ModelRows(m) ? m.HVID[j - 1] : 0; }
-inline int32_t ColVar(const TTuning& m, int k) { return k >= 1 && k <= ModelCols(m) ? m.VVID[k - 1] : 0; }
+// The rows, columns and their variables are the model record's: ModelRows, ModelCols, RowVar, ColVar.
 
 // The cell has a transfer function (kind not 0).
 inline bool DefinedCell(const TTuning& m, int j, int k) { return m.cells.at(j, k).typ != kCellNoLink; }

@@ -206,106 +206,129 @@ void TunCells(std::string& out, const TTuning& m, char dec) {
     for (int j = 1; j <= m.VVN(); ++j) CellCells(out, m.cells.at(i, j), dec);
 }
 
-void VarCells(std::string& out, const TVar& v, char dec) {
-  auto real = [&](double x) { AppendRealCell(out, x, dec); };
-  Text(out, v.name);
-  Text(out, v.unitstr);
-  Text(out, v.comment);
-  Int(out, v.Order);
-  Code(out, v.io);
-  Code(out, v.role);
-  Code(out, v.EventType);
-  real(v.ProcValue);
-  real(v.CalcValue);
-  real(v.CorrValue);
-  real(v.InitValue);
-  real(v.OldValue);
-  real(v.OldCalcValue);
-  real(v.OldCorrValue);
-  real(v.SSvalue);
-  Code(out, v.ValueStatus);
-  real(v.SV);
-  real(v.EV);
-  Bool(out, v.limited);
-  real(v.LimitMin);
-  real(v.LimitMax);
-  real(v.TrendMin);
-  real(v.TrendMax);
-  real(v.ControlMin);
-  real(v.ControlMax);
-  real(v.move);
-  real(v.MaxMoveUp);
-  real(v.MaxMoveDown);
-  real(v.MinMove);
-  Bool(out, v.MoveControl);
-  real(v.timeLimit);
-  real(v.timeLimitLeft);
-  real(v.ProcAverage);
-  real(v.CalcAverage);
-  real(v.CorrAverage);
-  real(v.OldProcAverage);
-  real(v.OldCalcAverage);
-  real(v.OldCorrAverage);
-  real(v.averageTime);
-  real(v.Kalman);  // averageA
-  Bool(out, v.AlarmH);
-  Bool(out, v.AlarmL);
-  Code(out, v.ActMode);
-  Code(out, v.ReqMode);
-  Int(out, v.priority);
-  Int(out, v.priorityCV);
-  real(v.xfactor);
-  real(v.tr);
-  real(v.deviationHi);
-  real(v.deviationLow);
-  real(v.validateTime);
-  Bool(out, v.LabMode);
-  real(v.LabPeriod);
-  real(v.LabLeft);
-  real(v.LabLastValue);
-  Text(out, v.LabTime);
-  Code(out, v.CalibrationStatus);
-  real(v.predictionValue);
-  real(v.predictionError);
-  real(v.predictionRaw);
-  Bool(out, v.SSdetected);
-  Bool(out, v.calibrationHiLimitAction);
-  Bool(out, v.calibrationLoLimitAction);
-  real(v.calibrationHiLimit);
-  real(v.calibrationLoLimit);
-  real(v.innovation);
-  Bool(out, v.predictionControl);
-  real(v.CalibrationMaxLimit);
-  real(v.Kalman);  // KalmanSpeed
-  real(v.maxInnovationSize);
-  Bool(out, v.AverageControl);
-  Bool(out, v.HLcontrol);
-  Bool(out, v.LLcontrol);
-  Code(out, v.LimitStatus);
-  // The trajectory block always has its 100 slots.
-  if (v.Trajectory.size() == static_cast<std::size_t>(kTrajectorySlots)) {
-    AppendRealListCell(out, v.Trajectory, kTrajectorySlots);
+// The trajectory block always has its 100 slots.
+void TrajectoryCell(std::string& out, const std::vector<double>& trajectory) {
+  if (trajectory.size() == static_cast<std::size_t>(kTrajectorySlots)) {
+    AppendRealListCell(out, trajectory, kTrajectorySlots);
   } else {
-    AppendRealListCell(out, Counted(v.Trajectory, kTrajectorySlots), kTrajectorySlots);
+    AppendRealListCell(out, Counted(trajectory, kTrajectorySlots), kTrajectorySlots);
   }
-  Code(out, v.WDStatus);
-  Bool(out, v.HealthStatus);
-  real(v.MVOutput);
-  real(v.OutputError);
-  Code(out, v.OutputErrorAction);
-  Code(out, v.varStatus);
-  Int(out, v.TimeFilter);
-  real(v.LabHiLimit);
-  real(v.LabLoLimit);
-  real(v.LabValue);
-  Code(out, v.LabUpdateStatus);
-  Bool(out, v.CalibrationControl);
-  Bool(out, v.servicemode);  // RemoteLocalStatus
-  Code(out, v.LabValidationStatus);
-  Code(out, v.LabUpdateRequest);
-  Bool(out, v.FlagLimitDev);
-  Text(out, v.LabUpdateTime);
-  Code(out, v.WDAction);
+}
+
+// One archive column of a variable: its name and the writer of its cell, side by side, so that a
+// column cannot get another's cell.
+struct VarColumn {
+  std::string_view key;
+  void (*write)(std::string& out, const TVar& v, char dec);
+};
+
+constexpr VarColumn kVarColumns[] = {
+    {"Name", [](std::string& out, const TVar& v, char) { Text(out, v.name); }},
+    {"Unitstr", [](std::string& out, const TVar& v, char) { Text(out, v.unitstr); }},
+    {"Comment", [](std::string& out, const TVar& v, char) { Text(out, v.comment); }},
+    {"Order", [](std::string& out, const TVar& v, char) { Int(out, v.Order); }},
+    {"io", [](std::string& out, const TVar& v, char) { Code(out, v.io); }},
+    {"role", [](std::string& out, const TVar& v, char) { Code(out, v.role); }},
+    {"EventType", [](std::string& out, const TVar& v, char) { Code(out, v.EventType); }},
+    {"ProcValue", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.ProcValue, dec); }},
+    {"CalcValue", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.CalcValue, dec); }},
+    {"CorrValue", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.CorrValue, dec); }},
+    {"InitValue", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.InitValue, dec); }},
+    {"OldProcValue", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.OldValue, dec); }},
+    {"OldCalcValue", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.OldCalcValue, dec); }},
+    {"OldCorrValue", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.OldCorrValue, dec); }},
+    {"SSvalue", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.SSvalue, dec); }},
+    {"ValueStatus", [](std::string& out, const TVar& v, char) { Code(out, v.ValueStatus); }},
+    {"SV", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.SV, dec); }},
+    {"EV", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.EV, dec); }},
+    {"limited", [](std::string& out, const TVar& v, char) { Bool(out, v.limited); }},
+    {"LimitMin", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.LimitMin, dec); }},
+    {"LimitMax", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.LimitMax, dec); }},
+    {"TrendMin", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.TrendMin, dec); }},
+    {"TrendMax", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.TrendMax, dec); }},
+    {"ControlMin", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.ControlMin, dec); }},
+    {"ControlMax", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.ControlMax, dec); }},
+    {"move", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.move, dec); }},
+    {"MaxMoveUp", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.MaxMoveUp, dec); }},
+    {"MaxMoveDown", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.MaxMoveDown, dec); }},
+    {"MinMove", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.MinMove, dec); }},
+    {"MoveControl", [](std::string& out, const TVar& v, char) { Bool(out, v.MoveControl); }},
+    {"timeLimit", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.timeLimit, dec); }},
+    {"timeLimitLeft", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.timeLimitLeft, dec); }},
+    {"ProcAverage", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.ProcAverage, dec); }},
+    {"CalcAverage", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.CalcAverage, dec); }},
+    {"CorrAverage", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.CorrAverage, dec); }},
+    {"OldProcAverage", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.OldProcAverage, dec); }},
+    {"OldCalcAverage", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.OldCalcAverage, dec); }},
+    {"OldCorrAverage", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.OldCorrAverage, dec); }},
+    {"averageTime", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.averageTime, dec); }},
+    {"averageA", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.Kalman, dec); }},
+    {"AlarmH", [](std::string& out, const TVar& v, char) { Bool(out, v.AlarmH); }},
+    {"AlarmL", [](std::string& out, const TVar& v, char) { Bool(out, v.AlarmL); }},
+    {"ActMode", [](std::string& out, const TVar& v, char) { Code(out, v.ActMode); }},
+    {"ReqMode", [](std::string& out, const TVar& v, char) { Code(out, v.ReqMode); }},
+    {"priority", [](std::string& out, const TVar& v, char) { Int(out, v.priority); }},
+    {"priorityCV", [](std::string& out, const TVar& v, char) { Int(out, v.priorityCV); }},
+    {"xfactor", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.xfactor, dec); }},
+    {"tr", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.tr, dec); }},
+    {"deviationHi", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.deviationHi, dec); }},
+    {"deviationLow", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.deviationLow, dec); }},
+    {"validateTime", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.validateTime, dec); }},
+    {"LabMode", [](std::string& out, const TVar& v, char) { Bool(out, v.LabMode); }},
+    {"LabPeriod", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.LabPeriod, dec); }},
+    {"LabLeft", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.LabLeft, dec); }},
+    {"LabLastValue", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.LabLastValue, dec); }},
+    {"LabTime", [](std::string& out, const TVar& v, char) { Text(out, v.LabTime); }},
+    {"CalibrationStatus", [](std::string& out, const TVar& v, char) { Code(out, v.CalibrationStatus); }},
+    {"predictionValue", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.predictionValue, dec); }},
+    {"predictionError", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.predictionError, dec); }},
+    {"predictionRaw", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.predictionRaw, dec); }},
+    {"SSdetected", [](std::string& out, const TVar& v, char) { Bool(out, v.SSdetected); }},
+    {"calibrationHiLimitAction", [](std::string& out, const TVar& v, char) { Bool(out, v.calibrationHiLimitAction); }},
+    {"calibrationLoLimitAction", [](std::string& out, const TVar& v, char) { Bool(out, v.calibrationLoLimitAction); }},
+    {"calibrationHiLimit", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.calibrationHiLimit, dec); }},
+    {"calibrationLoLimit", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.calibrationLoLimit, dec); }},
+    {"innovation", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.innovation, dec); }},
+    {"predictionControl", [](std::string& out, const TVar& v, char) { Bool(out, v.predictionControl); }},
+    {"CalibrationMaxLimit", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.CalibrationMaxLimit, dec); }},
+    {"KalmanSpeed", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.Kalman, dec); }},
+    {"maxInnovationSize", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.maxInnovationSize, dec); }},
+    {"AverageControl", [](std::string& out, const TVar& v, char) { Bool(out, v.AverageControl); }},
+    {"HLcontrol", [](std::string& out, const TVar& v, char) { Bool(out, v.HLcontrol); }},
+    {"LLcontrol", [](std::string& out, const TVar& v, char) { Bool(out, v.LLcontrol); }},
+    {"LimitStatus", [](std::string& out, const TVar& v, char) { Code(out, v.LimitStatus); }},
+    {"Trajectory", [](std::string& out, const TVar& v, char) { TrajectoryCell(out, v.Trajectory); }},
+    {"WDStatus", [](std::string& out, const TVar& v, char) { Code(out, v.WDStatus); }},
+    {"HealthStatus", [](std::string& out, const TVar& v, char) { Bool(out, v.HealthStatus); }},
+    {"MVOutput", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.MVOutput, dec); }},
+    {"OutputError", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.OutputError, dec); }},
+    {"OutputErrorAction", [](std::string& out, const TVar& v, char) { Code(out, v.OutputErrorAction); }},
+    {"varStatus", [](std::string& out, const TVar& v, char) { Code(out, v.varStatus); }},
+    {"TimeFilter", [](std::string& out, const TVar& v, char) { Int(out, v.TimeFilter); }},
+    {"LabHiLimit", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.LabHiLimit, dec); }},
+    {"LabLoLimit", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.LabLoLimit, dec); }},
+    {"LabValue", [](std::string& out, const TVar& v, char dec) { AppendRealCell(out, v.LabValue, dec); }},
+    {"LabUpdateStatus", [](std::string& out, const TVar& v, char) { Code(out, v.LabUpdateStatus); }},
+    {"CalibrationControl", [](std::string& out, const TVar& v, char) { Bool(out, v.CalibrationControl); }},
+    {"RemoteLocalStatus", [](std::string& out, const TVar& v, char) { Bool(out, v.servicemode); }},
+    {"LabValidationStatus", [](std::string& out, const TVar& v, char) { Code(out, v.LabValidationStatus); }},
+    {"LabUpdateRequest", [](std::string& out, const TVar& v, char) { Code(out, v.LabUpdateRequest); }},
+    {"FlagLimitDev", [](std::string& out, const TVar& v, char) { Bool(out, v.FlagLimitDev); }},
+    {"LabUpdateTime", [](std::string& out, const TVar& v, char) { Text(out, v.LabUpdateTime); }},
+    {"WDAction", [](std::string& out, const TVar& v, char) { Code(out, v.WDAction); }},
+};
+
+// The header's names (kPVKeys) are these columns', in the same order.
+constexpr bool ColumnsAreTheHeaders() {
+  if (std::size(kVarColumns) != kPVKeys.size()) return false;
+  for (std::size_t i = 0; i < kPVKeys.size(); ++i)
+    if (kVarColumns[i].key != kPVKeys[i]) return false;
+  return true;
+}
+static_assert(ColumnsAreTheHeaders(), "kVarColumns and kPVKeys name different columns");
+
+void VarCells(std::string& out, const TVar& v, char dec) {
+  for (const VarColumn& column : kVarColumns) column.write(out, v, dec);
 }
 
 const TProcessor& Proc(const TProcArchive& a) {

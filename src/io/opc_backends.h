@@ -23,7 +23,7 @@ struct OpcBackendContext {
 
 // The server a name stands for, or none:
 //   "sim:NAME"      the built-in plant simulator, NAME.plant in the project folder;
-//   "opc.tcp://..." reserved for OPC UA (no backend yet: fails like an unknown server);
+//   "opc.tcp://..." an OPC UA server (io/opcua_backend.h);
 //   anything else   fails, as a server that cannot be reached does.
 std::shared_ptr<OpcServerObject> CreateBackendServer(std::string_view name, const OpcBackendContext& ctx);
 

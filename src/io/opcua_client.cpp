@@ -14,7 +14,6 @@ StatusCode Client::Connect(const EndpointAddress& address, const ClientOptions& 
   Disconnect();
   address_ = address;
   options_ = options;
-  configured_ = true;
   reconnects_ = 0;
   return Open();
 }
@@ -47,7 +46,6 @@ StatusCode Client::Open() {
 
 void Client::Disconnect() {
   session_.Close();
-  configured_ = false;
 }
 
 StatusCode Client::Ready() {

@@ -90,7 +90,6 @@ class Client {
   Session session_;
   EndpointAddress address_;
   ClientOptions options_;
-  bool configured_ = false;
   SteadyClock::time_point last_exchange_{};
   int reconnects_ = 0;
   std::string last_error_;

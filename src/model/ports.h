@@ -45,7 +45,8 @@ class Notifier {
   virtual void Trace(std::string_view line) = 0;
 };
 
-// Keeps everything it is told; the headless default and the tests' notifier.
+// Keeps everything it is told; the tests' notifier (headless runs print through StreamNotifier in
+// engine/headless_run.cpp).
 class RecordingNotifier final : public Notifier {
  public:
   void Message(std::string_view text) override { messages.emplace_back(text); }

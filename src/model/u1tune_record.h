@@ -1,6 +1,7 @@
 // Controller model record: the matrix of transfer-function cells and its MV filters.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,6 +56,20 @@ struct TTuning {
   int CVN() const { return static_cast<int>(CVI.size()); }
   int DVN() const { return static_cast<int>(DVI.size()); }
 };
+
+// The model's geometry, for every reader of its rows and columns: the rows and columns whose
+// variable number, cells and link flags all exist. A model whose tables disagree in size (only a
+// record filled by hand can) is read only as far as all of them reach.
+inline int ModelRows(const TTuning& m) {
+  return std::min({m.cells.rows(), m.Ctrl.rows(), static_cast<int>(m.HVID.size())});
+}
+inline int ModelCols(const TTuning& m) {
+  return std::min({m.cells.cols(), m.Ctrl.cols(), static_cast<int>(m.VVID.size())});
+}
+
+// Variable number of row j / column k (1-based); 0 outside the model.
+inline int32_t RowVar(const TTuning& m, int j) { return j >= 1 && j <= ModelRows(m) ? m.HVID[j - 1] : 0; }
+inline int32_t ColVar(const TTuning& m, int k) { return k >= 1 && k <= ModelCols(m) ? m.VVID[k - 1] : 0; }
 
 // A unit-gain cell without dynamics, as new MV filters are.
 TTransferFunction UnitFilterCell();

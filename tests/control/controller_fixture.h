@@ -9,6 +9,7 @@
 
 #include "control/U1calib.h"
 #include "control/lab_archive.h"
+#include "model/processor_builder.h"
 #include "model/u1proc.h"
 
 namespace velmora::testing_support {
@@ -29,11 +30,9 @@ struct TestProcessor {
   TVar& operator[](int n) { return proc.var(n); }
 
   // A model of the given row and column variables, attached to set order 1.
+  // Its rows and columns name their variables by Order, as a project file does.
   TTuning& Model(const std::vector<int>& rows, const std::vector<int>& cols) {
-    TTuning& m = AddModel(proc, proc.TunN() + 1);
-    ResizeModel(m, static_cast<int>(rows.size()), static_cast<int>(cols.size()));
-    for (std::size_t r = 0; r < rows.size(); ++r) m.HVOrder[r] = proc.var(rows[r]).Order;
-    for (std::size_t c = 0; c < cols.size(); ++c) m.VVOrder[c] = proc.var(cols[c]).Order;
+    TTuning& m = BuildModel(proc, rows, cols, ModelRefs::Orders);
     m.AssociatedVSOrder = 1;
     return m;
   }
@@ -41,15 +40,13 @@ struct TestProcessor {
   // Cell [r][c] as k * num/denum with dead time `delay`, linked with flag `ctrl`.
   void Cell(TTuning& m, int r, int c, double k, const std::string& denum, double delay = 0, uint8_t ctrl = 1,
             const std::string& num = "1") {
-    TTransferFunction& cell = m.cells.at(r, c);
-    cell.typ = kCellTransfer;
+    TTransferFunction& cell = LinkCell(m, r, c, ctrl, kCellTransfer);
     cell.k = k;
     cell.num = num;
     cell.denum = denum;
     cell.timeDelay = delay;
     cell.inputOrder = m.HVOrder[static_cast<std::size_t>(r - 1)];
     cell.OutputOrder = m.VVOrder[static_cast<std::size_t>(c - 1)];
-    m.Ctrl.at(r, c) = ctrl;
   }
 
   // A linear function of the terms (variable, coefficient) with constant c into `output`.

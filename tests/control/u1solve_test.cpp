@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "model/constcnv.h"
+#include "model/processor_builder.h"
 
 namespace velmora {
 namespace {
 
 // A processor put together by hand: variables, models with linear cells, economic functions.
-// The model's steady-state gains are filled as its configuration would leave them.
+// The model's references and steady-state gains are filled as its configuration would leave them.
 struct Plant {
   TProcessor proc;
   TContext ctx;
@@ -37,19 +38,14 @@ struct Plant {
   TVar& operator[](int n) { return proc.var(n); }
 
   TTuning& Model(const std::vector<int>& rows, const std::vector<int>& cols) {
-    TTuning& m = AddModel(proc, proc.TunN() + 1);
-    ResizeModel(m, static_cast<int>(rows.size()), static_cast<int>(cols.size()));
-    for (std::size_t r = 0; r < rows.size(); ++r) m.HVID[r] = rows[r];
-    for (std::size_t c = 0; c < cols.size(); ++c) m.VVID[c] = cols[c];
+    TTuning& m = testing_support::BuildModel(proc, rows, cols, testing_support::ModelRefs::Numbers);
     m.AssociatedVSOrder = 1;
     return m;
   }
   static void Link(TTuning& m, int row, int col, double gain, double offset = 0, uint8_t flag = 1) {
-    TTransferFunction& cell = m.cells.at(row, col);
-    cell.typ = kCellLinear;
+    TTransferFunction& cell = testing_support::LinkCell(m, row, col, flag, kCellLinear);
     cell.k = gain;
     cell.c = offset;
-    m.Ctrl.at(row, col) = flag;
     m.Kmodel.at(row, col) = gain;
   }
 

@@ -15,13 +15,11 @@ using testing_support::TestProcessor;
 
 // A linear cell y = k x + c.
 void Linear(TTuning& m, int r, int c, double k, uint8_t ctrl = 1, double offset = 0) {
-  TTransferFunction& cell = m.cells.at(r, c);
-  cell.typ = kCellLinear;
+  TTransferFunction& cell = testing_support::LinkCell(m, r, c, ctrl, kCellLinear);
   cell.k = k;
   cell.c = offset;
   cell.inputOrder = m.HVOrder[static_cast<std::size_t>(r - 1)];
   cell.OutputOrder = m.VVOrder[static_cast<std::size_t>(c - 1)];
-  m.Ctrl.at(r, c) = ctrl;
 }
 
 class ModelTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "engine/u1app_cycle.h"
 #include "engine/unitSwitchMode.h"
 #include "model/constcnv.h"
+#include "model/processor_builder.h"
 
 namespace velmora::testing {
 
@@ -67,16 +68,12 @@ class Plant {
 
   // A model of set s with the given row and column variables and no links yet.
   TTuning& Model(int s, const std::vector<int>& rows, const std::vector<int>& cols) {
-    TTuning& m = AddModel(*proc, proc->TunN() + 1);
-    ResizeModel(m, static_cast<int>(rows.size()), static_cast<int>(cols.size()));
-    std::copy(rows.begin(), rows.end(), m.HVID.begin());
-    std::copy(cols.begin(), cols.end(), m.VVID.begin());
+    TTuning& m = testing_support::BuildModel(*proc, rows, cols, testing_support::ModelRefs::Numbers);
     m.AssociatedVSID = s;
     return m;
   }
   static void Link(TTuning& m, int row, int col, uint8_t ctrl = 1, int32_t typ = kCellLinear) {
-    m.Ctrl.at(row, col) = ctrl;
-    m.cells.at(row, col).typ = typ;
+    testing_support::LinkCell(m, row, col, ctrl, typ);
   }
 
   int Messages(const std::string& text) const {

@@ -3,10 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+#include <string_view>
+
 #include "archive_fixture.h"
 #include "history/archive_cells.h"
 #include "history/archive_reader.h"
 #include "history/constArchive.h"
+#include "model/catalogue.h"
+#include "model/vartype.h"
 
 namespace velmora {
 namespace {
@@ -25,6 +33,46 @@ TEST_F(ArchiveWriterTest, BareProcessorWithOnePovHasProcessorAndVariableColumns)
   EXPECT_EQ(names[37], "Unit1.PV1.Name");
   EXPECT_EQ(names[129], "Unit1.PV1.WDAction");
   EXPECT_EQ(BuildHeader(p.archive).back(), ';');
+}
+
+// The variable's columns against its catalogue, so that a field added to one is not forgotten in
+// the other: every column is a catalogue key (any case) or one of the archive's own names, and every
+// catalogue key is archived or listed as not archived.
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+TEST(ArchiveColumnsTest, VariableColumnsAndTheCatalogueAgree) {
+  // Archive names of fields the catalogue names otherwise or not at all.
+  const std::set<std::string> archive_only = {"oldprocvalue", "oldcalcvalue", "averagea", "kalmanspeed"};
+  // Catalogue keys the archive leaves out (OldValue and Kalman are archived under the names above).
+  const std::set<std::string> not_archived = {"value",   "oldvalue", "fv",     "validhl",            "validll",
+                                              "kalman",  "average",  "penalty", "optimizationdirect"};
+  std::set<std::string> catalogue;
+  for (const CatalogueRow& row : Catalogue()) catalogue.insert(Lower(row.Key));
+  std::set<std::string> archived;
+  for (std::string_view key : archive::kPVKeys) {
+    const std::string k = Lower(key);
+    archived.insert(k);
+    EXPECT_TRUE(catalogue.count(k) > 0 || archive_only.count(k) > 0) << key << " is in no catalogue row";
+  }
+  for (const std::string& k : catalogue)
+    EXPECT_TRUE(archived.count(k) > 0 || not_archived.count(k) > 0) << k << " is neither archived nor listed";
+  for (const std::string& k : not_archived) EXPECT_EQ(catalogue.count(k), 1u) << k;
+  for (const std::string& k : archive_only) EXPECT_EQ(archived.count(k), 1u) << k;
+}
+
+// Attribute access knows every catalogue key (the project file is written and read through it)
+// but three, which have no field behind them and are written as "null".
+TEST(ArchiveColumnsTest, AttributeAccessKnowsEveryCatalogueKey) {
+  const std::set<std::string> without_field = {"FV", "Trajectory", "RemoteLocalStatus"};
+  const TVar v;
+  for (const CatalogueRow& row : Catalogue()) {
+    const bool known = GetAttrText(v, row.Key) != "null";
+    EXPECT_EQ(known, without_field.count(std::string(row.Key)) == 0) << row.Key;
+  }
 }
 
 TEST_F(ArchiveWriterTest, ElementColumnNames) {
