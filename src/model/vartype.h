@@ -117,6 +117,7 @@ struct TVar {
   uint8_t WDAction = kWDIgnore;
   int32_t HighRateCount = 0;  // consecutive cycles with a change above deviationHi
   int32_t LowRateCount = 0;   // consecutive cycles with a change below deviationLow
+  int32_t BadReadCount = 0;   // consecutive reads of the value link that were not Good
   ElementId id;  // run-time identity, not saved
 };
 
@@ -139,6 +140,9 @@ std::string GetAttrNum(const TVar& v, std::string_view key);
 void SetAttrNum(TVar& v, std::string_view key, std::string_view text);
 
 // Whether the key is one of the 96 keys of attribute access (any case).
+// Whether key names the process value (ProcValue), the attribute a measurement's value link reads.
+bool IsValueKey(std::string_view key);
+
 bool IsAttrKey(std::string_view key);
 
 }  // namespace velmora
