@@ -128,6 +128,11 @@ using TPVar = TVar*;
 // Order are the processor's.
 void InitVarDefaults(TVar& v);
 
+// The averaging state of a new variable: Kalman = 2/(n + 1) with n = averageTime rounded (below 1
+// taken as 1), the averages from ProcAverage, CorrValue = CalcValue + innovation, SSdetected set.
+// Every new variable gets it after its defaults, whether created by hand, imported or read from a file.
+void SetUpVarAverages(TVar& v);
+
 // Attribute access by key (any case). The text family writes coded values in their display forms and
 // reads their parse forms; the numeric family writes and reads decimal codes, except that valuestatus and
 // optimizationdirect are still written in their display forms. An unknown or empty key reads "null" and
