@@ -210,16 +210,7 @@ void Calibrate(TVar& v) {
   }
 }
 
-void InitVariableAverages(TVar& v) {
-  double n = std::nearbyint(v.averageTime);
-  if (!(n >= 1)) n = 1;
-  v.Kalman = 2 / (n + 1);
-  v.CalcAverage = v.OldCalcAverage = v.OldCalcValue = v.OldProcAverage = v.ProcAverage;
-  v.CorrValue = v.CalcValue + v.innovation;
-  v.CorrAverage = v.OldCorrAverage = v.OldCorrValue = v.CorrValue;
-  v.SSdetected = true;
-  v.EventType = kEventNone;
-}
+void InitVariableAverages(TVar& v) { SetUpVarAverages(v); }
 
 int CreateVariable(TProcessor& proc) {
   const int n = AddVariable(proc);

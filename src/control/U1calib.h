@@ -25,13 +25,12 @@ void CalculateVariable(TVar& v, int32_t& reoptimise_request);
 // the next clears it) and the innovation correction. Refuses a non-finite innovation like above.
 void Calibrate(TVar& v);
 
-// The averaging state of a new variable: Kalman = 2/(n + 1) with n = averageTime rounded (below 1
-// taken as 1), the averages from ProcAverage, CorrValue = CalcValue + innovation, SSdetected set.
+// The averaging state of a new variable (SetUpVarAverages).
 void InitVariableAverages(TVar& v);
 
 // Adds a variable with its catalogue defaults and its averaging state (AddVariable, then
 // InitVariableAverages); returns its number. This is how the console and the table import create
-// variables; the project reader needs neither, as its lines set every field this touches.
+// variables; the project reader does the same before it reads a pv section's lines.
 int CreateVariable(TProcessor& proc);
 
 // The processor's reset to initial values: values, previous values, averages and SSvalue take

@@ -126,7 +126,24 @@ std::string CheckExpression(TExpression& expr, const VarLookup& vars, const Form
     kind = Token::None;
   };
 
-  for (char c : expr.source) {
+  // The first character outside ASCII, which the language cannot hold: named in the refusal, since
+  // dropping it would change the formula without a word.
+  std::string foreign;
+  std::size_t foreign_at = 0;
+  std::size_t position = 0;  // in characters, 1-based
+  const std::string_view source = expr.source;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    const char c = source[i];
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++position;
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      if (foreign.empty() && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+        std::size_t end = i + 1;
+        while (end < source.size() && (static_cast<unsigned char>(source[end]) & 0xC0) == 0x80) ++end;
+        foreign = source.substr(i, end - i);
+        foreign_at = position;
+      }
+      continue;
+    }
     if (IsSeparator(c)) {
       end_token();
       out += c;
@@ -155,6 +172,10 @@ std::string CheckExpression(TExpression& expr, const VarLookup& vars, const Form
     expr.valid = false;
     return "Слишком много ссылок на переменные: " + std::to_string(count) + " (допустимо не более " +
            std::to_string(kMaxExpressionReferences) + ")";
+  }
+  if (!foreign.empty()) {
+    expr.valid = false;
+    return "Недопустимый символ «" + foreign + "» в позиции " + std::to_string(foreign_at);
   }
   if (!missing.empty()) {
     expr.valid = false;

@@ -11,7 +11,8 @@ namespace velmora {
 
 // Compiles expr.source against the variables: sets compiled, the reference tables, the count and
 // valid, and returns "Проверка OK!", "Нет выражения" (nothing changed), "Не найдены переменные: "
-// followed by each unknown name and ", ", or a refusal when there are more than 100 references.
+// followed by each unknown name and ", ", "Недопустимый символ «Ё» в позиции N" for the first character
+// outside ASCII (N counts characters from 1), or a refusal when there are more than 100 references.
 // format gives the decimal mark written into numbers of the compiled text.
 std::string CheckExpression(TExpression& expr, const VarLookup& vars,
                             const FormatSettings& format = DefaultFormat());

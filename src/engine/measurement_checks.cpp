@@ -36,6 +36,16 @@ bool CheckValidRange(TApp& app, TProcessor& proc, int s, int v, TVar& x, ModeSwi
   return false;
 }
 
+// Connection of the value link: more than timeLimit reads in a row that were not Good switch the variable
+// off with "Плохое соединение", as a reading out of range too long is. Returns false when it did.
+bool CheckConnection(TApp& app, TProcessor& proc, int s, int v, TVar& x, ModeSwitching& sw) {
+  if (!(x.BadReadCount > x.timeLimit)) return true;
+  x.ReqMode = kModeInactive;
+  x.varStatus = kVarStatusBadConnection;
+  SwitchVarInSet(app, proc, s, v, sw);
+  return false;
+}
+
 // Rate of change against the previous reading; OldValue is left to the caller.
 void CheckRate(TVar& x, uint8_t too_slow, uint8_t too_fast) {
   const double d = std::fabs(x.ProcValue - x.OldValue);
@@ -56,6 +66,7 @@ void CheckRate(TVar& x, uint8_t too_slow, uint8_t too_fast) {
 void CheckCV(TApp& app, TProcessor& proc, int s, int v, ModeSwitching& sw) {
   TVar* x = proc.vars.find(v);
   if (x == nullptr || x->ActMode == kModeInactive) return;
+  if (!CheckConnection(app, proc, s, v, *x, sw)) return;
   if (!CheckValidRange(app, proc, s, v, *x, sw)) return;
   CheckRate(*x, kVarStatusLowRateCV, kVarStatusHighRateCV);
   x->OldValue = x->ProcValue;
@@ -64,6 +75,7 @@ void CheckCV(TApp& app, TProcessor& proc, int s, int v, ModeSwitching& sw) {
 void CheckDV(TApp& app, TProcessor& proc, int s, int v, ModeSwitching& sw) {
   TVar* x = proc.vars.find(v);
   if (x == nullptr || x->ActMode == kModeInactive) return;
+  if (!CheckConnection(app, proc, s, v, *x, sw)) return;
   CheckValidRange(app, proc, s, v, *x, sw);
 }
 
@@ -94,11 +106,12 @@ void CheckMVHasCV(TApp& app, TProcessor& proc, int s, int v, TVar& mv, ModeSwitc
 void CheckMV(TApp& app, TProcessor& proc, int s, int v, ModeSwitching& sw) {
   TVar* x = proc.vars.find(v);
   if (x == nullptr) return;
-  if (x->ActMode == kModeInactive &&
-      !(x->varStatus == kVarStatusLoopReady || x->varStatus <= kVarStatusNoCV)) {
+  if (x->ActMode == kModeInactive && !(x->varStatus == kVarStatusLoopReady || x->varStatus <= kVarStatusNoCV ||
+                                        x->varStatus == kVarStatusBadConnection)) {
     x->varStatus = kVarStatusOff;
     return;
   }
+  if (x->ActMode == kModeActive && !CheckConnection(app, proc, s, v, *x, sw)) return;
   CheckRate(*x, kVarStatusLowRateMV, kVarStatusHighRateMV);
   x->OldValue = x->ProcValue;
   if (std::fabs(x->ProcValue - x->CalcValue) > x->OutputError) x->varStatus = kVarStatusOutputError;

@@ -25,7 +25,7 @@ bool AnyMVActive(const TProcessor& proc, const TVarSet& set) {
 
 bool KeepsInactiveStatus(uint8_t s) {
   return (s >= kVarStatusWDNoConnection && s <= kVarStatusNoCV) || s == kVarStatusOutOfRange ||
-         s == kVarStatusLoopReady;
+         s == kVarStatusBadConnection || s == kVarStatusLoopReady;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Item reads and writes of the OPC passes, a batch per pass, with their conditions and trace lines.
 #include "io/opcValues.h"
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -52,17 +53,30 @@ OpcResult TakeRead(TOpcVar& item, OpcResult r, OpcItemRead& read) {
   return r;
 }
 
+// The health of a measurement follows the reads of its value link: Good, or counted as one more bad read.
+void NoteValueRead(TVar& var, const TOpcVar& item, bool good) {
+  if (!IsValueKey(item.AttrName)) return;
+  var.HealthStatus = good;
+  if (good)
+    var.BadReadCount = 0;
+  else if (var.BadReadCount < INT32_MAX)
+    ++var.BadReadCount;
+}
+
 void ReadAttributeItem(TOpcVar& item, TVar& var, TVarLink& link, OpcResult r, OpcItemRead& read, OpcEnv& env) {
   TakeRead(item, r, read);
   link.ReadText = "-";
   if (Failed(r)) {
     env.notifier.Trace(kReadFailed);
+    NoteValueRead(var, item, false);
     return;
   }
   if (!IsGoodQuality(item.Quality)) {
     env.notifier.Trace(kReadNotGood);
+    NoteValueRead(var, item, false);
     return;
   }
+  NoteValueRead(var, item, true);
   SetAttrNum(var, item.AttrName, item.ValueText);
   link.ReadText = item.ValueText;
   env.notifier.Trace(kReadOk);

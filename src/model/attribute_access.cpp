@@ -177,7 +177,7 @@ uint8_t TextToByte(std::string_view text) {
 std::string Get(const TVar& v, const Accessor& a, bool numeric) {
   switch (a.kind) {
     case Kind::Real:
-      return RealToText(v.*a.real);
+      return RealToExactText(v.*a.real);  // exact: files, links and OPC writes carry every digit
     case Kind::Int:
       return IntToText(v.*a.integer);
     case Kind::ByteInt:
@@ -241,5 +241,10 @@ void SetAttrNum(TVar& v, std::string_view key, std::string_view text) {
 }
 
 bool IsAttrKey(std::string_view key) { return FindAccessor(key) != nullptr; }
+
+bool IsValueKey(std::string_view key) {
+  const Accessor* a = FindAccessor(key);
+  return a != nullptr && a->kind == Kind::Real && a->real == &TVar::ProcValue;
+}
 
 }  // namespace velmora

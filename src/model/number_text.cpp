@@ -1,4 +1,4 @@
-// Real and integer text forms: the writer's 4-digit general format, the strict and the tolerant readers.
+// Real and integer text forms: the 4-digit display form, the exact form, the strict and the tolerant readers.
 #include "model/number_text.h"
 
 #include <algorithm>
@@ -34,12 +34,16 @@ long long LeadingExponent(std::string_view digits) {
 
 }  // namespace
 
-std::string RealToText(double v, const FormatSettings& fs) {
+namespace {
+
+// Writes v from its shortest round-trip decimal digits, rounded to at most max_digits significant digits
+// (halves away from zero), in the general notation both real forms share.
+std::string GeneralText(double v, int max_digits, const FormatSettings& fs) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
   if (v == 0) return "0";
 
-  // Shortest decimal form that reads back as v: "d.ddde+XX".
+  // Shortest decimal form that reads back as v: "d.ddde+XX" with at most 17 digits.
   char buf[40];
   const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
   const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
@@ -51,12 +55,12 @@ std::string RealToText(double v, const FormatSettings& fs) {
   int exp = 0;
   std::from_chars(sci.data() + e_pos + (sci[e_pos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
 
-  // Round to 4 significant digits, halves away from zero; a carry out of the first digit adds one to exp.
-  if (n > 4) {
-    const bool up = digits[4] >= '5';
-    n = 4;
+  // Round to max_digits, halves away from zero; a carry out of the first digit adds one to exp.
+  if (n > max_digits) {
+    const bool up = digits[max_digits] >= '5';
+    n = max_digits;
     if (up) {
-      int i = 3;
+      int i = max_digits - 1;
       while (i >= 0 && digits[i] == '9') digits[i--] = '0';
       if (i < 0) {
         digits[0] = '1';
@@ -98,6 +102,12 @@ std::string RealToText(double v, const FormatSettings& fs) {
   out += std::to_string(abs_exp);
   return out;
 }
+
+}  // namespace
+
+std::string RealToText(double v, const FormatSettings& fs) { return GeneralText(v, 4, fs); }
+
+std::string RealToExactText(double v, const FormatSettings& fs) { return GeneralText(v, 17, fs); }
 
 std::string IntToText(long long v) {
   char buf[24];
@@ -181,6 +191,15 @@ std::string RealListToText(std::span<const double> values, const FormatSettings&
   std::string out;
   for (double v : values) {
     out += RealToText(v, fs);
+    out += ' ';
+  }
+  return out;
+}
+
+std::string RealListToExactText(std::span<const double> values, const FormatSettings& fs) {
+  std::string out;
+  for (double v : values) {
+    out += RealToExactText(v, fs);
     out += ' ';
   }
   return out;

@@ -1,4 +1,4 @@
-// Text forms of numbers: reals with 4 significant digits, strict integers, tolerant reals, number lists.
+// Text forms of numbers: reals for display (4 digits) and exact, strict integers, tolerant reals, lists.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,11 @@ namespace velmora {
 // values give "NaN", "INF" and "-INF".
 std::string RealToText(double v, const FormatSettings& fs = DefaultFormat());
 
+// The same notation with the shortest digits (at most 17) that read back through TextToReal to exactly v:
+// 12345.6 is "1,23456E04", 0.1 is "0,1". Files, links between processors and OPC writes use it, so a value
+// survives any number of saves and hand-overs; screens keep RealToText.
+std::string RealToExactText(double v, const FormatSettings& fs = DefaultFormat());
+
 // Decimal digits with "-" for a negative value.
 std::string IntToText(long long v);
 
@@ -32,6 +37,7 @@ double TextToReal(std::string_view text);
 
 // Each number in its text form followed by one blank.
 std::string RealListToText(std::span<const double> values, const FormatSettings& fs = DefaultFormat());
+std::string RealListToExactText(std::span<const double> values, const FormatSettings& fs = DefaultFormat());
 std::string IntListToText(std::span<const int32_t> values);
 
 // Tolerant list reading: blanks (and tabs, line breaks) end a number; an empty piece or a lone "-" is

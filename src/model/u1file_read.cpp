@@ -259,9 +259,12 @@ void ReadProcessor(ReadContext& c, const ProjectFileHooks& hooks, TProcessor& pr
       case kTunSection:
         ReadSection(TunFields(), c, AddModel(proc, done));
         break;
-      case kPVSection:
-        ReadVariable(c, proc.var(AddVariable(proc)));
+      case kPVSection: {
+        TVar& var = proc.var(AddVariable(proc));
+        SetUpVarAverages(var);  // as a variable created by hand; the section's lines then override
+        ReadVariable(c, var);
         break;
+      }
       default:
         ReadTrends(c, hooks, proc);
         break;

@@ -55,13 +55,13 @@ void LineWriter::Text(std::string_view key, std::string_view text, std::size_t l
   Line(key, CutUtf8(text, limit));
 }
 void LineWriter::Int(std::string_view key, long long value) { Raw(key, IntToText(value)); }
-void LineWriter::Real(std::string_view key, double value) { Raw(key, RealToText(value, fs_)); }
+void LineWriter::Real(std::string_view key, double value) { Raw(key, RealToExactText(value, fs_)); }
 void LineWriter::Bool(std::string_view key, bool value) { Raw(key, BoolText(value)); }
 void LineWriter::IntList(std::string_view key, const std::vector<int32_t>& values) {
   Raw(key, IntListToText(values));
 }
 void LineWriter::RealList(std::string_view key, const std::vector<double>& values) {
-  Raw(key, RealListToText(values, fs_));
+  Raw(key, RealListToExactText(values, fs_));
 }
 
 namespace {

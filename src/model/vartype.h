@@ -117,6 +117,7 @@ struct TVar {
   uint8_t WDAction = kWDIgnore;
   int32_t HighRateCount = 0;  // consecutive cycles with a change above deviationHi
   int32_t LowRateCount = 0;   // consecutive cycles with a change below deviationLow
+  int32_t BadReadCount = 0;   // consecutive reads of the value link that were not Good
   ElementId id;  // run-time identity, not saved
 };
 
@@ -126,6 +127,11 @@ using TPVar = TVar*;
 // the text family, then InitValue := ProcValue and the rate counters 0. Naming ("Var" + count) and the
 // Order are the processor's.
 void InitVarDefaults(TVar& v);
+
+// The averaging state of a new variable: Kalman = 2/(n + 1) with n = averageTime rounded (below 1
+// taken as 1), the averages from ProcAverage, CorrValue = CalcValue + innovation, SSdetected set.
+// Every new variable gets it after its defaults, whether created by hand, imported or read from a file.
+void SetUpVarAverages(TVar& v);
 
 // Attribute access by key (any case). The text family writes coded values in their display forms and
 // reads their parse forms; the numeric family writes and reads decimal codes, except that valuestatus and
@@ -139,6 +145,9 @@ std::string GetAttrNum(const TVar& v, std::string_view key);
 void SetAttrNum(TVar& v, std::string_view key, std::string_view text);
 
 // Whether the key is one of the 96 keys of attribute access (any case).
+// Whether key names the process value (ProcValue), the attribute a measurement's value link reads.
+bool IsValueKey(std::string_view key);
+
 bool IsAttrKey(std::string_view key);
 
 }  // namespace velmora

@@ -54,9 +54,9 @@ std::vector<SectionLine> TrendsSectionLines(const TProcessor& proc, const Format
       add("nameOfTrend", OneLine(t->nameOfTrend));
       add("color", IntToText(static_cast<int32_t>(t->color)));
       add("attr", OneLine(t->attr));
-      add("k", RealToText(t->k, fs));
-      add("delta", RealToText(t->delta, fs));
-      add("a0", RealToText(t->a0, fs));
+      add("k", RealToExactText(t->k, fs));
+      add("delta", RealToExactText(t->delta, fs));
+      add("a0", RealToExactText(t->a0, fs));
       add("***", "endTrend");
     }
     add("**", "endPage");

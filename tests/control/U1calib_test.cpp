@@ -8,6 +8,8 @@
 
 #include "control/finite_result.h"
 #include "controller_fixture.h"
+#include "model/catalogue.h"
+#include "model/u1file.h"
 
 namespace velmora {
 namespace {
@@ -331,6 +333,21 @@ TEST(InitVariableAverages, CreatedVariablesHaveIt) {
   const int n = CreateVariable(proc);
   EXPECT_DOUBLE_EQ(proc.var(n).Kalman, 2.0 / 11);
   EXPECT_TRUE(proc.var(n).SSdetected);
+}
+
+// A pv section without the averaging keys gives the variable a person would have created.
+TEST(InitVariableAverages, AVariableReadFromAFileMatchesOneCreatedByHand) {
+  TProcessor proc;
+  const TVar& made = proc.var(CreateVariable(proc));
+  const auto app = ReadProjectText("*=app\r\nProcN=1\r\n*=proc\r\nPVN=1\r\n*=pv\r\nname=" + made.name +
+                                       "\r\nOrder=" + std::to_string(made.Order) + "\r\n*=end\r\n",
+                                   "t.flt");
+  const TVar& read = app->proc(1).var(1);
+  for (const CatalogueRow& row : Catalogue()) EXPECT_EQ(GetAttrNum(read, row.Key), GetAttrNum(made, row.Key)) << row.Key;
+  EXPECT_DOUBLE_EQ(read.Kalman, 2.0 / 11);
+  EXPECT_TRUE(read.SSdetected);
+  EXPECT_EQ(read.OldCalcValue, made.OldCalcValue);
+  EXPECT_EQ(read.OldCorrValue, made.OldCorrValue);
 }
 
 TEST(ResetVariable, EverythingTakesTheInitialValue) {

@@ -77,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"dup", kOk, "$", true, 20},
         CheckCase{"abcdefghijabcdefghijabcdefghijXYZ*2", kOk, "$*2", true, 8},
         CheckCase{"Flow_1*4", kOk, "$*4", true, 5},
-        CheckCase{"Ёмкость+a", kOk, "+$", true, 2},
+        CheckCase{"Ёмкость+a", "Недопустимый символ «Ё» в позиции 1", "+$", false, 0},
+        CheckCase{"a+xЁмкость", "Недопустимый символ «Ё» в позиции 4", "$+$", false, 0},
+        CheckCase{"a+Ёb", "Недопустимый символ «Ё» в позиции 3", "$+$", false, 0},  // before the missing name
+        CheckCase{"x*2 + a·3", "Недопустимый символ «·» в позиции 8", "$*2 + $", false, 0},
+        CheckCase{"°a+Я", "Недопустимый символ «°» в позиции 1", "$+", false, 0},
         CheckCase{"a#x", "Не найдены переменные: ax, ", "$", false, 0},
         CheckCase{"  a + x  ", kOk, "$ + $", true, 5},
         CheckCase{"5!", kOk, "5!", true, 120}));

@@ -230,6 +230,54 @@ TEST_F(RunTest, BringsTheProjectIntoServiceAndReportsEveryCycle) {
   EXPECT_TRUE(fs::exists(dir_ / "work" / "applog.log"));
 }
 
+// The temperature's tag reads Bad on the plant for a minute: after timeLimit cycles without a Good read
+// the CV is shed with "Плохое соединение"; once the tag is Good and the operator asks again, it is back.
+TEST_F(RunTest, ACVWhoseTagGoesBadIsShedAfterItsTimeLimitAndComesBack) {
+  std::ofstream(dir_ / "heater.plant", std::ios::app) << "*=event\nat=100\naction=quality\ntag=TI201.PV\n"
+                                                        "value=bad\nfor=60\n";
+  const auto run = [&](int time_limit, int ticks) {
+    auto app = HeaterProject();
+    app->proc(1).var(2).timeLimit = time_limit;
+    WriteProjectFile(*app, project_);
+    const auto r = RunTool({"run", project_, "--fast", "--activate", "--ticks", std::to_string(ticks),
+                            "--refresh-at", "180", "--workdir", (dir_ / "work").string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.out;
+  };
+  // The first cycle (1-based) in which TI is out of service after having been in it.
+  const auto shed_cycle = [](const std::string& out) {
+    int n = 0;
+    bool was_on = false;
+    for (const auto& row : Rows(out)) {
+      if (row.size() < 6 || row[5].rfind("TI=", 0) != 0) continue;
+      ++n;
+      const bool off = row[5].find("(off)") != std::string::npos;
+      if (was_on && off) return n;
+      was_on = was_on || !off;
+    }
+    return 0;
+  };
+  const auto ti_report = [](const std::string& out) {
+    for (const auto& row : Rows(out))
+      if (row.size() == 7 && row[0] == "Печь П-1/Регулятор/TI") return row;
+    return std::vector<std::string>{};
+  };
+
+  const int shed = shed_cycle(run(5, 170));  // the tag is Bad from about cycle 100 to 160
+  ASSERT_GT(shed, 100);
+  EXPECT_EQ(shed_cycle(run(10, 170)), shed + 5);  // five more bad reads allowed, five cycles later
+
+  const auto at_shed = ti_report(run(5, shed));
+  ASSERT_FALSE(at_shed.empty());
+  EXPECT_EQ(at_shed[2], ModeText(kModeInactive));
+  EXPECT_EQ(at_shed[3], VarStatusText(kVarStatusBadConnection));
+
+  const auto back = ti_report(run(5, 300));  // asked again at cycle 180, with the tag Good again
+  ASSERT_FALSE(back.empty());
+  EXPECT_EQ(back[2], ModeText(kModeActive));
+  EXPECT_EQ(back[3], VarStatusText(kVarStatusOk));
+}
+
 TEST_F(RunTest, MissingProjectFileFailsWithItsName) {
   const std::string missing = (dir_ / "missing.flt").string();
   const auto r = RunTool({"run", missing, "--fast", "--ticks", "3", "--workdir", (dir_ / "work").string()});

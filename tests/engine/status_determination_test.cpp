@@ -405,6 +405,48 @@ TEST_F(StatusTest, OneValidReadingRestoresTheTimeLimit) {
   EXPECT_EQ(x.OldValue, 0);  // a DV has no rate check
 }
 
+struct ConnectionCase {
+  uint8_t role;
+  int32_t bad_reads;  // reads of the value link in a row that were not Good
+  bool shed;
+};
+
+class ConnectionCheck : public StatusTest, public ::testing::WithParamInterface<ConnectionCase> {};
+
+// More than timeLimit bad reads switch a CV, DV or MV off with "Плохое соединение", as 102 does; the code
+// lasts while the variable is out, and it comes back once asked again with Good reads.
+TEST_P(ConnectionCheck, MoreThanTimeLimitBadReadsShedTheVariable) {
+  const ConnectionCase c = GetParam();
+  const int cv = p.Var(kCV), mv = p.Var(kMV);
+  const int x_id = c.role == kCV ? cv : c.role == kMV ? mv : p.Var(kDV);
+  const int s = p.Set(c.role == kDV ? std::vector<int>{cv, mv, x_id} : std::vector<int>{cv, mv});
+  ControlPair(s, mv, cv);
+  TVar& x = p.V(x_id);
+  x.timeLimit = 3;
+  x.BadReadCount = c.bad_reads;
+  Cycle();
+  EXPECT_EQ(x.ActMode, c.shed ? I : A);
+  EXPECT_EQ(x.ReqMode, c.shed ? I : A);
+  EXPECT_EQ(x.varStatus, c.shed ? kVarStatusBadConnection : kVarStatusOk);
+  if (!c.shed) return;
+  Cycle();
+  EXPECT_EQ(x.varStatus, kVarStatusBadConnection);
+
+  x.BadReadCount = 0;  // Good reads again, and the operator asks for it
+  x.ReqMode = A;
+  for (int v : {cv, mv}) p.V(v).ReqMode = A;
+  SwitchVarInSet(*p.app, *p.proc, s, x_id, p.sw);
+  for (int v : {cv, mv}) SwitchVarInSet(*p.app, *p.proc, s, v, p.sw);
+  Cycle();
+  EXPECT_EQ(x.ActMode, A);
+  EXPECT_EQ(x.varStatus, kVarStatusOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, ConnectionCheck,
+                         ::testing::Values(ConnectionCase{kCV, 3, false}, ConnectionCase{kCV, 4, true},
+                                           ConnectionCase{kDV, 3, false}, ConnectionCase{kDV, 4, true},
+                                           ConnectionCase{kMV, 3, false}, ConnectionCase{kMV, 4, true}));
+
 TEST_F(StatusTest, ANaNReadingCountsAsOutsideTheValidRange) {
   const int dv = p.Var(kDV);
   const int s = p.Set({dv});

@@ -47,13 +47,18 @@ TEST_F(LinksTest, ReadLinkOfADVCopiesProcValueEveryCycle) {
   EXPECT_NE(proc_->var(cv).SSvalue, 4);
 }
 
-TEST_F(LinksTest, LinkFromAnotherProcessorCarriesFourDigits) {
+TEST_F(LinksTest, LinkFromAnotherProcessorCarriesEveryDigit) {
   const int v = Var(kCV);
   TVarLink& l = FromSource(v, "SSValue");
   ProcessLinks(*app_, *proc_);
-  EXPECT_DOUBLE_EQ(proc_->var(v).SSvalue, 12.35);
-  EXPECT_EQ(l.ReadText, "12,35");
-  EXPECT_EQ(RefreshLinkValues(*proc_), std::vector<std::string>{"12,35"});
+  EXPECT_EQ(proc_->var(v).SSvalue, 12.3456);
+  EXPECT_EQ(l.ReadText, "12,3456");
+  EXPECT_EQ(RefreshLinkValues(*proc_), std::vector<std::string>{"12,3456"});
+
+  source_->var(src_var_).ProcValue = 12345.6;
+  ProcessLinks(*app_, *proc_);
+  EXPECT_EQ(proc_->var(v).SSvalue, 12345.6);
+  EXPECT_EQ(l.ReadText, "1,23456E04");
 }
 
 // A source that is not there leaves the receiving attribute as it was and the text at "-".
@@ -72,7 +77,7 @@ TEST_F(LinksTest, MissingSourceTouchesNothing) {
 
 TEST_F(LinksTest, AConversionErrorEndsTheLinkPass) {
   const int a = Var(kCV), b = Var(kCV);
-  FromSource(a, "priority");  // 12,35 is no integer
+  FromSource(a, "priority");  // 12,3456 is no integer
   FromSource(b, "SSValue");
   proc_->var(b).SSvalue = 1;
   EXPECT_THROW(ProcessLinks(*app_, *proc_), ConversionError);

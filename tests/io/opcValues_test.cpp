@@ -140,14 +140,20 @@ TEST_F(PassTest, AModeReadEarlierInThePassDecidesLaterItems) {
   EXPECT_EQ(notifier_.trace.back(), "Item value read synchronously");
 }
 
+// Reads take only Good values; the value link's reads also give the measurement's health.
 TEST_F(PassTest, ReadsTakeOnlyGoodQuality) {
   const int v = Var(kCV);
   proc_->var(v).ProcValue = 1;
   TVarLink& link = Link(v, "Value", "IN", kLinkReadTag);
   Refresh();
+  Read();
+  EXPECT_TRUE(proc_->var(v).HealthStatus);
+  proc_->var(v).ProcValue = 1;
 
   Advance(10);  // uncertain (0x40)
   Read();
+  EXPECT_FALSE(proc_->var(v).HealthStatus);
+  EXPECT_EQ(proc_->var(v).BadReadCount, 1);
   EXPECT_EQ(proc_->var(v).ProcValue, 1);
   EXPECT_EQ(link.ReadText, "-");
   EXPECT_EQ(Group().Items[0]->Quality, kQualityUncertain);
@@ -158,12 +164,30 @@ TEST_F(PassTest, ReadsTakeOnlyGoodQuality) {
   EXPECT_EQ(proc_->var(v).ProcValue, 1);
   EXPECT_EQ(link.ReadText, "-");
   EXPECT_EQ(notifier_.trace.back(), "Failed to read item value synchronously");
+  EXPECT_FALSE(proc_->var(v).HealthStatus);
+  EXPECT_EQ(proc_->var(v).BadReadCount, 2);
 
   Advance(10);
   Read();
+  EXPECT_TRUE(proc_->var(v).HealthStatus);
+  EXPECT_EQ(proc_->var(v).BadReadCount, 0);
   EXPECT_EQ(proc_->var(v).ProcValue, 42.5);
   EXPECT_EQ(link.ReadText, "42,5");
   EXPECT_EQ(notifier_.trace.back(), "Item value read synchronously");
+}
+
+// Only the value link speaks for the measurement's health.
+TEST_F(PassTest, ReadsOfOtherAttributesLeaveTheHealthAlone) {
+  const int v = Var(kCV);
+  Link(v, "SSValue", "IN", kLinkReadTag);
+  Refresh();
+  Advance(10);  // uncertain
+  Read();
+  EXPECT_EQ(proc_->var(v).BadReadCount, 0);
+  Advance(30);
+  proc_->var(v).HealthStatus = true;
+  Read();
+  EXPECT_TRUE(proc_->var(v).HealthStatus);
 }
 
 TEST_F(PassTest, AnUnconnectedItemFailsEveryRead) {
@@ -191,23 +215,28 @@ TEST_F(PassTest, ConversionErrorEndsTheReadPass) {
   EXPECT_EQ(proc_->links[2].ReadText, "-");
 }
 
-TEST_F(PassTest, WritesSendTheRealInFourDigitsAndKeepTheTextSent) {
+TEST_F(PassTest, WritesSendTheRealWithEveryDigitAndKeepTheTextSent) {
   const int v = Var(kMV);
   proc_->var(v).ProcValue = 12.3456;
   TVarLink& link = Link(v, "Value", "OUT", kLinkWriteTag);
   Refresh();
 
   Write();
-  EXPECT_EQ(Group().Items[0]->ValueText, "12,35");
-  EXPECT_DOUBLE_EQ(Tag("OUT"), 12.35);
-  EXPECT_EQ(link.WrittenText, "12,35");
+  EXPECT_EQ(Group().Items[0]->ValueText, "12,3456");
+  EXPECT_EQ(Tag("OUT"), 12.3456);
+  EXPECT_EQ(link.WrittenText, "12,3456");
   EXPECT_EQ(notifier_.trace.back(), "Item  value written synchronously");
+
+  proc_->var(v).ProcValue = 12345.6;  // five integer digits: the "E" form, every digit kept
+  Write();
+  EXPECT_EQ(link.WrittenText, "1,23456E04");
+  EXPECT_EQ(Tag("OUT"), 12345.6);
 
   Advance(30);  // writes fail
   proc_->var(v).ProcValue = 20;
   Write();
   EXPECT_EQ(link.WrittenText, "-");
-  EXPECT_DOUBLE_EQ(Tag("OUT"), 12.35);
+  EXPECT_EQ(Tag("OUT"), 12345.6);
   EXPECT_EQ(notifier_.trace.back(), "Failed to write item  value synchronously");
 }
 

@@ -1,11 +1,13 @@
-// Tests of the number text forms: 4-digit writer, strict integers, tolerant reals, lists.
+// Tests of the number text forms: 4-digit and exact writers, strict integers, tolerant reals, lists.
 #include "model/number_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,58 @@ TEST(RealToText, UsesTheGivenSeparator) {
   dot.DecimalSeparator = '.';
   EXPECT_EQ(RealToText(123.45, dot), "123.5");
   EXPECT_EQ(RealToText(-123456, dot), "-1.235E05");
+}
+
+class RealToExactTextTest : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(RealToExactTextTest, WritesShortestDigitsThatReadBack) {
+  const RealCase& c = GetParam();
+  EXPECT_EQ(RealToExactText(c.value), c.text) << c.value;
+  if (std::isfinite(c.value)) {
+    EXPECT_EQ(TextToReal(c.text), c.value) << c.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealToExactTextTest,
+    ::testing::Values(RealCase{1, "1"}, RealCase{0.2, "0,2"}, RealCase{0.1, "0,1"}, RealCase{123.45, "123,45"},
+                      RealCase{9999, "9999"}, RealCase{9999.5, "9999,5"},  // no carry: all digits kept
+                      RealCase{12345, "1,2345E04"}, RealCase{12345.6, "1,23456E04"}, RealCase{10000, "1E04"},
+                      RealCase{0.000123456, "0,000123456"}, RealCase{0.00001, "0,00001"},
+                      RealCase{0.0000099999, "9,9999E-06"},  // stays below the fixed range
+                      RealCase{0.000001, "1E-06"}, RealCase{-123456, "-1,23456E05"}, RealCase{0, "0"},
+                      RealCase{-0.0, "0"}, RealCase{1.0 / 3, "0,3333333333333333"},
+                      RealCase{2.0 / 3, "0,6666666666666666"}, RealCase{0.1 + 0.2, "0,30000000000000004"},
+                      RealCase{123456789012345680, "1,2345678901234568E17"}, RealCase{DBL_MAX, "1,7976931348623157E308"},
+                      RealCase{4.9e-324, "5E-324"}, RealCase{-1e20, "-1E20"}, RealCase{3.14159, "3,14159"},
+                      RealCase{std::numeric_limits<double>::quiet_NaN(), "NaN"},
+                      RealCase{std::numeric_limits<double>::infinity(), "INF"},
+                      RealCase{-std::numeric_limits<double>::infinity(), "-INF"}));
+
+TEST(RealToExactText, EveryFiniteValueReadsBackUnchanged) {
+  std::mt19937_64 gen(19);
+  std::uniform_int_distribution<uint64_t> bits;
+  std::uniform_real_distribution<double> plain(-1e6, 1e6);
+  for (int i = 0; i < 20000; ++i) {
+    double v = plain(gen);
+    if (i % 2) {
+      const uint64_t b = bits(gen);
+      std::memcpy(&v, &b, sizeof v);
+      if (!std::isfinite(v)) continue;
+    }
+    const std::string text = RealToExactText(v);
+    ASSERT_EQ(TextToReal(text), v == 0 ? 0.0 : v) << text;
+    ASSERT_EQ(RealToExactText(TextToReal(text)), text);
+  }
+}
+
+TEST(RealToExactText, ListsAndSeparator) {
+  FormatSettings dot;
+  dot.DecimalSeparator = '.';
+  EXPECT_EQ(RealToExactText(12345.6, dot), "1.23456E04");
+  const std::vector<double> reals{0.1, 12345.6, -1};
+  EXPECT_EQ(RealListToExactText(reals), "0,1 1,23456E04 -1 ");
+  EXPECT_EQ(TextToRealList(RealListToExactText(reals)), reals);
 }
 
 struct ParseCase {

@@ -97,6 +97,38 @@ TEST(ProjectFileRoundTrip, WriteReadWriteGivesTheSameBytes) {
   EXPECT_EQ(back->proc(2).var(1).name, "Переменная №1");
 }
 
+// Values whose digits the 4-digit form would cut: each must survive save, read and save again.
+TEST(ProjectFileRoundTrip, RealsKeepEveryDigit) {
+  const std::vector<double> values{12345, 12345.6, 0.000123456, 1.0 / 3, -98765.4321};
+  auto app = SampleProject();
+  TProcessor& p = app->proc(1);
+  const char* keys[] = {"LimitMax", "LimitMin", "ControlMax", "SV", "MaxMoveUp"};
+  for (std::size_t i = 0; i < values.size(); ++i) SetAttrNum(p.var(1), keys[i], RealToExactText(values[i]));
+  const std::vector<double> k(values.begin(), values.begin() + 3);  // the function has 3 terms
+  p.efs[1].K = k;
+  const std::string first = WriteProjectText(*app);
+  const auto back = ReadProjectText(first, "exact.flt");
+  const std::string second = WriteProjectText(*back);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(ReadProjectText(second, "exact.flt")->proc(1).efs[1].K, k);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    EXPECT_EQ(TextToReal(GetAttrNum(back->proc(1).var(1), keys[i])), values[i]) << keys[i];
+  EXPECT_NE(first.find("LimitMax=1,2345E04\r\n"), std::string::npos);
+  EXPECT_NE(first.find("LimitMin=1,23456E04\r\n"), std::string::npos);
+  EXPECT_NE(first.find("ControlMax=0,000123456\r\n"), std::string::npos);
+}
+
+// A file written in the 4-digit form still loads, and is written back with the values it holds.
+TEST(ProjectFileRoundTrip, OlderFourDigitFilesStillLoad) {
+  const auto app = Read(OneProcessor("PVN=1\n", "*=pv\nname=T1\nLimitMax=1,235E04\nLimitMin=12345,6\n"));
+  const TVar& v = app->proc(1).var(1);
+  EXPECT_EQ(v.LimitMax, 12350);
+  EXPECT_EQ(v.LimitMin, 12345.6);
+  const std::string text = WriteProjectText(*app);
+  EXPECT_NE(text.find("LimitMax=1,235E04\r\n"), std::string::npos);
+  EXPECT_NE(text.find("LimitMin=1,23456E04\r\n"), std::string::npos);
+}
+
 TEST(ProjectFileWriter, LinesAreCp1251WithCrLfAndAnEmptyLineBeforeEverySection) {
   const std::string bytes = WriteProjectText(*SampleProject());
   EXPECT_EQ(bytes.rfind("\r\n*=app\r\nname=", 0), 0u);
