@@ -75,7 +75,12 @@ void AppendSubstitutedValue(std::string& out, double value) {
   std::string_view digits = general;
   std::string_view exponent;
   if (e != std::string_view::npos) {
-    const int exp = std::atoi(general.data() + e + 1);
+    // The exponent as to_chars wrote it ("e-09", "e+10"); the buffer has no terminating zero.
+    const char* first = general.data() + e + 1;
+    const char* last = general.data() + general.size();
+    if (first < last && *first == '+') ++first;
+    int exp = 0;
+    std::from_chars(first, last, exp);
     if (exp < 0) {
       // Small values are written without an exponent: the evaluator would split at its "-".
       end = std::to_chars(fixed, fixed + sizeof fixed, std::fabs(value), std::chars_format::fixed, 14 - exp).ptr;
