@@ -29,6 +29,7 @@ struct RunArgs {
   long long ticks = -1;
   bool fast = false;
   bool activate = false;
+  bool trace = false;
   std::string optLog;
   std::string archive = "keep";      // keep | new | cancel: the answer when an archive differs
   std::vector<long long> refreshAt;  // ticks of an OPC refresh request (and a new activation)

@@ -22,6 +22,7 @@ int Run(const RunArgs& args, std::ostream& out, std::ostream& err) {
   opts.ticks = args.ticks;
   opts.fast = args.fast;
   opts.activate = args.activate;
+  opts.trace = args.trace;
   opts.optLog = args.optLog;
   opts.refreshAt = args.refreshAt;
   if (args.archive == "new")

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   run->add_option("--ticks", run_args.ticks, "Number of one-second ticks (default: until Ctrl-C)");
   run->add_flag("--fast", run_args.fast, "Run ticks back to back with a clock advancing one second per tick");
   run->add_flag("--activate", run_args.activate, "Bring every element into service as the rules allow");
+  run->add_flag("--trace", run_args.trace, "Print the debug trace (what failed, OPC reads and writes) on stderr");
   run->add_option("--workdir", run_args.workDir,
                   "Folder of the data directory and the audit log (default .)");
   run->add_option("--optlog", run_args.optLog, "Write the optimiser's run log to this file");

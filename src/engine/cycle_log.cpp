@@ -1,9 +1,22 @@
-// Error messages of the tick and the cycles, written to the audit log.
+// Error messages of the tick and the cycles, written to the audit log and, with what failed, to the trace.
 #include "engine/cycle_log.h"
+
+#include <exception>
 
 namespace velmora {
 
 void LogCycleError(Station& st, const std::string& text) {
+  // Called inside a handler: the exception being handled says what failed, which the audit log's
+  // wording does not; it goes to the debug trace with the message.
+  if (const std::exception_ptr failure = std::current_exception()) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      st.notifier.Trace(text + " " + e.what());
+    } catch (...) {
+      st.notifier.Trace(text + " (unknown error)");
+    }
+  }
   try {
     st.log.LogSystemMessage(255, text);
   } catch (const std::exception& e) {

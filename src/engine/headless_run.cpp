@@ -20,17 +20,21 @@
 namespace velmora {
 namespace {
 
-// Operator messages go to the error stream; the message list and the trace to the output.
+// Operator messages go to the error stream, the message list to the output; the debug trace to the
+// error stream when asked for.
 class StreamNotifier final : public Notifier {
  public:
-  StreamNotifier(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+  StreamNotifier(std::ostream& out, std::ostream& err, bool trace) : out_(out), err_(err), trace_(trace) {}
   void Message(std::string_view text) override { err_ << "message: " << text << '\n'; }
   void MessageList(std::string_view line) override { out_ << "list: " << line << '\n'; }
-  void Trace(std::string_view) override {}
+  void Trace(std::string_view line) override {
+    if (trace_) err_ << "trace: " << line << '\n';
+  }
 
  private:
   std::ostream& out_;
   std::ostream& err_;
+  bool trace_;
 };
 
 int ActiveVariables(const TProcessor& proc) {
@@ -98,7 +102,7 @@ int RunHeadless(const HeadlessRunOptions& opts, std::ostream& out, std::ostream&
   ManualClock simulated(std::chrono::time_point_cast<std::chrono::seconds>(wall.now()));
   const Clock& clock = opts.fast ? static_cast<const Clock&>(simulated) : wall;
 
-  StreamNotifier notifier(out, err);
+  StreamNotifier notifier(out, err, opts.trace);
   FixedPrompt prompt(opts.archiveChoice);
   Station st(StationSetup{clock, notifier, prompt, opts.workDir});
   TContext& ctx = st.ctx;

@@ -17,6 +17,7 @@ struct HeadlessRunOptions {
   long long ticks = -1;          // -1: until stopped
   bool fast = false;             // ticks back to back, one simulated second each
   bool activate = false;         // bring every element into service
+  bool trace = false;            // print the debug trace on the error stream, each line after "trace: "
   std::filesystem::path optLog;  // optimiser run log file; empty for none
   ArchiveChoice archiveChoice = ArchiveChoice::Keep;
   // Ticks (counted from 1) at which every processor gets an OPC refresh request, as after the

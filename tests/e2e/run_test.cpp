@@ -278,6 +278,15 @@ TEST_F(RunTest, ACVWhoseTagGoesBadIsShedAfterItsTimeLimitAndComesBack) {
   EXPECT_EQ(back[3], VarStatusText(kVarStatusOk));
 }
 
+// --trace prints the debug trace on stderr; without it stderr stays empty (see above).
+TEST_F(RunTest, TracePrintsTheDebugTraceOnStderr) {
+  const auto r = RunTool({"run", project_, "--fast", "--activate", "--ticks", "10", "--trace", "--workdir",
+                          (dir_ / "work").string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("trace: Item value read synchronously\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("trace: Item  value written synchronously\n"), std::string::npos) << r.err;
+}
+
 TEST_F(RunTest, MissingProjectFileFailsWithItsName) {
   const std::string missing = (dir_ / "missing.flt").string();
   const auto r = RunTool({"run", missing, "--fast", "--ticks", "3", "--workdir", (dir_ / "work").string()});

@@ -120,6 +120,10 @@ TEST_P(StageFailureTest, LogsTheStageMessageWithTheNamesAndRunsTheLaterStages) {
   ASSERT_EQ(logged.size(), 1u) << ::testing::PrintToString(logged);
   EXPECT_EQ(logged[0], std::string(c.message) + "A/P!");
   EXPECT_EQ(log_.Rows().front().type, "Other");
+  // What failed is kept in the debug trace, beside the system's wording.
+  const std::string traced = std::string(c.message) + "A/P! injected failure in " + c.step;
+  EXPECT_NE(std::find(notifier_.trace.begin(), notifier_.trace.end(), traced), notifier_.trace.end())
+      << ::testing::PrintToString(notifier_.trace);
   EXPECT_EQ(steps_.Count(c.later), c.later_count);
 }
 
