@@ -2,6 +2,7 @@
 #include <exception>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "app/tool_commands.h"
 #include "engine/project_file.h"
@@ -11,14 +12,17 @@ namespace velmora::tool {
 namespace {
 
 // Reads the project as check does (no archives, no data directory, no audit log); prints the error
-// and gives nullptr when it cannot.
+// and gives nullptr when it cannot, or prints the file's oddities as warnings when it can.
 std::unique_ptr<TApp> ReadForTool(const std::string& file, std::ostream& err) {
   if (!IsProjectFileName(file)) {
     err << file << ": " << kWrongFileType << '\n';
     return nullptr;
   }
   try {
-    return ReadProjectFile(file, TrendsFileHooks());
+    std::vector<ProjectFileWarning> warnings;
+    auto app = ReadProjectFile(file, TrendsFileHooks(), &warnings);
+    for (const ProjectFileWarning& w : warnings) err << w.Text() << '\n';
+    return app;
   } catch (const ProjectFileError& e) {
     err << e.what() << '\n';
   } catch (const std::exception& e) {

@@ -151,7 +151,8 @@ int LoadApplication(Station& st, const std::filesystem::path& file, const Projec
         file.string(), 0,
         "cannot open: " + std::to_string(kMaxApplications) + " applications are open already");
 
-  std::unique_ptr<TApp> read = ReadProjectFile(file, opts.hooks);
+  std::vector<ProjectFileWarning> warnings;
+  std::unique_ptr<TApp> read = ReadProjectFile(file, opts.hooks, &warnings);
   AfterRead(*read);
 
   const ContextSnapshot before(ctx);
@@ -170,6 +171,7 @@ int LoadApplication(Station& st, const std::filesystem::path& file, const Projec
     before.Restore(ctx);
     return 0;
   }
+  for (const ProjectFileWarning& w : warnings) st.notifier.MessageList(w.Text());
   return n;
 }
 

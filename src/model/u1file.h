@@ -29,6 +29,16 @@ class ProjectFileError : public std::runtime_error {
   std::string message_;
 };
 
+// Something odd in a file the reader still opens (a list longer than its count, a section it does not
+// expect, more rows than a model has): read as the tolerant reader reads it, and reported.
+struct ProjectFileWarning {
+  std::string file;
+  int line = 0;
+  std::string message;
+  // "FILE:LINE: warning: message".
+  std::string Text() const;
+};
+
 // One key=value line of a section, as the trends section reader receives it (UTF-8).
 struct FileLine {
   std::string key;
@@ -74,11 +84,14 @@ struct ProjectFileHooks {
 // Reads an application from the bytes of a project file (Windows-1251, CR LF or LF). file names the
 // source in errors. The application is not in any context yet: its counts are the records created,
 // its modes are as the file gives them. Throws ProjectFileError; nothing of a refused file is kept.
+// The oddities of a file that is read are appended to warnings when it is given.
 std::unique_ptr<TApp> ReadProjectText(std::string_view bytes, const std::string& file,
-                                      const ProjectFileHooks& hooks = {});
+                                      const ProjectFileHooks& hooks = {},
+                                      std::vector<ProjectFileWarning>* warnings = nullptr);
 
 // Reads the file at path (see ReadProjectText); a file that cannot be opened is a ProjectFileError.
-std::unique_ptr<TApp> ReadProjectFile(const std::filesystem::path& path, const ProjectFileHooks& hooks = {});
+std::unique_ptr<TApp> ReadProjectFile(const std::filesystem::path& path, const ProjectFileHooks& hooks = {},
+                                      std::vector<ProjectFileWarning>* warnings = nullptr);
 
 // The project file of an application: sections and keys in their written order, Windows-1251, CR LF.
 std::string WriteProjectText(const TApp& app, const ProjectFileHooks& hooks = {},

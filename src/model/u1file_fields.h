@@ -70,6 +70,10 @@ struct ReadContext {
   bool hasOrderN = false;  // OrderN given in the app section
   int32_t orderN = 0;
   std::array<int, kSectionKinds> expected{};  // VSN, ServerN, ... of the proc section
+  std::vector<ProjectFileWarning>* warnings = nullptr;  // where oddities go; none kept when null
+
+  // A warning at line (the last line read when 0).
+  void Warn(const std::string& message, int line = 0) const;
 
   // A ProjectFileError at the last line read.
   [[noreturn]] void Fail(const std::string& message) const;
@@ -87,7 +91,8 @@ uint8_t ReadByte(const ReadContext& ctx, std::string_view key, std::string_view 
 int ReadCount(const ReadContext& ctx, std::string_view key, std::string_view value, int limit);
 // Text in UTF-8, cut to limit characters.
 std::string ReadText(std::string_view value, std::size_t limit);
-// A list that may hold at most limit entries (the count that gates it, named count_key).
+// A list of at most limit entries (the count that gates it, named count_key); entries past the limit
+// are dropped with a warning.
 std::vector<int32_t> ReadIntList(const ReadContext& ctx, std::string_view key, std::string_view value,
                                  int limit, std::string_view count_key);
 std::vector<double> ReadRealList(const ReadContext& ctx, std::string_view key, std::string_view value,

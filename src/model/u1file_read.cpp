@@ -20,6 +20,8 @@ ProjectFileError::ProjectFileError(std::string file, int line, std::string messa
       line_(line),
       message_(std::move(message)) {}
 
+std::string ProjectFileWarning::Text() const { return fmt::format("{}:{}: warning: {}", file, line, message); }
+
 namespace u1file {
 
 bool SameKey(std::string_view a, std::string_view b) {
@@ -66,6 +68,10 @@ void ReadContext::Fail(const std::string& message) const {
   throw ProjectFileError(file, cursor.last().number, message);
 }
 
+void ReadContext::Warn(const std::string& message, int line) const {
+  if (warnings) warnings->push_back({file, line > 0 ? line : cursor.last().number, message});
+}
+
 void ReadContext::FailTruncated() const {
   Fail(fmt::format(
       "the file ends inside the section \"{}\" after line {} (\"{}\"); its closing \"*=end\" line "
@@ -110,11 +116,12 @@ bool IsAscii(std::string_view text) {
 }
 
 template <class T>
-void CheckListLength(const ReadContext& ctx, std::string_view key, const std::vector<T>& values, int limit,
-                     std::string_view count_key) {
-  if (static_cast<int>(values.size()) > limit)
-    ctx.Fail(fmt::format("{} holds {} {}, more than {}={}", key, values.size(),
-                         values.size() == 1 ? "entry" : "entries", count_key, limit));
+void CutToLength(const ReadContext& ctx, std::string_view key, std::vector<T>& values, int limit,
+                 std::string_view count_key) {
+  if (static_cast<int>(values.size()) <= limit) return;
+  ctx.Warn(fmt::format("{} holds {} {}, more than {}={}; the extra entries are ignored", key, values.size(),
+                       values.size() == 1 ? "entry" : "entries", count_key, limit));
+  values.resize(static_cast<std::size_t>(limit));
 }
 
 }  // namespace
@@ -128,14 +135,14 @@ std::string ReadText(std::string_view value, std::size_t limit) {
 std::vector<int32_t> ReadIntList(const ReadContext& ctx, std::string_view key, std::string_view value,
                                  int limit, std::string_view count_key) {
   auto values = TextToIntList(value);
-  CheckListLength(ctx, key, values, limit, count_key);
+  CutToLength(ctx, key, values, limit, count_key);
   return values;
 }
 
 std::vector<double> ReadRealList(const ReadContext& ctx, std::string_view key, std::string_view value,
                                  int limit, std::string_view count_key) {
   auto values = TextToRealList(value);
-  CheckListLength(ctx, key, values, limit, count_key);
+  CutToLength(ctx, key, values, limit, count_key);
   return values;
 }
 
@@ -164,14 +171,19 @@ bool IsKnownSection(std::string_view name) {
   return KindOf(name) >= 0 || SameKey(name, "app") || SameKey(name, "proc") || SameKey(name, "end");
 }
 
-// Skips the lines of every section the reader does not know, up to the next known one.
-void SkipUnknownSections(ReadContext& c) {
-  while (!IsKnownSection(c.header.value)) {
-    c.section = Shown(c.header.value);
-    RawLine line;
-    while (c.NextInSection(line)) {
-    }
+// Skips the lines of the current section, up to the next "*" line, with a warning saying why.
+void SkipSection(ReadContext& c, const std::string& why) {
+  c.Warn(fmt::format("{}; its lines are skipped", why), c.header.number);
+  c.section = Shown(c.header.value);
+  RawLine line;
+  while (c.NextInSection(line)) {
   }
+}
+
+// Skips every section the reader does not know, up to the next known one.
+void SkipUnknownSections(ReadContext& c) {
+  while (!IsKnownSection(c.header.value))
+    SkipSection(c, fmt::format("the section \"{}\" is unknown", Shown(c.header.value)));
 }
 
 // A pv section: every line through the text setter of attribute access.
@@ -224,19 +236,23 @@ void ReadProcessor(ReadContext& c, const ProjectFileHooks& hooks, TProcessor& pr
     SkipUnknownSections(c);
     const int kind = KindOf(c.header.value);
     if (kind < 0) break;  // proc, app or end: this processor is complete
-    if (kind < stage)
-      c.Fail(
-          fmt::format("the section \"{}\" is out of place after the \"{}\" sections of the processor \"{}\"",
-                      kSectionNames[kind], kSectionNames[stage], proc.name));
+    if (kind < stage) {
+      SkipSection(c, fmt::format("the section \"{}\" is out of place after the \"{}\" sections of the processor "
+                                 "\"{}\"",
+                                 kSectionNames[kind], kSectionNames[stage], proc.name));
+      continue;
+    }
     if (kind > stage) {
       stage = kind;
       done = 0;
     }
     if (done >= c.expected[kind]) {
       if (kind == kTrendsSection)
-        c.Fail(fmt::format("a second \"trends\" section in the processor \"{}\"", proc.name));
-      c.Fail(fmt::format("the processor \"{}\" announces {}={}, but another \"{}\" section follows",
-                         proc.name, kCountKeys[kind], c.expected[kind], kSectionNames[kind]));
+        SkipSection(c, fmt::format("a second \"trends\" section in the processor \"{}\"", proc.name));
+      else
+        SkipSection(c, fmt::format("the processor \"{}\" announces {}={}, but another \"{}\" section follows",
+                                   proc.name, kCountKeys[kind], c.expected[kind], kSectionNames[kind]));
+      continue;
     }
     ++done;
     c.section = kSectionNames[kind];
@@ -292,11 +308,16 @@ std::unique_ptr<TApp> ReadApp(ReadContext& c, const ProjectFileHooks& hooks) {
     if (!SameKey(c.header.value, "proc")) break;
     ReadProcessor(c, hooks, AddProcessor(*app, i));
   }
-  SkipUnknownSections(c);
-  if (SameKey(c.header.value, "proc"))
-    c.Fail(fmt::format("the app section announces ProcN={}, but another \"proc\" section follows", c.procN));
-  if (!SameKey(c.header.value, "end"))
-    c.Fail(fmt::format("the section \"{}\" is out of place", Shown(c.header.value)));
+  // Whatever comes after the processors up to "*=end" is skipped, as the tolerant reader never reads it.
+  for (;;) {
+    SkipUnknownSections(c);
+    if (SameKey(c.header.value, "end")) break;
+    if (SameKey(c.header.value, "proc") && c.procN == static_cast<int>(app->processors.size()))
+      SkipSection(c, fmt::format("the app section announces ProcN={}, but another \"proc\" section follows",
+                                 c.procN));
+    else
+      SkipSection(c, fmt::format("the section \"{}\" is out of place", Shown(c.header.value)));
+  }
 
   // Creating the processors advanced the counter; it keeps the file's value unless an Order is higher.
   app->OrderN = c.hasOrderN ? c.orderN : 0;
@@ -308,18 +329,24 @@ std::unique_ptr<TApp> ReadApp(ReadContext& c, const ProjectFileHooks& hooks) {
 }  // namespace u1file
 
 std::unique_ptr<TApp> ReadProjectText(std::string_view bytes, const std::string& file,
-                                      const ProjectFileHooks& hooks) {
+                                      const ProjectFileHooks& hooks, std::vector<ProjectFileWarning>* warnings) {
   if (bytes.empty()) throw ProjectFileError(file, 0, "the file is empty");
   u1file::LineCursor cursor(bytes, file);
   u1file::ReadContext ctx{cursor, file};
+  // A refused file leaves the caller's list as it was.
+  std::vector<ProjectFileWarning> found;
+  ctx.warnings = &found;
   try {
-    return u1file::ReadApp(ctx, hooks);
+    auto app = u1file::ReadApp(ctx, hooks);
+    if (warnings) warnings->insert(warnings->end(), found.begin(), found.end());
+    return app;
   } catch (const CapacityError& e) {
     ctx.Fail(e.what());
   }
 }
 
-std::unique_ptr<TApp> ReadProjectFile(const std::filesystem::path& path, const ProjectFileHooks& hooks) {
+std::unique_ptr<TApp> ReadProjectFile(const std::filesystem::path& path, const ProjectFileHooks& hooks,
+                                      std::vector<ProjectFileWarning>* warnings) {
   const std::string file = path.string();
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
@@ -332,7 +359,7 @@ std::unique_ptr<TApp> ReadProjectFile(const std::filesystem::path& path, const P
   std::ostringstream bytes;
   bytes << in.rdbuf();
   if (in.bad()) throw ProjectFileError(file, 0, "cannot read the file");
-  return ReadProjectText(bytes.view(), file, hooks);
+  return ReadProjectText(bytes.view(), file, hooks, warnings);
 }
 
 }  // namespace velmora

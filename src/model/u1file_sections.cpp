@@ -419,12 +419,14 @@ bool HasCells(const TTuning& m) { return m.HVN() > 0 && m.VVN() > 0; }
 template <class SetRow>
 void ReadRows(ReadContext& c, const TTuning& m, std::string_view k, std::string_view v, SetRow set_row) {
   const int32_t rows = ReadInt(c, k, v);
-  if (rows < 0 || rows > m.HVN())
-    c.Fail(fmt::format("{}={} announces {} rows, but the model has HVN={}", k, rows, rows, m.HVN()));
+  if (rows < 0) c.Fail(fmt::format("{}={}: a count cannot be negative", k, rows));
+  if (rows > m.HVN())
+    c.Warn(fmt::format("{}={} announces {} rows, but the model has HVN={}; the extra rows are ignored", k, rows,
+                       rows, m.HVN()));
   RawLine line;
   for (int r = 1; r <= rows; ++r) {
     if (!c.NextInSection(line)) return;
-    set_row(r, fmt::format("{} row {}", k, r), line.value);
+    if (r <= m.HVN()) set_row(r, fmt::format("{} row {}", k, r), line.value);
   }
 }
 

@@ -91,6 +91,17 @@ TEST_F(CheckTest, ReadErrorsPrintFileLineAndMessage) {
   }
 }
 
+TEST_F(CheckTest, OdditiesArePrintedAsWarningsAndTheCheckPasses) {
+  const std::string odd = Write("odd.flt",
+                                "*=app\r\nname=A\r\nProcN=1\r\n*=proc\r\nname=P\r\nEFN=1\r\n*=ef\r\nPVNum=3\r\n"
+                                "K=1 2 3 4 5\r\n*=notes\r\n*=end\r\n");
+  const auto r = RunTool({"check", odd});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "A/P\t0\t0\t1\t0\t0\t0\t0\n");
+  EXPECT_EQ(r.err, odd + ":9: warning: K holds 5 entries, more than PVNum=3; the extra entries are ignored\n" +
+                       odd + ":10: warning: the section \"notes\" is unknown; its lines are skipped\n");
+}
+
 TEST_F(CheckTest, RoundtripReportsAFailedWrite) {
   const std::string out = (dir_ / "no-such-folder" / "copy.flt").string();
   const auto r = RunTool({"roundtrip", sample_, out});
