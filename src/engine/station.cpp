@@ -32,10 +32,12 @@ void Renumber(int32_t& number, int removed) {
 
 Station::Station(StationSetup setup)
     : clock(setup.clock),
-      notifier(setup.notifier),
+      debug_log_(setup.clock, setup.workDir / "debug.log"),
+      traced_(setup.notifier, debug_log_),
+      notifier(traced_),
       prompt(setup.prompt),
       log(setup.clock, setup.workDir / "applog.log"),
-      own_steps_(std::make_unique<PlantSteps>(PlantPorts{ctx, setup.clock, setup.notifier})),
+      own_steps_(std::make_unique<PlantSteps>(PlantPorts{ctx, setup.clock, traced_})),
       steps(*own_steps_),
       work_dir_(std::move(setup.workDir)) {
   StartUp(*this);
@@ -43,7 +45,9 @@ Station::Station(StationSetup setup)
 
 Station::Station(StationSetup setup, CycleSteps& given)
     : clock(setup.clock),
-      notifier(setup.notifier),
+      debug_log_(setup.clock, setup.workDir / "debug.log"),
+      traced_(setup.notifier, debug_log_),
+      notifier(traced_),
       prompt(setup.prompt),
       log(setup.clock, setup.workDir / "applog.log"),
       steps(given),

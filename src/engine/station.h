@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/cycle_steps.h"
+#include "history/debug_log.h"
 #include "history/unitUserLog.h"
 #include "model/ports.h"
 #include "model/u1app.h"
@@ -23,7 +24,7 @@ struct StationSetup {
   const Clock& clock;
   Notifier& notifier;
   OperatorPrompt& prompt;
-  // The folder that holds data/ (the archives) and applog.log.
+  // The folder that holds data/ (the archives), applog.log and debug.log.
   std::filesystem::path workDir = ".";
 };
 
@@ -44,6 +45,13 @@ class Station {
   // Records and ports; the engine's procedures reach them directly.
   TContext ctx;
   const Clock& clock;
+
+ private:
+  DebugLog debug_log_;
+  DebugLogNotifier traced_;
+
+ public:
+  // The caller's notifier, behind one that also writes every trace line to debug.log.
   Notifier& notifier;
   OperatorPrompt& prompt;
   TUserLog log;
@@ -61,6 +69,7 @@ class Station {
   bool inTick = false;
 
   const std::filesystem::path& WorkDir() const { return work_dir_; }
+  const DebugLog& Debug() const { return debug_log_; }
   // The real steps when the station runs them; null for a station on substituted steps.
   PlantSteps* Plant() { return own_steps_.get(); }
 

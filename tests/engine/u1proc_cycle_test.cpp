@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <set>
 #include <stdexcept>
 
 #include "engine/station_fixture.h"
 #include "engine/u1app_cycle.h"
 #include "model/constcnv.h"
+#include "model/text_codec.h"
 
 namespace velmora {
 namespace {
@@ -96,6 +99,14 @@ class CycleTest : public ::testing::Test, protected testing::StationPorts {
     return proc;
   }
 
+  // debug.log of the station's folder, in UTF-8.
+  std::string DebugLogText() const {
+    std::ifstream in(dir_ / "debug.log", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return Cp1251ToUtf8(bytes.str());
+  }
+
   ScriptedSteps steps_;
   Station& st_;
 };
@@ -124,6 +135,8 @@ TEST_P(StageFailureTest, LogsTheStageMessageWithTheNamesAndRunsTheLaterStages) {
   const std::string traced = std::string(c.message) + "A/P! injected failure in " + c.step;
   EXPECT_NE(std::find(notifier_.trace.begin(), notifier_.trace.end(), traced), notifier_.trace.end())
       << ::testing::PrintToString(notifier_.trace);
+  // and in debug.log beside the audit log, whoever the notifier is.
+  EXPECT_NE(DebugLogText().find(traced), std::string::npos) << DebugLogText();
   EXPECT_EQ(steps_.Count(c.later), c.later_count);
 }
 
@@ -145,6 +158,18 @@ INSTANTIATE_TEST_SUITE_P(
         StageFailure{"SampleTrendPage", "Ошибка при загрузке значений графика процессора:", "SampleTrendPage",
                      1}),
     [](const auto& info) { return std::string(info.param.step); });
+
+TEST_F(CycleTest, ADebugLogThatCannotBeWrittenStopsNothing) {
+  // debug.log a folder that cannot be moved aside (debug.log.1 a folder with something in it).
+  std::filesystem::create_directories(dir_ / "debug.log" / "x");
+  std::filesystem::create_directories(dir_ / "debug.log.1" / "x");
+  MakeRunningProcessor();
+  steps_.fail = {"EvaluateEF"};
+  EXPECT_NO_THROW(Tick(st_));
+  EXPECT_EQ(LoggedMessages(), std::vector<std::string>{"Ошибка при просчете EF процессора:A/P!"});
+  EXPECT_EQ(steps_.Count("WriteArchive"), 1);
+  EXPECT_FALSE(notifier_.trace.empty());
+}
 
 TEST_F(CycleTest, AFailingElementSkipsTheRestOfItsLoopOnly) {
   MakeRunningProcessor();
