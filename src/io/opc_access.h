@@ -92,7 +92,8 @@ struct OpcItemAdded {
 class OpcAccess {
  public:
   virtual ~OpcAccess() = default;
-  // Process-wide security set-up before a connection; success or failure only.
+  // Process-wide security set-up before a connection; success or failure only. Kept on Linux,
+  // where the backends always succeed: the client calls it before each connection and reports a failure.
   virtual bool InitDcomSecurity() = 0;
   // The server named, or none when it cannot be created or reached (the reason is swallowed).
   virtual std::shared_ptr<OpcServerObject> CreateServerObject(std::string_view name) = 0;

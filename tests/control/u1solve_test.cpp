@@ -8,6 +8,7 @@
 #include <limits>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/constcnv.h"
@@ -550,6 +551,67 @@ TEST(Search, RelaxationOfTheOptimisationStartsFromItsState) {
   EXPECT_NEAR(plant[cv2].SSvalue, 5, 1e-9);
   EXPECT_TRUE(plant.Logged("Itog:   V:5 5 5 "));
 }
+
+// Two CVs that one MV (range -200..200, gain 1 on each) cannot both bring to their setpoints.
+// Trials that drop a CV never pass the range check, so the lowest cost decides: a CV's overshoot
+// costs Scale·2^(priority - 1)·Penalty per unit, its distance from the setpoint Scale per unit.
+struct ConflictCV {
+  double sv;
+  int priority;
+  double penalty;
+  int priority_cv = 1;
+};
+
+struct ConflictCase {
+  const char* name;
+  ConflictCV cv1, cv2;
+  double mv;  // the plan: 20 keeps CV1 at its setpoint, 60 CV2, 40 meets both halfway
+};
+
+void PrintTo(const ConflictCase& c, std::ostream* os) { *os << c.name; }
+
+class ConflictTable : public testing::TestWithParam<ConflictCase> {};
+
+TEST_P(ConflictTable, PriorityDecidesWhichSetpointIsGivenUp) {
+  const ConflictCase& c = GetParam();
+  Plant plant;
+  const int mv = plant.Var("MV", kMV, 0, -200, 200);
+  const int cv1 = plant.Var("CV1", kCV, 0, 0, 100);
+  const int cv2 = plant.Var("CV2", kCV, 0, 0, 100);
+  for (const auto& [n, spec] : {std::pair{cv1, c.cv1}, std::pair{cv2, c.cv2}}) {
+    plant[n].OptimizationDirect = kOptSV;
+    plant[n].SV = spec.sv;
+    plant[n].priority = spec.priority;
+    plant[n].Penalty = spec.penalty;
+    plant[n].priorityCV = spec.priority_cv;
+  }
+  TTuning& m = plant.Model({mv}, {cv1, cv2});
+  Plant::Link(m, 1, 1, 1);
+  Plant::Link(m, 1, 2, 1);
+  plant.Run();
+  EXPECT_TRUE(plant.Logged("Проблема: Переменная CV1 вышла за пределы!"));
+  EXPECT_NEAR(plant[mv].CalcValue, c.mv, 1e-9);
+  EXPECT_NEAR(plant[cv1].SSvalue, c.mv, 1e-9);
+  EXPECT_NEAR(plant[cv2].SSvalue, c.mv, 1e-9);
+  EXPECT_FALSE(plant.proc.OptFirstRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoHeldCVs, ConflictTable,
+    testing::Values(
+        // Equal weights: the full plan's split (cost 0.4·Penalty·0.99999 + 0.4) is just below
+        // either one-sided plan's (0.4·Penalty·0.999995 + 0.4), so both are missed by half.
+        ConflictCase{"EqualPrioritiesMeetHalfway", {20, 1, 10}, {60, 1, 10}, 40},
+        ConflictCase{"HigherPriorityFirstIsKept", {20, 3, 10}, {60, 1, 10}, 20},
+        ConflictCase{"HigherPrioritySecondIsKept", {20, 1, 10}, {60, 3, 10}, 60},
+        // 2^(3-1)·1 = 4 outweighs 1·3.5; a weight of 3 (the priority itself) would not.
+        ConflictCase{"WeightIsTwoToThePriorityLessOne", {20, 3, 1}, {60, 1, 3.5}, 20},
+        // A priority below 2 weighs 1, not 2^-1: 1·1.5 outweighs 1·1.
+        ConflictCase{"PriorityBelowTwoWeighsOne", {20, 0, 1.5}, {60, 1, 1}, 20},
+        ConflictCase{"EqualPrioritiesHigherPenaltyIsKept", {20, 2, 1}, {60, 2, 10}, 60},
+        // The weight is the variable's priority; priorityCV takes no part in the search.
+        ConflictCase{"PriorityCVIsNotTheWeight", {20, 3, 10, 1}, {60, 1, 10, 9}, 20}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(Search, MoreMVsThanCVsMoveLeastAndAnMVWithoutGainStays) {
   Plant plant;
