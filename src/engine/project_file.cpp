@@ -48,8 +48,6 @@ struct FirstCalcHeldOff {
   ~FirstCalcHeldOff() { flag = true; }
 };
 
-void SetInactive(uint8_t& act, uint8_t& req) { act = req = kModeInactive; }
-
 // What reading leaves to the station: OPC off, no table import running, innovations cleared on a plant.
 void AfterRead(TApp& app) {
   for (TProcessor& proc : app.processors) {
@@ -57,17 +55,7 @@ void AfterRead(TApp& app) {
     proc.XLSworking = false;
     if (!app.SimMode) proc.InitInnoToZero = true;
   }
-  SetInactive(app.ActMode, app.ReqMode);
-}
-
-void SetEverythingInactive(TApp& app) {
-  SetInactive(app.ActMode, app.ReqMode);
-  for (TProcessor& proc : app.processors) {
-    SetInactive(proc.ActMode, proc.ReqMode);
-    for (TVarSet& set : proc.varsets) SetInactive(set.ActMode, set.ReqMode);
-    for (TEF& ef : proc.efs) SetInactive(ef.ActMode, ef.ReqMode);
-    for (TVar& var : proc.vars) SetInactive(var.ActMode, var.ReqMode);
-  }
+  app.ActMode = app.ReqMode = kModeInactive;
 }
 
 // The steps of opening that follow the read, with the application already in the context.

@@ -14,8 +14,6 @@
 namespace velmora {
 namespace {
 
-void SetInactive(uint8_t& act, uint8_t& req) { act = req = kModeInactive; }
-
 ProjectFileOptions FileOptions(const Station& st) {
   ProjectFileOptions opts;
   opts.workDir = st.WorkDir();
@@ -30,27 +28,19 @@ void Renumber(int32_t& number, int removed) {
 
 }  // namespace
 
-Station::Station(StationSetup setup)
-    : clock(setup.clock),
-      debug_log_(setup.clock, setup.workDir / "debug.log"),
-      traced_(setup.notifier, debug_log_),
-      notifier(traced_),
-      prompt(setup.prompt),
-      log(setup.clock, setup.workDir / "applog.log"),
-      own_steps_(std::make_unique<PlantSteps>(PlantPorts{ctx, setup.clock, traced_})),
-      steps(*own_steps_),
-      work_dir_(std::move(setup.workDir)) {
-  StartUp(*this);
-}
+Station::Station(StationSetup setup) : Station(std::move(setup), nullptr) {}
 
-Station::Station(StationSetup setup, CycleSteps& given)
+Station::Station(StationSetup setup, CycleSteps& given) : Station(std::move(setup), &given) {}
+
+Station::Station(StationSetup setup, CycleSteps* given)
     : clock(setup.clock),
       debug_log_(setup.clock, setup.workDir / "debug.log"),
       traced_(setup.notifier, debug_log_),
       notifier(traced_),
       prompt(setup.prompt),
       log(setup.clock, setup.workDir / "applog.log"),
-      steps(given),
+      own_steps_(given ? nullptr : std::make_unique<PlantSteps>(PlantPorts{ctx, setup.clock, traced_})),
+      steps(given ? *given : *own_steps_),
       work_dir_(std::move(setup.workDir)) {
   StartUp(*this);
 }
@@ -86,15 +76,7 @@ void Station::RefreshOpc(int app, int proc) {
 
 void Station::EmergencyStop() {
   if (ctx.AppN() == 0) return;
-  for (TApp& app : ctx.apps) {
-    SetInactive(app.ActMode, app.ReqMode);
-    for (TProcessor& proc : app.processors) {
-      SetInactive(proc.ActMode, proc.ReqMode);
-      for (TVarSet& set : proc.varsets) SetInactive(set.ActMode, set.ReqMode);
-      for (TEF& ef : proc.efs) SetInactive(ef.ActMode, ef.ReqMode);
-      for (TVar& var : proc.vars) SetInactive(var.ActMode, var.ReqMode);
-    }
-  }
+  for (TApp& app : ctx.apps) SetEverythingInactive(app);
   LogEmergencyStop(*this);
 }
 

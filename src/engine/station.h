@@ -97,6 +97,9 @@ class Station {
   bool Run(const std::function<void(Station&)>& command);
 
  private:
+  // Both public constructors: the real steps when `given` is null.
+  Station(StationSetup setup, CycleSteps* given);
+
   std::filesystem::path work_dir_;
 };
 

@@ -1,6 +1,8 @@
 // Applications: creation, removal, processors, the console's selection and the Order look-ups.
 #include "model/u1app.h"
 
+#include "model/constcnv.h"
+
 namespace velmora {
 
 void Select(TContext& ctx, int kind, int app, int proc, int element) {
@@ -98,6 +100,17 @@ int ProcNumberByOrder(const TApp& app, int32_t order) {
   for (int i = 1; i <= app.ProcN(); ++i)
     if (app.proc(i).Order == order) found = i;
   return found;
+}
+
+void SetEverythingInactive(TApp& app) {
+  auto off = [](uint8_t& act, uint8_t& req) { act = req = kModeInactive; };
+  off(app.ActMode, app.ReqMode);
+  for (TProcessor& proc : app.processors) {
+    off(proc.ActMode, proc.ReqMode);
+    for (TVarSet& set : proc.varsets) off(set.ActMode, set.ReqMode);
+    for (TEF& ef : proc.efs) off(ef.ActMode, ef.ReqMode);
+    for (TVar& var : proc.vars) off(var.ActMode, var.ReqMode);
+  }
 }
 
 }  // namespace velmora

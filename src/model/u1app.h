@@ -86,6 +86,9 @@ void RemoveApplication(TContext& ctx, int n);
 // Removes processor p of application a and closes the gap; the selection and the cycle context
 // follow in the same way.
 void RemoveProcessor(TContext& ctx, int a, int p);
+// The application and every processor, set, economic function and variable in it Inactive, in force
+// and requested at once, bypassing the switching rules (a load, the emergency stop).
+void SetEverythingInactive(TApp& app);
 // Inserts a processor at position pos with its defaults; it gets the application's next Order.
 TProcessor& AddProcessor(TApp& app, int pos);
 // Processor Order by number (0 for an absent number) and number by Order (0 when absent; last match).
