@@ -29,8 +29,8 @@ void EngineWorker::Start() {
   station_->log.SetUser(views::RoleName(view_.role));
   if (!opts_.project.empty()) {
     try {
-      // A loaded application is the current one; the start page stays in front.
-      if (const int n = station_->Load(opts_.project); n > 0) Select(station_->ctx, kSelApplication, n, 0, 0);
+      // The load makes the application current; the start page stays in front.
+      station_->Load(opts_.project);
     } catch (const std::exception& e) {
       notifier_->Message(e.what());
     }

@@ -429,7 +429,7 @@ void MainWindow::OnLoadApplication() {
   Post([path](Station& st, views::ConsoleView&) {
     if (st.ctx.apps.full()) return;
     try {
-      if (const int n = st.Load(path); n > 0) Select(st.ctx, kSelApplication, n, 0, 0);
+      st.Load(path);  // the new application becomes the current one
     } catch (const ProjectFileError& e) {
       TellFailure(st, e);
     }

@@ -28,6 +28,11 @@ TProcessor* SelectedProcessor(TContext& ctx) {
   return a ? a->processors.find(ctx.CurProc) : nullptr;
 }
 
+const TProcessor* SelectedProcessor(const TContext& ctx) {
+  const TApp* a = ctx.apps.find(ctx.CurApp);
+  return a ? a->processors.find(ctx.CurProc) : nullptr;
+}
+
 int CreateApplication(TContext& ctx) {
   auto app = std::make_unique<TApp>();
   app->name = "Приложение " + std::to_string(ctx.AppN() + 1);

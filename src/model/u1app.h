@@ -76,6 +76,7 @@ void Select(TContext& ctx, int kind, int app, int proc, int element);
 void ClearSelection(TContext& ctx);
 // The processor the selection's numbers name, or null.
 TProcessor* SelectedProcessor(TContext& ctx);
+const TProcessor* SelectedProcessor(const TContext& ctx);
 
 // Appends an application named "Приложение N" and makes it current; refused with CapacityError
 // when 20 exist. Returns its number.

@@ -9,11 +9,6 @@
 namespace velmora::views {
 namespace {
 
-const TProcessor* SelectedProcessor(const TContext& ctx) {
-  const TApp* app = ctx.apps.find(ctx.CurApp);
-  return app ? app->processors.find(ctx.CurProc) : nullptr;
-}
-
 // The name of the selected element for a page not built here yet.
 std::string SelectedName(const TContext& ctx, Page page) {
   const TProcessor* proc = SelectedProcessor(ctx);
