@@ -599,5 +599,6 @@ const std::vector<Field<TVarLink>>& LinkFields() { return kLinkFields; }
 const std::vector<Field<TWDLink>>& WDLinkFields() { return kWDLinkFields; }
 const std::vector<Field<TEF>>& EFFields() { return kEFFields; }
 const std::vector<Field<TTuning>>& TunFields() { return kTunFields; }
+const std::vector<Field<TTransferFunction>>& CellFields() { return kTFFields; }
 
 }  // namespace velmora::u1file
