@@ -275,10 +275,13 @@ void MainWindow::BuildMenus() {
           [this] { OnSaveApplication(true); });
   connect(menuAction(QStringLiteral("Закрыть приложение")), &QAction::triggered, this,
           &MainWindow::OnCloseApplication);
-  // The link view and the archive commands come with their pages and dialogs.
-  for (const char* later :
-       {"Просмотреть связи", "Сохранить файл архива", "Загрузить файл архива", "Очистить архив"})
-    menuAction(QString::fromUtf8(later))->setEnabled(false);
+  connect(menuAction(QStringLiteral("Загрузить файл архива")), &QAction::triggered, this,
+          &MainWindow::OnLoadArchiveFile);
+  connect(menuAction(QStringLiteral("Очистить архив")), &QAction::triggered, this, &MainWindow::OnClearArchive);
+  connect(menuAction(QStringLiteral("Сохранить файл архива")), &QAction::triggered, this,
+          &MainWindow::OnExportArchive);
+  // The link view comes with its dialog.
+  menuAction(QStringLiteral("Просмотреть связи"))->setEnabled(false);
 }
 
 QAction* MainWindow::menuAction(const QString& text) const {
@@ -310,6 +313,8 @@ void MainWindow::ApplyPermissions() {
   menuAction(QStringLiteral("Закрыть приложение"))->setEnabled(p.closeApplication);
   menuAction(QStringLiteral("Сохранить приложение"))->setEnabled(p.saveApplication);
   menuAction(QStringLiteral("Сохранить приложение как"))->setEnabled(p.saveApplication);
+  for (const char* e : {"Сохранить файл архива", "Загрузить файл архива", "Очистить архив"})
+    menuAction(QString::fromUtf8(e))->setEnabled(p.archiveCommands);
 }
 
 void MainWindow::UpdateTreeMenu() {

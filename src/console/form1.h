@@ -86,6 +86,12 @@ class MainWindow : public QMainWindow {
   void OnLoadApplication();
   void OnSaveApplication(bool as);
   void OnCloseApplication();
+  // The archive commands of the selected processor (form1_archive.cpp).
+  void OnLoadArchiveFile();
+  void OnClearArchive();
+  void OnExportArchive();
+  // The identity of the selected processor node; 0 when the selection is not a processor.
+  std::uint64_t SelectedProcessorId() const;
 
   EngineWorker* worker_;
   PromptHost* prompts_;

@@ -2,11 +2,16 @@
 #include "console/screens.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
 
 #include "console/console_session.h"
+#include "console/form13.h"
+#include "console/form8.h"
 #include "console/formAbout.h"
+#include "history/UnitArchive.h"
 #include "views/console_view.h"
 
 namespace velmora::console {
@@ -52,6 +57,28 @@ QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
   about.show();
   keep(Save(about, dir, QStringLiteral("04-about.png")));
   about.hide();
+
+  // The archive comparison of processor 1 of the first application, as loading its archive asks.
+  ArchiveQuestion question;
+  QString processor;
+  session.RunAndWait([&](Station& st, views::ConsoleView&) {
+    if (st.ctx.AppN() < 1 || st.ctx.apps[1].ProcN() < 1) return;
+    TProcessor& proc = st.ctx.apps[1].proc(1);
+    const ArchiveComparison c = CompareArchive(proc.archive, proc.archive.archName);
+    question = {ComparisonGrid(c), ComparisonText(c)};
+    processor = QString::fromStdString(proc.name);
+  });
+  TForm8 compare(processor, question, &w);
+  compare.show();
+  keep(Save(compare, dir, QStringLiteral("20-archive-comparison.png")));
+  compare.hide();
+
+  TForm13 filter(&w);
+  filter.maskEdit()->setText(QStringLiteral("/home/operator/masks/column.txt"));
+  filter.periodBox()->setChecked(true);
+  filter.show();
+  keep(Save(filter, dir, QStringLiteral("21-archive-export.png")));
+  filter.hide();
   return files;
 }
 

@@ -79,7 +79,7 @@ bool checkDifferences(TProcArchive& a, const std::filesystem::path& oldFileName,
     rewriteArch(a);
     return true;
   }
-  switch (prompt.ArchiveDiffers(a.procName, ComparisonText(c))) {
+  switch (prompt.ArchiveDiffers(a.procName, ArchiveQuestion{ComparisonGrid(c), ComparisonText(c)})) {
     case ArchiveChoice::Keep: {
       const std::filesystem::path arch(a.archName);
       std::error_code ec;
