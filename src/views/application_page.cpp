@@ -3,6 +3,7 @@
 
 #include "model/constcnv.h"
 #include "views/cells.h"
+#include "views/operator_edits.h"
 
 namespace velmora::views {
 
@@ -31,6 +32,7 @@ PageSnapshot BuildApplicationPage(const TApp& app, bool colour_mode) {
     row[3].text = ModeText(proc.ActMode);
     row[4].text = ModeText(proc.ReqMode);
     row[4].editor = EditorKind::ModeList;
+    row[4].items = ProcessorModeItems(app, proc);
     row[5].text = FixedText(proc.KPIPr);
     row[6].text = "--";
     PaintElementRow(row, colour_mode, proc.ActMode);

@@ -36,6 +36,7 @@ struct Cell {
   CellIcon icon = CellIcon::None;
   std::string hint;
   EditorKind editor = EditorKind::None;
+  std::vector<std::string> items;  // the entries of a list editor
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 

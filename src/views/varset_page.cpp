@@ -7,6 +7,7 @@
 
 #include "model/constcnv.h"
 #include "views/cells.h"
+#include "views/operator_edits.h"
 
 namespace velmora::views {
 namespace {
@@ -269,6 +270,13 @@ Grid BuildGrid(const TProcessor& proc, const TVarSet& set, VarSetGrid which, int
       c.background = background;
       c.foreground = TextColour(defs[i].caption, cv_rows, v.OptimizationDirect);
       c.editor = EditorOf(defs[i].caption, cv_rows, v.OptimizationDirect, numbers_enabled);
+      if (c.editor == EditorKind::ModeList) c.items = SetOrVariableModeItems();
+      if (c.editor == EditorKind::EssentialList) c.items = EssentialItems();
+      // A lower limit above the upper one is kept as typed, but nobody should miss it.
+      if ((defs[i].caption == "LL" || defs[i].caption == "HL") && v.ControlMin > v.ControlMax) {
+        c.icon = CellIcon::Warning;
+        c.hint = std::string(kLimitsCrossedHint);
+      }
     }
     grid.rows.push_back(std::move(row));
   }
