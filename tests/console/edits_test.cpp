@@ -5,10 +5,18 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
+#include <filesystem>
+#include <map>
 
 #include "console/cell_editors.h"
 #include "console/grid_model.h"
+#include "console_fixture.h"
+#include "engine/station.h"
+#include "model/constcnv.h"
+#include "views/grid_edits.h"
+#include "views/varset_page.h"
 
+using namespace velmora;
 using velmora::console::CellEditors;
 using velmora::console::GridModel;
 namespace views = velmora::views;
@@ -109,6 +117,71 @@ class EditsTest : public QObject {
     f.Select(2);
     f.Select(3);
     QVERIFY(f.editors->number()->isVisible());
+  }
+
+  // Load, edit through the grid commands, save as, close, load the saved file: every edit came
+  // back and the audit log holds each change once.
+  void editsSurviveSaveAsCloseAndLoad() {
+    console::testing::Console c(true);
+    struct Target {
+      std::uint64_t set = 0;
+      std::string mv;
+    } t;
+    c.session->RunAndWait([&](Station& st, views::ConsoleView&) {
+      TProcessor& proc = st.ctx.apps[1].proc(1);
+      t.set = proc.varsets[1].id.value();
+      t.mv = proc.var(proc.varsets[1].MV.at(0)).name;
+    });
+    QVERIFY(t.set != 0);
+    // The number editor is closed while the set is Inactive (the example starts so): the set is
+    // brought into service in the same command as the edits.
+    std::vector<views::EditOutcome> outcomes;
+    c.session->RunAndWait([&](Station& st, views::ConsoleView& v) {
+      st.ctx.apps[1].proc(1).varsets[1].ActMode = kModeActive;
+      v.role = views::Role::Administrator;
+      auto edit = [&](std::string column, std::string text, int entry = -1) {
+        const views::GridEdit e{views::Page::VarSetRT, views::kMVGrid, 0, column, t.mv, t.set, text, entry};
+        outcomes.push_back(views::ApplyGridEdit(st.ctx, e, v.role, &st.log).outcome);
+      };
+      edit("HL", "77,5");
+      edit("Макс. шаг вверх", "2,25");
+      edit("Значимость", "Да", 1);
+      edit("Запрашиваемый режим", "Inactive", 1);
+    });
+    QCOMPARE(outcomes, std::vector<views::EditOutcome>(4, views::EditOutcome::Stored));
+
+    const std::filesystem::path copy = std::filesystem::path(c.dir.path().toStdString()) / "copy";
+    c.session->RunAndWait([&](Station& st, views::ConsoleView&) {
+      st.SaveAs(1, copy);
+      st.Close(1);
+    });
+    struct Back {
+      double hl = 0, up = 0;
+      bool essential = false;
+      int reqMode = -1;
+      std::map<std::string, int> audited;
+    } b;
+    c.session->RunAndWait([&](Station& st, views::ConsoleView&) {
+      QCOMPARE(st.ctx.AppN(), 0);
+      st.Load(copy.string() + ".flt");
+      TProcessor& proc = st.ctx.apps[1].proc(1);
+      const TVarSet& set = proc.varsets[1];
+      const int n = set.MV.at(0);
+      b.hl = proc.var(n).ControlMax;
+      b.up = proc.var(n).MaxMoveUp;
+      b.reqMode = proc.var(n).ReqMode;
+      for (int m = 0; m < set.VarN(); ++m)
+        if (set.VarID[static_cast<std::size_t>(m)] == n)
+          b.essential = set.Essential[static_cast<std::size_t>(m)];
+      for (const TLogRow& row : st.log.Rows())
+        if (row.type == "PVAttributeChange") ++b.audited[row.message.substr(0, row.message.find(':'))];
+    });
+    QCOMPARE(b.hl, 77.5);
+    QCOMPARE(b.up, 2.25);
+    QVERIFY(b.essential);
+    QCOMPARE(b.reqMode, int(kModeInactive));
+    QCOMPARE(b.audited.size(), std::size_t{4});
+    for (const auto& [what, count] : b.audited) QVERIFY2(count == 1, what.c_str());
   }
 
   void aCellPartlyOutOfViewOpensNothing() {
