@@ -12,6 +12,8 @@
 #include "engine/station.h"
 #include "history/UnitArchive.h"
 #include "history/classArchive.h"
+#include "model/number_text.h"
+#include "views/lab_entry.h"
 
 namespace velmora::views {
 namespace {
@@ -86,6 +88,20 @@ TEST_F(ArchiveCommandsTest, ExportGetsItsExtensionAndKeepsEveryRow) {
             ArchiveCommandOutcome::Done);
   ASSERT_TRUE(fs::exists(dir_ / "result.arc"));
   EXPECT_EQ(LineCount(dir_ / "result.arc"), LineCount(Archive()));
+}
+
+// The lab entry finds its function by identity; a value outside the output's lab limits is refused.
+TEST_F(ArchiveCommandsTest, LabEntryFindsItsFunction) {
+  ASSERT_GE(proc_->EFN(), 1);
+  TEF& ef = proc_->efs[1];
+  EXPECT_FALSE(
+      EnterLabValue(*station_, ef.id.value() + 100000, "01.01.2020", "12:00:00", "1", Role::Operator));
+  ASSERT_GE(ef.outputID, 1);
+  const TVar& out = proc_->var(ef.outputID);
+  const auto r = EnterLabValue(*station_, ef.id.value(), "01.01.2020", "12:00:00",
+                               RealToText(out.LabHiLimit * 2 + 1), Role::Operator);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outcome, LabOutcome::OutOfLimits);
 }
 
 TEST(ExportPeriodTest, FromTheWindowsFields) {
