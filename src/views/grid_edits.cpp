@@ -85,7 +85,78 @@ GridEditResult VariableEdit(TContext& ctx, const GridEdit& e, Role role, TUserLo
   return Result(EditOutcome::Unchanged);
 }
 
+struct EFPlace {
+  TApp* app = nullptr;
+  TProcessor* proc = nullptr;
+  TEF* ef = nullptr;
+};
+
+EFPlace FindEF(TContext& ctx, std::uint64_t id) {
+  for (TApp& app : ctx.apps)
+    for (TProcessor& proc : app.processors)
+      for (TEF& ef : proc.efs)
+        if (ef.id.value() == id) return {&app, &proc, &ef};
+  return {};
+}
+
+constexpr std::string_view kDirectionCaption = "Способ оптимизации";
+constexpr std::string_view kSwitchCaption = "Оптимизация";
+
 }  // namespace
+
+bool HeaderAllowed(Page page, std::string_view caption, Role role) {
+  const Permissions p = PermissionsOf(role);
+  switch (page) {
+    case Page::ApplicationRT:
+      return caption == kModeColumn && p.applicationMode;
+    case Page::ProcRT:
+      return caption == kModeColumn && p.processorMode;
+    case Page::VarSetRT:
+      return caption == kModeColumn && p.variableSetMode;
+    case Page::EstSheet:
+      return (caption == kModeColumn || caption == kDirectionCaption || caption == kSwitchCaption) &&
+             p.economicFunctionSettings;
+    default:
+      return false;
+  }
+}
+
+GridEditResult ApplyHeaderEdit(TContext& ctx, const HeaderEdit& e, Role role, TUserLog* log) {
+  switch (e.page) {
+    case Page::ApplicationRT: {
+      TApp* app = FindApp(ctx, e.element);
+      if (!app) return Refused(kGone);
+      if (e.caption != kModeColumn) break;
+      return Result(ApplyAppMode(*app, e.text, ModeSource::Header, role, log));
+    }
+    case Page::ProcRT: {
+      const SetPlace place = FindProcessor(ctx, e.element);
+      if (!place.proc) return Refused(kGone);
+      if (e.caption != kModeColumn) break;
+      return Result(ApplyProcessorMode(*place.app, *place.proc, e.text, ModeSource::Header, role, log));
+    }
+    case Page::VarSetRT: {
+      const SetPlace place = FindSet(ctx, e.element);
+      if (!place.set) return Refused(kGone);
+      if (e.caption != kModeColumn) break;
+      return Result(ApplySetMode(*place.app, *place.proc, *place.set, e.text, ModeSource::Header, role, log));
+    }
+    case Page::EstSheet: {
+      const EFPlace place = FindEF(ctx, e.element);
+      if (!place.ef) return Refused(kGone);
+      if (e.caption == kDirectionCaption)
+        return Result(ApplyEFDirection(ctx, *place.app, *place.proc, *place.ef, e.entry, role));
+      if (e.caption == kSwitchCaption)
+        return Result(ApplyEFSwitch(ctx, *place.app, *place.proc, *place.ef, e.text == "Вкл", role));
+      if (e.caption == kModeColumn)
+        return Result(ApplyEFMode(ctx, *place.app, *place.proc, *place.ef, e.text, role));
+      break;
+    }
+    default:
+      break;
+  }
+  return Result(EditOutcome::Unchanged);
+}
 
 bool EditorAllowed(Page page, int grid, std::string_view column, Role role) {
   const Permissions p = PermissionsOf(role);

@@ -29,6 +29,22 @@ struct GridEditResult {
   std::string message;  // why it was refused, for the operator; empty otherwise
 };
 
+// A pick in a header drop-down of a page: the requested mode of the page's application, processor
+// or set ("ReqMode" in the audit entry), or a setting of the economic function ("Способ
+// оптимизации", "Оптимизация", "Запрашиваемый режим").
+struct HeaderEdit {
+  Page page = Page::FirstSheet;
+  std::string caption;        // the header box's caption
+  std::uint64_t element = 0;  // identity of the page's element
+  std::string text;           // the picked entry
+  int entry = -1;             // its position
+};
+
+// Whether the role may change this header box.
+bool HeaderAllowed(Page page, std::string_view caption, Role role);
+
+GridEditResult ApplyHeaderEdit(TContext& ctx, const HeaderEdit& edit, Role role, TUserLog* log);
+
 // Whether the role may open the editor of this column on this page (checked when it opens; the
 // command checks again when it is applied).
 bool EditorAllowed(Page page, int grid, std::string_view column, Role role);

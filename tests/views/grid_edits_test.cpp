@@ -100,6 +100,26 @@ TEST_F(GridEditsTest, WhichRoleOpensWhichColumn) {
   }
 }
 
+TEST_F(GridEditsTest, HeaderDropDowns) {
+  const HeaderEdit proc{Page::ProcRT, "Запрашиваемый режим", p1->id.value(), "Standby", 2};
+  EXPECT_EQ(ApplyHeaderEdit(ctx, proc, Role::Operator, nullptr).outcome, EditOutcome::Refused);
+  EXPECT_EQ(ApplyHeaderEdit(ctx, proc, Role::Administrator, nullptr).outcome, EditOutcome::Stored);
+  EXPECT_EQ(p1->ReqMode, kModeStandby);
+
+  TEF& ef = p1->efs[1];
+  const HeaderEdit on{Page::EstSheet, "Оптимизация", ef.id.value(), "Вкл", 0};
+  EXPECT_EQ(ApplyHeaderEdit(ctx, on, Role::Operator, nullptr).outcome, EditOutcome::Stored);
+  EXPECT_TRUE(ef.DirectionInUse);
+  const HeaderEdit direction{Page::EstSheet, "Способ оптимизации", ef.id.value(), "", 1};
+  EXPECT_EQ(ApplyHeaderEdit(ctx, direction, Role::Operator, nullptr).outcome, EditOutcome::Stored);
+  EXPECT_EQ(ef.OptimizationDirect, kOptMin);
+
+  const HeaderEdit gone{Page::VarSetRT, "Запрашиваемый режим", 0, "Active", 0};
+  EXPECT_EQ(ApplyHeaderEdit(ctx, gone, Role::Administrator, nullptr).outcome, EditOutcome::Refused);
+  EXPECT_TRUE(HeaderAllowed(Page::EstSheet, "Оптимизация", Role::Operator));
+  EXPECT_FALSE(HeaderAllowed(Page::ApplicationRT, "Запрашиваемый режим", Role::Operator));
+}
+
 // A lower limit above the upper one is stored as typed and flagged on both cells.
 TEST_F(GridEditsTest, CrossedLimitsAreFlagged) {
   ASSERT_EQ(ApplyGridEdit(ctx, CvEdit("LL", "900"), Role::Operator, nullptr).outcome, EditOutcome::Stored);
