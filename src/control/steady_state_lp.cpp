@@ -34,6 +34,14 @@ bool Near(double a, double b) { return std::fabs(a - b) <= kBindTolerance * std:
 
 std::string Num(double v) { return RealToText(v); }
 
+// The absolute value an input outside the program holds. A measured disturbance enters at its
+// steady state, which the variable calculation keeps at its measurement, as the model's own
+// steady-state prediction takes it (its CalcValue is not kept current); any other at V + Inno.
+double ConstantValue(const OptProblem& p, const TProcessor& proc, int k) {
+  const TVar& v = proc.var(k);
+  return v.role == kDV ? v.SSvalue : p.V[k] + p.Inno[k];
+}
+
 // The program in Clp's column form, filled column by column.
 struct Program {
   std::vector<std::vector<std::pair<int, double>>> columns;
@@ -212,7 +220,7 @@ bool Formulate(Build& b, const OptProblem& p, const TProcessor& proc) {
         else
           inputs.emplace_back(b.slots[static_cast<std::size_t>(in)].x, -gain);
       } else {
-        const double value = p.V[k] + p.Inno[k];
+        const double value = ConstantValue(p, proc, k);
         if (!std::isfinite(value))
           return Fail(b.out, LpStatus::BadData, "значение переменной " + proc.var(k).name + " не является числом");
         rhs += gain * value;

@@ -49,7 +49,8 @@ struct LpOutcome {
 // The program over a problem set up by SetUpProblemArrays:
 //  - unknowns: the free MVs (active, role MV, in the problem, not computed), hard-bounded by
 //    [Vmin, Vmax]; every variable a function or model computes, tied by an equality row to the
-//    linear function of its inputs plus its bias (inputs outside the program are constants);
+//    linear function of its inputs plus its bias (inputs outside the program are constants: V + Inno,
+//    a measured disturbance its SSvalue, the measurement the variable calculation copies there);
 //  - soft limits: every computed CV and linear-function output with a range keeps it up to slacks
 //    weighted Penalty x 2^(Prior-1) x |Scale|; one whose own direction is SV is held at SV by a
 //    two-sided slack of the same weight instead;

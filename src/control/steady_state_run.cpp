@@ -67,6 +67,7 @@ std::string GivenUpLine(const LpVariable& u, double inno, const TVar& v) {
 
 void LogSteadyState(const LpOutcome& out, const OptProblem& p, const TProcessor& proc, double cur_time,
                     OptLog& log) {
+  if (!log.Kept()) return;
   log.Line("============ " + Num(cur_time) + " ЛП");
   log.Line(std::string("Статус: ") + StatusText(out.status));
   if (out.status == LpStatus::NoFreeMV) return;
@@ -76,7 +77,6 @@ void LogSteadyState(const LpOutcome& out, const OptProblem& p, const TProcessor&
   }
   log.Line("Стоимость: " + Num(out.cost) + " (направления " + Num(out.economic) + ", штрафы " + Num(out.penalties) +
            ", ходы " + Num(out.moves) + "), итераций " + IntToText(out.iterations));
-  if (!log.Kept()) return;
   for (const LpVariable& u : out.vars) log.Line(VariableLine(u, p.Inno[u.var], proc.var(u.var)));
   bool all_kept = true;
   for (const LpVariable& u : out.vars) {

@@ -221,12 +221,13 @@ INSTANTIATE_TEST_SUITE_P(
                {{"U1", LpPlace::AtUpper}, {"Y", LpPlace::AtUpper}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Biases, cell offsets and a measured disturbance enter each CV's row as constants; the plan and
-// the ranges are absolute.
+// Biases, cell offsets and a measured disturbance (at its measurement) enter each CV's row as
+// constants; the plan and the ranges are absolute.
 TEST(SteadyStateProgram, BiasesOffsetsAndDisturbancesShiftTheRows) {
   LpPlant plant;
   const int u = plant.Mv("U", 0, 50, 10, kOptMax);
-  const int d = plant.Var("D", kDV, 3);
+  const int d = plant.Var("D", kDV, 1);  // a disturbance's CalcValue is not kept current
+  plant[d].SSvalue = 3;                    // its measurement is
   const int y = plant.Cv("Y", 0, 40);
   plant[u].innovation = 1;  // the MV's plan is CalcValue + 1
   plant[y].innovation = 2;
@@ -238,7 +239,7 @@ TEST(SteadyStateProgram, BiasesOffsetsAndDisturbancesShiftTheRows) {
   EXPECT_NEAR(plant[u].CalcValue, 16.25, kTight);
   EXPECT_NEAR(plant[u].SSvalue, 17.25, kTight);
   EXPECT_NEAR(plant[y].SSvalue, 40, kTight);
-  EXPECT_DOUBLE_EQ(plant[d].CalcValue, 3);
+  EXPECT_DOUBLE_EQ(plant[d].SSvalue, 3);
 }
 
 // The plan written is the next run's reference: with the bias jittering as a calibration leaves it,
