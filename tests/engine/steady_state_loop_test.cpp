@@ -261,9 +261,10 @@ class SteadyStateLoopTest : public ::testing::Test, public testing::StationPlant
       }
     steps.optlog = &optlog;
     // As opening the project leaves it, but in service: initialised, reset to the initial values
-    // (the CVs' biases make the model reproduce them).
+    // (the CVs' biases make the model reproduce them), the first calculation due.
     InitialiseApplication(station, *app);
     ResetProcessorToInitial(station, *proc);
+    ctx.FirstCalc = true;
   }
 
   int Variable(uint8_t role, const char* name, double value, double lo, double hi) {
@@ -323,7 +324,7 @@ TEST_F(SteadyStateLoopTest, CVsEndInsideTheirBandsWithTheFeedAtTheBestThePlantAl
     const Averages a = Run(100);
     now = s.until;
     const double best = BestFeedOfThePlant(s.dv);
-    EXPECT_NEAR(a.mv[2], best, 0.6) << "feed at " << now << " s; the model alone would allow about 93";
+    EXPECT_NEAR(a.mv[2], best, 0.2) << "feed at " << now << " s; the model alone would allow about 93";
     for (int c = 0; c < 3; ++c) {
       const TVar& v = V(cvs[c]);
       const double slack = 0.01 * (kBand[c][1] - kBand[c][0]);
