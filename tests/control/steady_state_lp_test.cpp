@@ -369,7 +369,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "План не записан: коэффициент влияния U на Y не является числом"},
         FaultCase{"DisturbanceNotANumber",
                   [](LpPlant& p) {
-                    p.mvs.push_back(p.Var("D", kDV, kNaN));
+                    const int d = p.Var("D", kDV, 0);
+                    p[d].SSvalue = kNaN;  // its measurement
+                    p.mvs.push_back(d);
                     p.Gains({{2, 1}}).Ctrl.at(2, 1) = 2;
                   },
                   LpStatus::BadData, "План не записан: значение переменной D не является числом"},
