@@ -73,8 +73,8 @@ struct Controller {
 };
 
 void BM_Optimise(benchmark::State& state) {
-  auto controller = std::make_unique<Controller>(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                                                 state.range(2) != 0);
+  auto controller = std::make_unique<Controller>(static_cast<int>(state.range(0)),
+                                                 static_cast<int>(state.range(1)), state.range(2) != 0);
   for (auto _ : state) {
     controller->Run();
     benchmark::DoNotOptimize(controller->proc.var(1).CalcValue);
@@ -83,7 +83,8 @@ void BM_Optimise(benchmark::State& state) {
   // The same run once more through its parts, to show how many trials it makes.
   controller->Run();
   OptProblem p = SetUpProblem(controller->proc);
-  for (int n = 1; n <= controller->proc.PVN(); ++n) p.V[n] = controller->start[static_cast<std::size_t>(n) - 1];
+  for (int n = 1; n <= controller->proc.PVN(); ++n)
+    p.V[n] = controller->start[static_cast<std::size_t>(n) - 1];
   NullOptLog none;
   Search(p, controller->proc, true, 1, none);
   state.counters["trials"] = p.Trials;
@@ -92,8 +93,8 @@ void BM_Optimise(benchmark::State& state) {
 // The same controllers with ControlMode 2: one linear program instead of the search; with `log` 0
 // nothing is kept of the run log, as in a cycle without a log file.
 void BM_SteadyStateProgram(benchmark::State& state) {
-  auto controller = std::make_unique<Controller>(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                                                 state.range(2) != 0);
+  auto controller = std::make_unique<Controller>(static_cast<int>(state.range(0)),
+                                                 static_cast<int>(state.range(1)), state.range(2) != 0);
   controller->proc.ControlMode = 2;
   NullOptLog none;
   OptLog& log = state.range(3) != 0 ? static_cast<OptLog&>(controller->log) : none;

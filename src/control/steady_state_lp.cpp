@@ -1,11 +1,10 @@
 // The steady-state linear program: unknowns, rows and costs from the optimiser's problem; Clp solves it.
 #include "control/steady_state_lp.h"
 
-#include <coin/ClpSimplex.hpp>
-#include <coin/CoinFinite.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <coin/ClpSimplex.hpp>
+#include <coin/CoinFinite.hpp>
 #include <utility>
 
 #include "model/constcnv.h"
@@ -28,7 +27,9 @@ double CostScale(const OptProblem& p, int i) {
   const double scale = std::fabs(p.Scale[i]);
   return scale >= 1e-15 ? scale : 1.0;
 }
-double ClpBound(double bound) { return bound <= -kOpen ? -COIN_DBL_MAX : bound >= kOpen ? COIN_DBL_MAX : bound; }
+double ClpBound(double bound) {
+  return bound <= -kOpen ? -COIN_DBL_MAX : bound >= kOpen ? COIN_DBL_MAX : bound;
+}
 bool Active(const TVar& v) { return v.ActMode != kModeInactive; }
 bool Near(double a, double b) { return std::fabs(a - b) <= kBindTolerance * std::max(1.0, std::fabs(b)); }
 
@@ -60,16 +61,18 @@ struct Program {
     rowUpper.push_back(upper);
     return static_cast<int>(rowLower.size()) - 1;
   }
-  void Set(int col, int row, double value) { columns[static_cast<std::size_t>(col)].emplace_back(row, value); }
+  void Set(int col, int row, double value) {
+    columns[static_cast<std::size_t>(col)].emplace_back(row, value);
+  }
 };
 
 // Column and row numbers of one unknown (-1 where it has none).
 struct Slots {
-  int x = -1;           // its value
-  int equality = -1;    // computed: value - inputs = constants
-  int move = -1;        // free MV: value - up + down = anchor
+  int x = -1;         // its value
+  int equality = -1;  // computed: value - inputs = constants
+  int move = -1;      // free MV: value - up + down = anchor
   int up = -1, down = -1;
-  int soft = -1;        // scored: lower <= value + below - above <= upper (or = target)
+  int soft = -1;  // scored: lower <= value + below - above <= upper (or = target)
   int below = -1, above = -1;
 };
 
@@ -146,7 +149,8 @@ bool ChooseUnknowns(Build& b, const OptProblem& p, const TProcessor& proc) {
       if (u.setpoint && !std::isfinite(u.target))
         return Fail(out, LpStatus::BadData, "уставка переменной " + v.name + " не является числом");
       if (!(v.Penalty >= 0) || !std::isfinite(v.Penalty))
-        return Fail(out, LpStatus::BadData, "штраф переменной " + v.name + " не является неотрицательным числом");
+        return Fail(out, LpStatus::BadData,
+                    "штраф переменной " + v.name + " не является неотрицательным числом");
     }
     if ((u.direction != 0 || u.soft) && !std::isfinite(p.Scale[i]))
       return Fail(out, LpStatus::BadData, "масштаб переменной " + v.name + " не является числом");
@@ -168,7 +172,8 @@ bool Formulate(Build& b, const OptProblem& p, const TProcessor& proc) {
     if (u.kind == LpKind::FreeMV) {
       s.x = prog.Column(ClpBound(u.lower), ClpBound(u.upper), c);
       const double span = u.upper - u.lower;
-      const double weight = !Open(u.lower) && !Open(u.upper) && span > 1e-8 ? kMoveWeight / span : kMoveWeight;
+      const double weight =
+          !Open(u.lower) && !Open(u.upper) && span > 1e-8 ? kMoveWeight / span : kMoveWeight;
       s.move = prog.Row(u.anchor, u.anchor);
       s.up = prog.Column(0, COIN_DBL_MAX, weight);
       s.down = prog.Column(0, COIN_DBL_MAX, weight);
@@ -210,8 +215,9 @@ bool Formulate(Build& b, const OptProblem& p, const TProcessor& proc) {
       const int k = p.ColRow[e];
       const double gain = p.ColGain[e];
       if (!std::isfinite(gain))
-        return Fail(b.out, LpStatus::BadData,
-                    "коэффициент влияния " + proc.var(k).name + " на " + proc.var(o).name + " не является числом");
+        return Fail(
+            b.out, LpStatus::BadData,
+            "коэффициент влияния " + proc.var(k).name + " на " + proc.var(o).name + " не является числом");
       const int in = b.slot[k];
       if (in >= 0) {
         rhs += gain * p.Inno[k];
@@ -222,12 +228,14 @@ bool Formulate(Build& b, const OptProblem& p, const TProcessor& proc) {
       } else {
         const double value = ConstantValue(p, proc, k);
         if (!std::isfinite(value))
-          return Fail(b.out, LpStatus::BadData, "значение переменной " + proc.var(k).name + " не является числом");
+          return Fail(b.out, LpStatus::BadData,
+                      "значение переменной " + proc.var(k).name + " не является числом");
         rhs += gain * value;
       }
     }
     if (!std::isfinite(rhs))
-      return Fail(b.out, LpStatus::BadData, "значение переменной " + proc.var(o).name + " не является числом");
+      return Fail(b.out, LpStatus::BadData,
+                  "значение переменной " + proc.var(o).name + " не является числом");
     Slots& s = b.slots[n];
     s.equality = prog.Row(rhs, rhs);
     prog.Set(s.x, s.equality, self);
@@ -266,11 +274,13 @@ bool Solve(Build& b, std::vector<double>& solution) {
     model.primal();
   b.out.iterations = model.numberIterations();
   if (model.isProvenPrimalInfeasible())
-    return Fail(b.out, LpStatus::Infeasible, "решатель: задача несовместна (функции противоречат друг другу)");
+    return Fail(b.out, LpStatus::Infeasible,
+                "решатель: задача несовместна (функции противоречат друг другу)");
   if (model.isProvenDualInfeasible())
     return Fail(b.out, LpStatus::Unbounded, "решатель: задача не ограничена (направление без предела)");
   if (!model.isProvenOptimal())
-    return Fail(b.out, LpStatus::SolverFailed, "решатель не нашёл оптимум, состояние " + IntToText(model.status()));
+    return Fail(b.out, LpStatus::SolverFailed,
+                "решатель не нашёл оптимум, состояние " + IntToText(model.status()));
   const double* x = model.primalColumnSolution();
   solution.assign(x, x + cols);
   for (double v : solution)

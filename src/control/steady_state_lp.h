@@ -11,7 +11,15 @@ namespace velmora {
 
 // Outcome of one run. Only Optimal gives a plan; NoFreeMV has nothing to plan; the others are faults
 // whose reason says what is wrong.
-enum class LpStatus : uint8_t { Optimal, NoFreeMV, InfeasibleBounds, BadData, Infeasible, Unbounded, SolverFailed };
+enum class LpStatus : uint8_t {
+  Optimal,
+  NoFreeMV,
+  InfeasibleBounds,
+  BadData,
+  Infeasible,
+  Unbounded,
+  SolverFailed
+};
 
 // The part a variable plays in the program.
 enum class LpKind : uint8_t {

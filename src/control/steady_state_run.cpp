@@ -14,13 +14,20 @@ std::string Num(double v) { return RealToText(v); }
 
 const char* StatusText(LpStatus status) {
   switch (status) {
-    case LpStatus::Optimal: return "оптимум";
-    case LpStatus::NoFreeMV: return "нет свободных MV";
-    case LpStatus::InfeasibleBounds: return "границы MV несовместны";
-    case LpStatus::BadData: return "неверные данные";
-    case LpStatus::Infeasible: return "задача несовместна";
-    case LpStatus::Unbounded: return "задача не ограничена";
-    case LpStatus::SolverFailed: return "решение не найдено";
+    case LpStatus::Optimal:
+      return "оптимум";
+    case LpStatus::NoFreeMV:
+      return "нет свободных MV";
+    case LpStatus::InfeasibleBounds:
+      return "границы MV несовместны";
+    case LpStatus::BadData:
+      return "неверные данные";
+    case LpStatus::Infeasible:
+      return "задача несовместна";
+    case LpStatus::Unbounded:
+      return "задача не ограничена";
+    case LpStatus::SolverFailed:
+      return "решение не найдено";
   }
   return "?";
 }
@@ -33,13 +40,26 @@ std::string VariableLine(const LpVariable& u, double inno, const TVar& v) {
   else
     s += " [" + Num(u.lower + inno) + "; " + Num(u.upper + inno) + "]";
   switch (u.place) {
-    case LpPlace::Inside: break;
-    case LpPlace::AtLower: s += u.kind == LpKind::FreeMV ? " на нижней границе" : " на нижнем пределе"; break;
-    case LpPlace::AtUpper: s += u.kind == LpKind::FreeMV ? " на верхней границе" : " на верхнем пределе"; break;
-    case LpPlace::Below: s += " ниже предела на " + Num(u.givenUp); break;
-    case LpPlace::Above: s += " выше предела на " + Num(u.givenUp); break;
-    case LpPlace::AtSetpoint: s += " на уставке"; break;
-    case LpPlace::OffSetpoint: s += " отклонение от уставки " + Num(u.value - u.target); break;
+    case LpPlace::Inside:
+      break;
+    case LpPlace::AtLower:
+      s += u.kind == LpKind::FreeMV ? " на нижней границе" : " на нижнем пределе";
+      break;
+    case LpPlace::AtUpper:
+      s += u.kind == LpKind::FreeMV ? " на верхней границе" : " на верхнем пределе";
+      break;
+    case LpPlace::Below:
+      s += " ниже предела на " + Num(u.givenUp);
+      break;
+    case LpPlace::Above:
+      s += " выше предела на " + Num(u.givenUp);
+      break;
+    case LpPlace::AtSetpoint:
+      s += " на уставке";
+      break;
+    case LpPlace::OffSetpoint:
+      s += " отклонение от уставки " + Num(u.value - u.target);
+      break;
   }
   if (u.kind == LpKind::FreeMV) s += ", план был " + Num(u.anchor + inno);
   if (u.direction == kPushDown) s += ", минимум";
@@ -51,15 +71,16 @@ std::string VariableLine(const LpVariable& u, double inno, const TVar& v) {
 std::string GivenUpLine(const LpVariable& u, double inno, const TVar& v) {
   switch (u.place) {
     case LpPlace::Below:
-      return "Не выдержан предел: " + v.name + " " + Num(u.value + inno) + " ниже " + Num(u.lower + inno) + " на " +
-             Num(u.givenUp);
+      return "Не выдержан предел: " + v.name + " " + Num(u.value + inno) + " ниже " + Num(u.lower + inno) +
+             " на " + Num(u.givenUp);
     case LpPlace::Above:
-      return "Не выдержан предел: " + v.name + " " + Num(u.value + inno) + " выше " + Num(u.upper + inno) + " на " +
-             Num(u.givenUp);
+      return "Не выдержан предел: " + v.name + " " + Num(u.value + inno) + " выше " + Num(u.upper + inno) +
+             " на " + Num(u.givenUp);
     case LpPlace::OffSetpoint:
-      return "Не выдержана уставка: " + v.name + " " + Num(u.value + inno) + " при уставке " + Num(u.target + inno) +
-             ", отклонение " + Num(u.givenUp);
-    default: return {};
+      return "Не выдержана уставка: " + v.name + " " + Num(u.value + inno) + " при уставке " +
+             Num(u.target + inno) + ", отклонение " + Num(u.givenUp);
+    default:
+      return {};
   }
 }
 
@@ -75,8 +96,8 @@ void LogSteadyState(const LpOutcome& out, const OptProblem& p, const TProcessor&
     log.Line("План не записан: " + out.reason);
     return;
   }
-  log.Line("Стоимость: " + Num(out.cost) + " (направления " + Num(out.economic) + ", штрафы " + Num(out.penalties) +
-           ", ходы " + Num(out.moves) + "), итераций " + IntToText(out.iterations));
+  log.Line("Стоимость: " + Num(out.cost) + " (направления " + Num(out.economic) + ", штрафы " +
+           Num(out.penalties) + ", ходы " + Num(out.moves) + "), итераций " + IntToText(out.iterations));
   for (const LpVariable& u : out.vars) log.Line(VariableLine(u, p.Inno[u.var], proc.var(u.var)));
   bool all_kept = true;
   for (const LpVariable& u : out.vars) {
@@ -95,7 +116,8 @@ void OptimiseSteadyState(TProcessor& proc, double cur_time, OptLog& log, const E
   LogSteadyState(out, p, proc, cur_time, log);
   if (out.status == LpStatus::NoFreeMV) return;
   if (out.status != LpStatus::Optimal)
-    throw std::runtime_error(std::string("steady-state program: ") + StatusText(out.status) + ": " + out.reason);
+    throw std::runtime_error(std::string("steady-state program: ") + StatusText(out.status) + ": " +
+                             out.reason);
   for (const LpVariable& u : out.vars) {
     const TVar& v = proc.var(u.var);
     if ((v.role == kMV || v.role == kCV) && !std::isfinite(u.value + p.Inno[u.var])) {

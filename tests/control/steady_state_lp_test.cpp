@@ -72,9 +72,9 @@ constexpr double kTight = 1e-7;
 struct LpCase {
   const char* name;
   void (*build)(LpPlant&);
-  std::vector<std::pair<const char*, double>> plan;      // SSvalue written, by name
-  std::vector<std::pair<const char*, double>> givenUp;   // soft limits given up (all others kept)
-  std::vector<std::pair<const char*, LpPlace>> places;   // what binds
+  std::vector<std::pair<const char*, double>> plan;     // SSvalue written, by name
+  std::vector<std::pair<const char*, double>> givenUp;  // soft limits given up (all others kept)
+  std::vector<std::pair<const char*, LpPlace>> places;  // what binds
 };
 
 void PrintTo(const LpCase& c, std::ostream* os) { *os << c.name; }
@@ -227,7 +227,7 @@ TEST(SteadyStateProgram, BiasesOffsetsAndDisturbancesShiftTheRows) {
   LpPlant plant;
   const int u = plant.Mv("U", 0, 50, 10, kOptMax);
   const int d = plant.Var("D", kDV, 1);  // a disturbance's CalcValue is not kept current
-  plant[d].SSvalue = 3;                    // its measurement is
+  plant[d].SSvalue = 3;                  // its measurement is
   const int y = plant.Cv("Y", 0, 40);
   plant[u].innovation = 1;  // the MV's plan is CalcValue + 1
   plant[y].innovation = 2;
@@ -380,7 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
                     p.Gains({{2}});
                     p[2].Penalty = -1;
                   },
-                  LpStatus::BadData, "План не записан: штраф переменной Y не является неотрицательным числом"},
+                  LpStatus::BadData,
+                  "План не записан: штраф переменной Y не является неотрицательным числом"},
         // Two functions that contradict each other: A = B + 1 and B = A.
         FaultCase{"SolverFindsItInfeasible",
                   [](LpPlant& p) {
@@ -404,7 +405,8 @@ INSTANTIATE_TEST_SUITE_P(
                     p[1].limited = false;
                     p[2].limited = false;
                   },
-                  LpStatus::Unbounded, "План не записан: решатель: задача не ограничена (направление без предела)"}),
+                  LpStatus::Unbounded,
+                  "План не записан: решатель: задача не ограничена (направление без предела)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SteadyStateProgram, WithoutAFreeMVNothingIsWrittenAndNothingFails) {

@@ -148,7 +148,8 @@ value=-6
 // The model's gains, by CV (AI1, AI2, PD3) and input (FC1, FC2, FC3, QD1, TD2), and the plant's factors.
 constexpr double kModel[3][5] = {
     {-0.06, 0.15, 0.03, 0.04, 0.01}, {0.05, -0.2, 0.02, -0.02, -0.01}, {0.1, 0.4, 0.1, 0, 0}};
-constexpr double kPlantFactor[3][5] = {{0.9, 1.1, 1.1, 1.1, 1.1}, {1.1, 0.9, 1.1, 0.9, 0.9}, {1.1, 0.9, 1.1, 1, 1}};
+constexpr double kPlantFactor[3][5] = {
+    {0.9, 1.1, 1.1, 1.1, 1.1}, {1.1, 0.9, 1.1, 0.9, 0.9}, {1.1, 0.9, 1.1, 1, 1}};
 constexpr double kTau[3] = {20, 25, 10};
 constexpr double kDead[3] = {2, 3, 1};
 constexpr double kMV0[3] = {40, 15, 80}, kDV0[2] = {50, 90}, kCV0[3] = {2, 1, 30};
@@ -182,7 +183,8 @@ double BestFeedOfThePlant(const std::array<double, 2>& dv) {
     limits.push_back({e, -kMVRange[j][0]});
   }
   const auto det = [](const std::array<std::array<double, 3>, 3>& m) {
-    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
            m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
   };
   std::optional<double> best;
@@ -201,7 +203,8 @@ double BestFeedOfThePlant(const std::array<double, 2>& dv) {
           x[j] = det(mj) / d;
         }
         bool inside = true;
-        for (const Limit& l : limits) inside = inside && l.a[0] * x[0] + l.a[1] * x[1] + l.a[2] * x[2] <= l.b + 1e-9;
+        for (const Limit& l : limits)
+          inside = inside && l.a[0] * x[0] + l.a[1] * x[1] + l.a[2] * x[2] <= l.b + 1e-9;
         if (inside && (!best || x[2] > *best)) best = x[2];
       }
   return best.value_or(0);
