@@ -126,12 +126,13 @@ void ComputeIndicators(TProcessor& proc) {
   proc.KPIPr = proc.PVN() == 0 ? 0 : 100.0 * active / proc.PVN();
 }
 
-void RunProcessorCycle(Station& st, int app_number, int proc_number) {
+bool RunProcessorCycle(Station& st, int app_number, int proc_number) {
   TApp& app = st.ctx.apps[app_number];
   TProcessor& proc = app.proc(proc_number);
-  if (--proc.StepCountdown > 0) return;
+  if (--proc.StepCountdown > 0) return false;
   proc.StepCountdown = std::max(1, proc.ProcPeriodSteps);  // a period below one tick runs every tick
   Guarded(st, "Ошибка запуска процессора:", app, proc, [&] { RunDueCycle(st, app, proc); });
+  return true;
 }
 
 }  // namespace velmora
