@@ -359,7 +359,7 @@ void MainWindow::ShowFrame(views::FrameSnapshotPtr frame) {
     page->Apply(f.page);
     if (stack_->currentWidget() != page) stack_->setCurrentWidget(page);
   }
-  strip_model_->AddNewest(f.newEvents);
+  strip_model_->AddNewest(f.newEvents, f.eventCount);
   UpdateTreeMenu();
 }
 

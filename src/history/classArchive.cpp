@@ -8,6 +8,7 @@
 #include "history/archive_cells.h"
 #include "history/archive_file.h"
 #include "history/archive_reader.h"
+#include "history/archive_seek.h"
 #include "history/constArchive.h"
 #include "model/constcnv.h"
 #include "model/text_codec.h"
@@ -418,6 +419,7 @@ void init(TProcArchive& a, const std::filesystem::path& way, std::string_view pr
   a.header.clear();
   a.layout.clear();
   a.knownSize = -1;
+  ForgetRowOrder(a);
 }
 
 std::filesystem::path OldCopyPath(const std::filesystem::path& archName) {
@@ -507,6 +509,7 @@ std::string BuildRow(const TProcArchive& a, CivilSeconds t, const FormatSettings
 void rewriteArch(TProcArchive& a) {
   RefreshHeader(a);
   a.knownSize = WriteWholeFile(PathOf(a), a.header + "\r\n");
+  NoteHeaderOnly(a, a.knownSize);
   a.writed = true;
 }
 
@@ -522,6 +525,7 @@ void CheckHeader(TProcArchive& a) {
     return;
   }
   a.knownSize = static_cast<int64_t>(std::filesystem::file_size(PathOf(a)));
+  ForgetRowOrder(a);
 }
 
 void MigrateArchive(TProcArchive& a) {
@@ -557,7 +561,7 @@ void MigrateArchive(TProcArchive& a) {
   for (std::size_t k = 0; k < wanted.size(); ++k) place[wanted[k]] = static_cast<int>(k);
   std::vector<std::string_view> cells(wanted.size());
 
-  ReplacementFile out(path);
+  ArchiveReplacement out(path);
   out.Append(a.header);
   out.Append("\r\n");
   std::string row;
@@ -573,6 +577,7 @@ void MigrateArchive(TProcArchive& a) {
     out.Append(row);
   }
   a.knownSize = out.Commit();
+  ForgetRowOrder(a);
   a.writed = true;
 }
 
@@ -581,18 +586,18 @@ void saveParam(TProcArchive& a, TimePoint now, const FormatSettings& fs) {
   RefreshHeader(a);
   std::string row;
   row.reserve(a.header.size() / 2 + 1024);
-  AppendRow(row, a, LocalCivilSeconds(now), fs);
+  const CivilSeconds t = LocalCivilSeconds(now);
+  AppendRow(row, a, t, fs);
   row += "\r\n";
   const std::filesystem::path path = PathOf(a);
   int64_t size = 0;
-  if (AppendWhole(path, row, a.knownSize, size)) {
-    a.knownSize = size;
-    return;
+  if (!AppendArchiveRow(path, row, a.knownSize, size)) {
+    // The file is new, or not as this writer left it: check its header first.
+    CheckHeader(a);
+    if (!AppendArchiveRow(path, row, a.knownSize, size))
+      throw ArchiveError(path, "the archive " + path.string() + " changed while a row was being written");
   }
-  // The file is new, or not as this writer left it: check its header first.
-  CheckHeader(a);
-  if (!AppendWhole(path, row, a.knownSize, size))
-    throw ArchiveError(path, "the archive " + path.string() + " changed while a row was being written");
+  NoteAppendedRow(a, a.knownSize, size, t);
   a.knownSize = size;
 }
 

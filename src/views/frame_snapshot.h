@@ -30,7 +30,7 @@ struct FrameSnapshot {
 
 using FrameSnapshotPtr = std::shared_ptr<const FrameSnapshot>;
 
-// Builds the frame; `events_seen` is the event count of the previous frame and is advanced.
+// Builds the frame; `events_seen` is the count of events logged at the previous frame and is advanced.
 FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, std::size_t& events_seen);
 
 }  // namespace velmora::views

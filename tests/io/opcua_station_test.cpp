@@ -34,7 +34,7 @@ opcua::ClientOptions ShortTimeouts() {
 class StationOnOpcUa : public IoFixture {
  protected:
   void SetUp() override {
-    if (const std::string why = testing::NodeMissing(); !why.empty()) GTEST_SKIP() << why;
+    VELMORA_NEEDS_NODE();
     std::string error;
     ASSERT_TRUE(plant.Start(error)) << error;
     Server(plant.Url(), "Plant");
