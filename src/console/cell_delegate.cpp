@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTableView>
 
 #include "console/grid_model.h"
 #include "views/snapshot.h"
@@ -14,6 +15,7 @@ constexpr int kTextLeft = 3;
 constexpr int kTextTop = 1;
 constexpr int kIconInset = 5;
 const QColor kFrame(101, 100, 100);
+const QColor kGridLine(215, 215, 215);
 
 QRect IconRect(const QRect& cell) {
   const int side = std::min(14, cell.height() - 4);
@@ -57,12 +59,25 @@ void DrawMessageIcon(QPainter& p, const QRect& r) {
   p.restore();
 }
 
+void UseCellDelegate(QTableView* table) {
+  table->setItemDelegate(new CellDelegate(table));
+  table->setShowGrid(false);
+}
+
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const QVariant background = index.data(Qt::BackgroundRole);
   const auto icon = static_cast<views::CellIcon>(index.data(GridModel::kIconRole).toInt());
-  const QRect r = option.rect;
+  // The cell's last column and row of pixels are its grid lines.
+  const QRect r = option.rect.adjusted(0, 0, -1, -1);
   if (!background.isValid()) {
-    QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem inner(option);
+    inner.rect = r;
+    QStyledItemDelegate::paint(painter, inner, index);
+    painter->save();
+    painter->setPen(kGridLine);
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
   } else {
     painter->save();
     painter->fillRect(r, background.value<QBrush>());
@@ -71,8 +86,9 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
       hl.setAlpha(70);
       painter->fillRect(r, hl);
     }
+    // On the grid lines around the cell: the neighbours' right and bottom ones and its own.
     painter->setPen(kFrame);
-    painter->drawRect(r.adjusted(-1, -1, 0, 0));
+    painter->drawRect(option.rect.adjusted(-1, -1, -1, -1));
     const QVariant fg = index.data(Qt::ForegroundRole);
     painter->setPen(fg.isValid() ? fg.value<QBrush>().color() : QColor(Qt::black));
     painter->setFont(option.font);

@@ -3,6 +3,8 @@
 
 #include <QStyledItemDelegate>
 
+class QTableView;
+
 namespace velmora::console {
 
 class CellDelegate : public QStyledItemDelegate {
@@ -10,12 +12,16 @@ class CellDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
-  // A cell with a background of its own is filled with it, framed with a 1-pixel grey line
-  // (101, 100, 100) one pixel outside the cell, its text drawn 3 pixels in from the left and 1 from
-  // the top; other cells keep the grid's ordinary look. A status icon sits at the cell's right
-  // edge, 5 pixels in from the column's border.
+  // The table's own grid is off: each cell keeps its last column and row of pixels as its grid line.
+  // A cell with a background of its own is filled with it and framed with a 1-pixel grey line
+  // (101, 100, 100) on the grid lines around it, its text drawn 3 pixels in from the left and 1 from
+  // the top; other cells keep the grid's ordinary look and a light grid line. A status icon sits at
+  // the cell's right edge, 5 pixels in from the column's border.
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
+
+// Gives the table this delegate and turns its own grid off (the delegate draws the lines).
+void UseCellDelegate(QTableView* table);
 
 // The status icons, drawn into `r`: the warning (a yellow triangle with "!") and the message
 // (a blue disc with "i").

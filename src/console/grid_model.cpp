@@ -4,6 +4,7 @@
 #include <QBrush>
 #include <QColor>
 #include <algorithm>
+#include <iterator>
 
 #include "console/qt_ports.h"
 
@@ -27,13 +28,15 @@ bool GridModel::SetGrid(views::Grid grid) {
     endRemoveRows();
   }
   if (after > before) {
-    // The new rows arrive with the rest; the view learns of them first.
+    // The new rows first, the rows kept change with the dataChanged below.
     beginInsertRows({}, before, after - 1);
-    grid_ = std::move(grid);
+    grid_.rows.insert(grid_.rows.end(), std::make_move_iterator(grid.rows.begin() + before),
+                      std::make_move_iterator(grid.rows.end()));
     endInsertRows();
-  } else {
-    grid_ = std::move(grid);
+    std::move(grid.rows.begin(), grid.rows.begin() + before, grid_.rows.begin());
+    grid.rows = std::move(grid_.rows);
   }
+  grid_ = std::move(grid);
   const int kept = std::min(before, after);
   if (kept > 0 && columnCount() > 0) Q_EMIT dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
   return false;

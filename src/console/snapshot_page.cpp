@@ -153,7 +153,7 @@ void SnapshotPage::EnsureGrids(const views::PageSnapshot& s) {
     box.table = new QTableView(parent);
     box.model = new GridModel(box.table);
     box.table->setModel(box.model);
-    box.table->setItemDelegate(new CellDelegate(box.table));
+    UseCellDelegate(box.table);
     box.table->setSelectionBehavior(QAbstractItemView::SelectRows);
     box.table->setSelectionMode(QAbstractItemView::SingleSelection);
     box.table->setEditTriggers(QAbstractItemView::NoEditTriggers);

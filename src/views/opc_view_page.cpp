@@ -39,7 +39,7 @@ PageSnapshot BuildOPCViewPage(const TApp& app, const TProcessor& proc) {
   }
 
   Grid links;
-  links.columns = {{"Переменная", 200}, {"Источник", 150}, {"Тэг", 300}, {"Направление", 150}, {"Значение", 100}};
+  links.columns = {{"Переменная", 200}, {"Источник", 150}, {"Тэг", 300}, {"Направление", 170}, {"Значение", 220}};
   links.rows.reserve(proc.links.size());
   for (const TVarLink& l : proc.links) {
     std::vector<Cell> row(5);

@@ -21,6 +21,7 @@
 #include "console/grid_model.h"
 #include "console/plot.h"
 #include "console/snapshot_page.h"
+#include "history/unitDiagnostic.h"
 #include "model/constcnv.h"
 #include "views/ef_page.h"
 #include "views/processor_page.h"
@@ -136,7 +137,7 @@ class PagesTest : public QObject {
     QTableView view;
     GridModel model;
     view.setModel(&model);
-    view.setItemDelegate(new CellDelegate(&view));
+    UseCellDelegate(&view);
     views::Grid g = Rows(2, "", 2);
     g.columns[0].width = 150;
     for (auto& cell : g.rows[0]) cell.background = views::kActiveColour;
@@ -152,7 +153,7 @@ class PagesTest : public QObject {
     QCOMPARE(QColor(shot.pixel(cell.left() - 1, cell.center().y())), QColor(101, 100, 100));
     // The message icon sits at the right end of the first cell of row 1: blue there.
     const QRect first = view.visualRect(model.index(1, 0));
-    const QColor icon(shot.pixel(first.right() - 5 - 7, first.center().y() + 3));
+    const QColor icon(shot.pixel(first.right() - 18, first.center().y() + 2));
     QVERIFY2(icon.blue() > 150 && icon.red() < 120, qPrintable(icon.name()));
   }
 
@@ -216,7 +217,12 @@ class PagesTest : public QObject {
     QCOMPARE(chart->plot()->xAxis->label(), QStringLiteral("Время просчета процессора"));
     chart->legendBox(1)->click();
     QVERIFY(!chart->plot()->graph(1)->visible());
-    c.session->RunAndWait([](Station& st, views::ConsoleView&) { st.Tick(); });
+    // A cycle's points (the run's ticks are over; a command cannot tick).
+    c.session->RunAndWait([](Station& st, views::ConsoleView&) {
+      TTimeDiag& diag = st.ctx.apps[1].proc(1).diag;
+      diag.start += std::chrono::seconds(1);
+      writeSeries(diag);
+    });
     QCOMPARE(chart->pointCount(0), before + 1);
     QCOMPARE(chart->pointCount(3), before + 1);
 
