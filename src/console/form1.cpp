@@ -23,6 +23,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "console/diag_chart.h"
+#include "console/element_pages.h"
 #include "console/event_list_model.h"
 #include "console/formAbout.h"
 #include "console/node_icons.h"
@@ -217,8 +219,41 @@ QWidget* MainWindow::BuildRightColumn() {
     stack_->addWidget(page);
     pages_[p] = page;
   }
+  SetUpElementPages();
   col->addWidget(stack_, 1);
   return right;
+}
+
+void MainWindow::SetUpElementPages() {
+  diag_chart_ = SetUpProcessorPage(*pages_[views::Page::ProcRT]);
+
+  SnapshotPage* sets = pages_[views::Page::VarSetRT];
+  group_box_ = SetUpVarSetPage(*sets);
+  // The drop-down shows the group of the tab in front and sets it.
+  connect(sets, &SnapshotPage::currentTabChanged, this, [this](int tab) {
+    if (!frame_ || tab < 0 || tab > 1) return;
+    const QSignalBlocker block(group_box_);
+    group_box_->setCurrentIndex(frame_->view.paramGroup[static_cast<std::size_t>(tab)]);
+  });
+  connect(group_box_, &QComboBox::activated, this, [this, sets](int group) {
+    const int tab = sets->tabs()->currentIndex();
+    if (tab < 0 || tab > 1) return;
+    Post([tab, group](Station&, views::ConsoleView& v) { v.paramGroup[static_cast<std::size_t>(tab)] = group; });
+  });
+
+  const LabHistoryControls lab = SetUpEFPage(*pages_[views::Page::EstSheet]);
+  lab_period_ = lab.period;
+  lab_show_ = lab.show;
+  connect(lab_show_, &QPushButton::clicked, this, [this] {
+    const int period = lab_period_->currentIndex();
+    Post([period](Station& st, views::ConsoleView& v) {
+      try {
+        views::ShowLabHistory(v, st.ctx, st.clock.now(), period);
+      } catch (const std::exception& e) {
+        TellFailure(st, e);  // the rows shown before stay
+      }
+    });
+  });
 }
 
 QWidget* MainWindow::BuildMessageStrip() {
@@ -280,8 +315,8 @@ void MainWindow::BuildMenus() {
   connect(menuAction(QStringLiteral("Очистить архив")), &QAction::triggered, this, &MainWindow::OnClearArchive);
   connect(menuAction(QStringLiteral("Сохранить файл архива")), &QAction::triggered, this,
           &MainWindow::OnExportArchive);
-  // The link view comes with its dialog.
-  menuAction(QStringLiteral("Просмотреть связи"))->setEnabled(false);
+  connect(menuAction(QStringLiteral("Просмотреть связи")), &QAction::triggered, this,
+          [this] { Post([](Station& st, views::ConsoleView& v) { views::ShowOPCView(v, st.ctx); }); });
 }
 
 QAction* MainWindow::menuAction(const QString& text) const {
@@ -357,6 +392,12 @@ void MainWindow::ShowFrame(views::FrameSnapshotPtr frame) {
 
   if (SnapshotPage* page = pageWidget(f.view.front)) {
     page->Apply(f.page);
+    if (f.view.front == views::Page::ProcRT) diag_chart_->Apply(f.page.chart);
+    if (f.view.front == views::Page::VarSetRT) {
+      const int tab = page->tabs()->currentIndex();
+      const QSignalBlocker block(group_box_);
+      if (tab >= 0 && tab <= 1) group_box_->setCurrentIndex(f.view.paramGroup[static_cast<std::size_t>(tab)]);
+    }
     if (stack_->currentWidget() != page) stack_->setCurrentWidget(page);
   }
   strip_model_->AddNewest(f.newEvents, f.eventCount);

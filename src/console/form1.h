@@ -22,6 +22,7 @@ class QTreeView;
 
 namespace velmora::console {
 
+class DiagnosticsChart;
 class EventListModel;
 class NodeTreeModel;
 class PromptHost;
@@ -47,6 +48,10 @@ class MainWindow : public QMainWindow {
   QLabel* statusText() const { return status_text_; }
   QLabel* countdown() const { return countdown_; }
   SnapshotPage* pageWidget(views::Page page) const;
+  DiagnosticsChart* diagnosticsChart() const { return diag_chart_; }
+  QComboBox* paramGroupBox() const { return group_box_; }
+  QComboBox* labPeriodBox() const { return lab_period_; }
+  QPushButton* labShowButton() const { return lab_show_; }
   SnapshotPage* frontPage() const;
   QAction* menuAction(const QString& text) const;
   QMenu* treeMenu() const { return tree_menu_; }
@@ -72,6 +77,7 @@ class MainWindow : public QMainWindow {
   QWidget* BuildLeftColumn();
   QWidget* BuildRightColumn();
   QWidget* BuildMessageStrip();
+  void SetUpElementPages();
   void BuildMenus();
   void ApplyPermissions();
   void UpdateTreeMenu();
@@ -113,6 +119,10 @@ class MainWindow : public QMainWindow {
   QToolButton* tree_toggle_ = nullptr;
   QStackedWidget* stack_ = nullptr;
   std::map<views::Page, SnapshotPage*> pages_;
+  DiagnosticsChart* diag_chart_ = nullptr;
+  QComboBox* group_box_ = nullptr;
+  QComboBox* lab_period_ = nullptr;
+  QPushButton* lab_show_ = nullptr;
   QToolButton* strip_toggle_ = nullptr;
   QTableView* strip_ = nullptr;
   EventListModel* strip_model_ = nullptr;

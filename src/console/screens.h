@@ -9,9 +9,12 @@ namespace velmora::console {
 class ConsoleSession;
 
 // Shows each page in turn and saves the window as PNG files in `folder` (created when missing):
-// 01-start.png, 02-overview.png, 03-application-messages.png (the message strip open) and
-// 04-about.png, and the archive windows 20-archive-comparison.png and 21-archive-export.png. Returns the
-// files written; an empty list when the folder cannot be made.
+// 01-start.png, 02-overview.png, 03-application-messages.png (the message strip open),
+// 04-about.png, then the first processor's six tabs (05..10), its first variable set's two tabs in
+// both parameter groups (11..14), an economic function with a Lab output on its three tabs (15..17,
+// the history shown), one without (18) and the OPC view (19), in colour mode; the archive windows
+// 20-archive-comparison.png and 21-archive-export.png. Returns the files
+// written; an empty list when the folder cannot be made.
 QStringList CaptureScreens(ConsoleSession& session, const QString& folder);
 
 }  // namespace velmora::console

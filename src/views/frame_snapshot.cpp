@@ -7,14 +7,19 @@
 
 namespace velmora::views {
 
-FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, std::size_t& events_seen) {
+FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, FrameCursors& cursors) {
   FrameSnapshot f;
   f.view = view;
   f.nodes = BuildNodeTable(st.ctx);
   f.selectedNode = SelectedNode(st.ctx, f.nodes);
   f.countdownVisible = st.countdownVisible;
   f.countdownText = st.countdownText;
-  f.page = BuildFrontPage(st.ctx, view);
+  // Advanced only once the frame is whole: a frame that fails hands nothing over.
+  FrameCursors next = cursors;
+  // The chart starts again whenever the processor page comes to the front.
+  if (view.front != Page::ProcRT) next.diag = {};
+  f.page = BuildFrontPage(st.ctx, view, &next.diag);
+  std::size_t& events_seen = next.eventsSeen;
 
   const auto& rows = st.log.Rows();
   f.eventCount = rows.size();
@@ -28,6 +33,7 @@ FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, std::size_t
   f.applicationCount = st.ctx.AppN();
   for (const TApp& a : st.ctx.apps)
     if (a.ActMode == kModeActive) f.anyApplicationActive = true;
+  cursors = next;
   return f;
 }
 

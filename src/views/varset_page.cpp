@@ -8,6 +8,7 @@
 #include "model/constcnv.h"
 #include "views/cells.h"
 #include "views/operator_edits.h"
+#include "views/page_tabs.h"
 
 namespace velmora::views {
 namespace {
@@ -246,6 +247,7 @@ Grid BuildGrid(const TProcessor& proc, const TVarSet& set, VarSetGrid which, int
   const bool cv_rows = which == kCVGrid || which == kCVCalcGrid;
   const bool numbers_enabled = set.ActMode != kModeInactive;
   Grid grid;
+  grid.tab = TabOfGrid(which);
   grid.columns = VarSetColumns(which, group);
   const auto& members = RoleList(set, which);
   grid.rows.reserve(members.size());
@@ -297,11 +299,12 @@ PageSnapshot BuildVarSetPage(const TProcessor& proc, const TVarSet& set, bool co
                              std::array<int, 2> group) {
   PageSnapshot page;
   page.page = Page::VarSetRT;
+  page.tabs = TabsOf(Page::VarSetRT);
   page.header = {{"Имя набора переменных", set.name},
                  {"Статус", VarSetStatusText(set.status)},
                  {"Активный режим", ModeText(set.ActMode)},
-                 {"Запрашиваемый режим", ModeText(set.ReqMode)},
-                 {"KPI", IntText(set.KPIVS)}};
+                 {"Запрашиваемый режим", ModeText(set.ReqMode), HeaderKind::DropDown, {"Active", "Inactive"}},
+                 {"KPI", IntText(set.KPIVS), HeaderKind::Gauge, {}}};
   // Essential flags by variable number, from the set's members.
   std::vector<char> essential(static_cast<std::size_t>(proc.PVN()) + 1, 0);
   for (int m = 0; m < set.VarN(); ++m) {

@@ -96,7 +96,8 @@ TEST_F(PagesTest, ApplicationPageHeaderAndProcessorRows) {
   EXPECT_EQ(page.header, (std::vector<HeaderField>{{"Имя приложения", "Установка"},
                                                    {"Состояние", "Standby"},
                                                    {"Активный режим", "Standby"},
-                                                   {"Запрашиваемый режим", "Inactive"}}));
+                                                   {"Запрашиваемый режим", "Inactive", HeaderKind::DropDown,
+                                                    {"Inactive"}}}));
   ASSERT_EQ(page.grids.size(), 1u);
   const Grid& g = page.grids[0];
   EXPECT_EQ(g.columns, (std::vector<Column>{{"Имя", 150},
