@@ -10,7 +10,8 @@ class ConsoleSession;
 
 // Shows each page in turn and saves the window as PNG files in `folder` (created when missing):
 // 01-start.png, 02-overview.png, 03-application-messages.png (the message strip open) and
-// 04-about.png, and the archive windows 20-archive-comparison.png and 21-archive-export.png. Returns the
+// 04-about.png, the archive windows 20-archive-comparison.png and 21-archive-export.png, and the detail
+// views and dialogs of screens_dialogs.h (40 to 54). Returns the
 // files written; an empty list when the folder cannot be made.
 QStringList CaptureScreens(ConsoleSession& session, const QString& folder);
 
