@@ -13,6 +13,12 @@ namespace velmora::console {
 TFormAddVarToEF::TFormAddVarToEF(const views::TermDialog& dialog, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString::fromStdString(dialog.title));
   auto* layout = new QVBoxLayout(this);
+  // The title again inside the dialog, where it is read most easily.
+  auto* title = new QLabel(windowTitle(), this);
+  QFont bold = title->font();
+  bold.setBold(true);
+  title->setFont(bold);
+  layout->addWidget(title);
   auto* row = new QHBoxLayout;
   row->addWidget(new QLabel(QStringLiteral("Коэффициент"), this));
   field_ = new QLineEdit(QString::fromStdString(dialog.text), this);

@@ -13,6 +13,12 @@ namespace velmora::console {
 TFormSetPriority::TFormSetPriority(const views::PriorityDialog& dialog, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString::fromStdString(dialog.title));
   auto* layout = new QVBoxLayout(this);
+  // The title again inside the dialog, where it is read most easily.
+  auto* title = new QLabel(windowTitle(), this);
+  QFont bold = title->font();
+  bold.setBold(true);
+  title->setFont(bold);
+  layout->addWidget(title);
   layout->addWidget(new QLabel(QString::fromStdString(std::string(views::kPriorityLabel)), this));
   field_ = new QLineEdit(QString::fromStdString(dialog.text), this);
   // Whole numbers only: what the strict integer parser reads.

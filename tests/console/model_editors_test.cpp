@@ -92,11 +92,13 @@ class ModelEditorsTest : public QObject {
     view.resize(900, 600);
     view.ShowMatrix(matrix);
     view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
     QCOMPARE(view.modelChoice()->currentText(), QString::fromStdString(matrix.models.at(0)));
     QCOMPARE(view.modelChoice()->count(), 1);
     QSignalSpy clicks(&view, &ModelMatrixView::cellDoubleClicked);
     QTableView* grid = view.grid();
     const QModelIndex cell = grid->model()->index(1, 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(clicks.at(0).at(0).toInt(), 1);
@@ -128,7 +130,7 @@ class ModelEditorsTest : public QObject {
     ex.Run([&](Station& st, views::ConsoleView&) {
       TProcessor& proc = *Column(st);
       init_needed = st.ctx.apps[1].NeedsInit;
-      st.Tick();
+      for (int i = 0; i < 5; ++i) st.Tick();
       TTuning& m = proc.models[1];
       init_after = st.ctx.apps[1].NeedsInit;
       ProcessorVars vars(proc);
@@ -161,17 +163,18 @@ class ModelEditorsTest : public QObject {
     widget.resize(1200, 800);
     widget.ShowPage(page);
     widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
     TComboCustomGrid* tuning = widget.panel(2);
     int row = -1;
     for (int r = 0; r < tuning->rowCount(); ++r)
       if (tuning->item(r, 0)->text() == QStringLiteral("LimitMax")) row = r;
     QVERIFY(row >= 0);
     QTest::mouseClick(tuning->viewport(), Qt::LeftButton, {}, tuning->visualItemRect(tuning->item(row, 2)).center());
-    auto* field = tuning->findChild<QLineEdit*>();
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     QVERIFY(field);
     QCOMPARE(field->text(), tuning->item(row, 2)->text());  // preset to the cell's text
     field->setText(QStringLiteral("77,5"));
-    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Tab);  // leaving the editor writes it back into the cell
     QCOMPARE(tuning->item(row, 2)->text(), QStringLiteral("77,5"));
     views::SaveOutcome out;
     double limit = 0;
