@@ -35,7 +35,7 @@ TFormAddVarToEF::TFormAddVarToEF(const views::TermDialog& dialog, QWidget* paren
   layout->addLayout(buttons);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  setMinimumWidth(420);
+  setMinimumSize(420, 120);
 }
 
 std::string TFormAddVarToEF::text() const { return field_->text().toStdString(); }

@@ -35,7 +35,7 @@ TFormSetPriority::TFormSetPriority(const views::PriorityDialog& dialog, QWidget*
   layout->addLayout(buttons);
   connect(change, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  setMinimumWidth(320);
+  setMinimumSize(360, 130);
 }
 
 std::string TFormSetPriority::text() const { return field_->text().toStdString(); }
