@@ -12,6 +12,7 @@
 #include "console/form13.h"
 #include "console/form8.h"
 #include "console/formAbout.h"
+#include "console/screens_dialogs.h"
 #include "history/UnitArchive.h"
 #include "console/snapshot_page.h"
 #include "model/constcnv.h"
@@ -163,6 +164,7 @@ QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
   filter.show();
   keep(Save(filter, dir, QStringLiteral("21-archive-export.png")));
   filter.hide();
+  files << CaptureDialogScreens(session, folder);
   return files;
 }
 
