@@ -218,6 +218,7 @@ QWidget* MainWindow::BuildRightColumn() {
     });
     stack_->addWidget(page);
     pages_[p] = page;
+    SetUpEdits(*page);
   }
   SetUpElementPages();
   col->addWidget(stack_, 1);
@@ -445,6 +446,7 @@ void MainWindow::OnRoleChosen(int item) {
   if (chosen == role_) return;
   const views::Role before = role_;
   role_ = chosen;
+  CloseEditors();
   ApplyPermissions();
   Post([before, chosen](Station& st, views::ConsoleView& v) {
     v.role = chosen;

@@ -92,6 +92,13 @@ class MainWindow : public QMainWindow {
   void OnLoadApplication();
   void OnSaveApplication(bool as);
   void OnCloseApplication();
+  // The operator's edits in a page's grids and header drop-downs (form1_edits.cpp).
+  void SetUpEdits(SnapshotPage& page);
+  void OnGridEdit(views::Page page, int grid, int row, const QString& column, const QString& text, int entry);
+  void OnHeaderEdit(views::Page page, const QString& caption, const QString& text, int entry);
+  // The identity of the element whose page is in front (the selected node's); 0 for none.
+  std::uint64_t SelectedElementId() const;
+  void CloseEditors();
   // The archive commands of the selected processor (form1_archive.cpp).
   void OnLoadArchiveFile();
   void OnClearArchive();

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "console/cell_delegate.h"
+#include "console/cell_editors.h"
 #include "console/grid_model.h"
 #include "console/qt_ports.h"
 #include "views/page_tabs.h"
@@ -31,8 +32,7 @@ QWidget* MakeValueWidget(views::HeaderKind kind, QWidget* parent) {
     case views::HeaderKind::DropDown: {
       auto* combo = new QComboBox(parent);
       combo->setMinimumWidth(160);
-      // The operator's choices are wired with the editors; until then the box only shows.
-      combo->setEnabled(false);
+      combo->setEnabled(false);  // until the page's gate says the role may change it
       return combo;
     }
     case views::HeaderKind::Gauge: {
@@ -163,6 +163,17 @@ void SnapshotPage::EnsureGrids(const views::PageSnapshot& s) {
     box.table->horizontalHeader()->setHighlightSections(false);
     connect(box.table, &QTableView::doubleClicked, this,
             [this, n](const QModelIndex& ix) { Q_EMIT rowDoubleClicked(n, ix.row()); });
+    box.editors = new CellEditors(box.table, box.model, [this, n](const QString& column) {
+      return grid_gate_ && grid_gate_(n, column);
+    });
+    connect(box.editors, &CellEditors::listPicked, this,
+            [this, n](int row, const QString& column, const QString& text, int entry) {
+              Q_EMIT cellListPicked(n, row, column, text, entry);
+            });
+    connect(box.editors, &CellEditors::numberEntered, this,
+            [this, n](int row, const QString& column, const QString& text) {
+              Q_EMIT cellNumberEntered(n, row, column, text);
+            });
     if (host) {
       // Before the tab's closing stretch.
       host->insertWidget(host->count() - 1, box.caption);
@@ -196,6 +207,12 @@ void SnapshotPage::ApplyHeader(const std::vector<views::HeaderField>& header) {
       box.kind = f.kind;
       box.value = MakeValueWidget(f.kind, header_box_);
       header_layout_->addWidget(box.value, 1, static_cast<int>(i));
+      if (auto* combo = qobject_cast<QComboBox*>(box.value)) {
+        QLabel* caption = box.caption;
+        connect(combo, &QComboBox::activated, this, [this, combo, caption](int entry) {
+          Q_EMIT headerPicked(caption->text(), combo->itemText(entry), entry);
+        });
+      }
     }
     box.caption->setText(Q(f.caption));
     const QString value = Q(f.value);
@@ -212,6 +229,7 @@ void SnapshotPage::ApplyHeader(const std::vector<views::HeaderField>& header) {
       }
       // The element's value, matched by its text without regard to case; none when no entry matches.
       combo->setCurrentIndex(MatchItem(items, value));
+      combo->setEnabled(header_gate_ && header_gate_(Q(f.caption)));
     } else if (auto* gauge = qobject_cast<QProgressBar*>(box.value)) {
       gauge->setValue(std::clamp(value.toInt(), 0, 100));
     }
@@ -298,6 +316,21 @@ QProgressBar* SnapshotPage::HeaderGauge(int n) const {
   return n >= 0 && n < static_cast<int>(header_fields_.size())
              ? qobject_cast<QProgressBar*>(header_fields_[static_cast<std::size_t>(n)].value)
              : nullptr;
+}
+
+}  // namespace velmora::console
+
+namespace velmora::console {
+
+void SnapshotPage::SetEditGates(std::function<bool(int, const QString&)> grid_gate,
+                                std::function<bool(const QString&)> header_gate) {
+  grid_gate_ = std::move(grid_gate);
+  header_gate_ = std::move(header_gate);
+}
+
+CellEditors* SnapshotPage::Editors(int n) const {
+  return n >= 0 && n < static_cast<int>(grids_.size()) ? grids_[static_cast<std::size_t>(n)].editors
+                                                       : nullptr;
 }
 
 }  // namespace velmora::console

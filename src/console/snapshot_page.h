@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "views/snapshot.h"
@@ -49,9 +50,21 @@ class SnapshotPage : public QWidget {
   QComboBox* HeaderDropDown(int n) const;
   QProgressBar* HeaderGauge(int n) const;
 
+  // Who may open which editor: the in-grid editors by grid and column caption, the header
+  // drop-downs by caption. Asked when an editor opens and at each refresh of the header.
+  void SetEditGates(std::function<bool(int grid, const QString& column)> grid_gate,
+                    std::function<bool(const QString& caption)> header_gate);
+  // The in-grid editors of grid n; null when there is none.
+  class CellEditors* Editors(int n) const;
+
  Q_SIGNALS:
   // A double click on data row `row` (0-based) of grid `grid`.
   void rowDoubleClicked(int grid, int row);
+  // An entry picked in the drop-down over a cell, or a number entered in the number editor.
+  void cellListPicked(int grid, int row, const QString& column, const QString& text, int entry);
+  void cellNumberEntered(int grid, int row, const QString& column, const QString& text);
+  // An entry picked in a header drop-down.
+  void headerPicked(const QString& caption, const QString& text, int entry);
   void currentTabChanged(int tab);
 
  private:
@@ -64,6 +77,7 @@ class SnapshotPage : public QWidget {
     QLabel* caption = nullptr;
     QTableView* table = nullptr;
     GridModel* model = nullptr;
+    class CellEditors* editors = nullptr;
   };
 
   void EnsureGrids(const views::PageSnapshot& s);
@@ -82,6 +96,8 @@ class SnapshotPage : public QWidget {
   QTabWidget* tabs_ = nullptr;
   std::vector<QWidget*> tab_pages_;
   std::vector<GridBox> grids_;
+  std::function<bool(int, const QString&)> grid_gate_;
+  std::function<bool(const QString&)> header_gate_;
 };
 
 }  // namespace velmora::console

@@ -13,7 +13,7 @@ PageSnapshot BuildApplicationPage(const TApp& app, bool colour_mode) {
   page.header = {{"Имя приложения", app.name},
                  {"Состояние", AppStatusText(app.status)},
                  {"Активный режим", ModeText(app.ActMode)},
-                 {"Запрашиваемый режим", ModeText(app.ReqMode), HeaderKind::DropDown, {ModeText(app.ReqMode)}}};
+                 {"Запрашиваемый режим", ModeText(app.ReqMode), HeaderKind::DropDown, AppModeItems(app)}};
   Grid grid;
   grid.columns = {{"Имя", 150},           {"Описание", 450},           {"Статус", 80},
                   {"Активный режим", 80}, {"Запрашиваемый режим", 80}, {"KPI", 80},

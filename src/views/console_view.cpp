@@ -5,6 +5,7 @@
 #include "views/ef_page.h"
 #include "views/frame_texts.h"
 #include "views/opc_view_page.h"
+#include "views/operator_edits.h"
 #include "views/overview_page.h"
 #include "views/processor_page.h"
 #include "views/varset_page.h"
@@ -94,7 +95,14 @@ PageSnapshot BuildFrontPage(const TContext& ctx, const ConsoleView& view, DiagCu
       if (const TApp* app = ctx.apps.find(ctx.CurApp)) return BuildApplicationPage(*app, view.colourMode);
       return page;
     case Page::ProcRT:
-      if (const TProcessor* proc = SelectedProcessor(ctx)) return BuildProcessorPage(*proc, view.colourMode, diag);
+      if (const TProcessor* proc = SelectedProcessor(ctx)) {
+        PageSnapshot built = BuildProcessorPage(*proc, view.colourMode, diag);
+        // The requested-mode list of a processor follows its application's mode too.
+        if (const TApp* app = ctx.apps.find(ctx.CurApp))
+          for (HeaderField& f : built.header)
+            if (f.kind == HeaderKind::DropDown) f.items = ProcessorModeItems(*app, *proc);
+        return built;
+      }
       return page;
     case Page::VarSetRT:
       if (const TProcessor* proc = SelectedProcessor(ctx))

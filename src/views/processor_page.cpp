@@ -8,6 +8,7 @@
 #include "history/archive_cells.h"
 #include "model/constcnv.h"
 #include "views/cells.h"
+#include "views/operator_edits.h"
 #include "views/page_tabs.h"
 
 namespace velmora::views {
@@ -40,8 +41,10 @@ Grid SetsGrid(const TProcessor& proc, bool colour_mode) {
     row[3].text = ModeText(set.ActMode);
     row[4].text = ModeText(set.ReqMode);
     row[4].editor = EditorKind::ModeList;
+    row[4].items = SetOrVariableModeItems();
     row[5].text = YesNoText(set.VSEssential != 0);
     row[5].editor = EditorKind::EssentialList;
+    row[5].items = EssentialItems();
     row[6].text = FixedText(set.KPIVS, 2);
     PaintElementRow(row, colour_mode, set.ActMode);
     grid.rows.push_back(std::move(row));
@@ -64,7 +67,8 @@ Grid EFGrid(std::string caption) {
 }
 
 std::string ServerName(const TProcessor& proc, int32_t id) {
-  return id >= 1 && id <= proc.ServerN() ? proc.servers[static_cast<std::size_t>(id - 1)].name : std::string();
+  return id >= 1 && id <= proc.ServerN() ? proc.servers[static_cast<std::size_t>(id - 1)].name
+                                         : std::string();
 }
 
 // Every data cell black on white.
@@ -82,9 +86,12 @@ Grid ProcessorWatchdogGrid(const TProcessor& proc) {
   Grid grid;
   grid.tab = kWatchdogTab;
   grid.headerBackground = kWatchdogHeader;
-  grid.columns = {{"Имя", 150},          {"Источник", 150},
-                  {"Тэг IsAlive", 200},  {"Тэг ItIsAlive", 200},
-                  {"Время ожидания связи", 80}, {"Предельное время ожидания связи", 80}};
+  grid.columns = {{"Имя", 150},
+                  {"Источник", 150},
+                  {"Тэг IsAlive", 200},
+                  {"Тэг ItIsAlive", 200},
+                  {"Время ожидания связи", 80},
+                  {"Предельное время ожидания связи", 80}};
   // The lag of the echoed counter; computed wide, the counters are read from outside.
   const long long lag = std::llabs(static_cast<long long>(proc.isAlive) - proc.heIsAlive - 1);
   grid.rows.push_back(PlainRow({proc.name + ".WD", ServerName(proc, proc.WDServerID), proc.IsAliveTag,
@@ -107,9 +114,10 @@ Grid MVWatchdogGrid(const TProcessor& proc) {
   grid.rows.reserve(proc.wdlinks.size());
   for (const TWDLink& wd : proc.wdlinks) {
     const TVar* v = proc.vars.find(wd.VarID);
-    grid.rows.push_back(PlainRow({v ? v->name : std::string(), v ? v->comment : std::string(),
-                                  ServerName(proc, wd.ServerID), wd.Tag, wd.TagReqMode, WDActionText(wd.Action),
-                                  std::to_string(wd.PrevValue), v ? std::to_string(v->ReqMode) : std::string()}));
+    grid.rows.push_back(
+        PlainRow({v ? v->name : std::string(), v ? v->comment : std::string(), ServerName(proc, wd.ServerID),
+                  wd.Tag, wd.TagReqMode, WDActionText(wd.Action), std::to_string(wd.PrevValue),
+                  v ? std::to_string(v->ReqMode) : std::string()}));
   }
   return grid;
 }
@@ -120,11 +128,12 @@ PageSnapshot BuildProcessorPage(const TProcessor& proc, bool colour_mode, DiagCu
   PageSnapshot page;
   page.page = Page::ProcRT;
   page.tabs = TabsOf(Page::ProcRT);
-  page.header = {{"Имя контроллера", proc.name},
-                 {"Статус", ProcStatusText(proc.status)},
-                 {"Активный режим", ModeText(proc.ActMode)},
-                 {"Запрашиваемый режим", ModeText(proc.ReqMode), HeaderKind::DropDown, {ModeText(proc.ReqMode)}},
-                 {"KPI", GaugeText(proc.KPIPr), HeaderKind::Gauge, {}}};
+  page.header = {
+      {"Имя контроллера", proc.name},
+      {"Статус", ProcStatusText(proc.status)},
+      {"Активный режим", ModeText(proc.ActMode)},
+      {"Запрашиваемый режим", ModeText(proc.ReqMode), HeaderKind::DropDown, {ModeText(proc.ReqMode)}},
+      {"KPI", GaugeText(proc.KPIPr), HeaderKind::Gauge, {}}};
   page.grids.reserve(5);
   page.grids.push_back(SetsGrid(proc, colour_mode));
 
