@@ -22,7 +22,7 @@ namespace {
 
 // Reflux FC1, steam FC2 and feed FC3 (the feed earns: maximised) act on top impurity AI1, bottom
 // impurity AI2 and differential pressure PD3; feed composition QD1 and temperature TD2 are measured
-// disturbances that step at 400 s and 800 s. Gains are the model's times 0,9 or 1,1, time constants
+// disturbances that step at 250 s and 500 s. Gains are the model's times 0,9 or 1,1, time constants
 // 10 % longer.
 constexpr const char* kColumnPlant = R"(
 *=plant
@@ -134,12 +134,12 @@ gain=0,11
 tau=11
 dead=1
 *=event
-at=400
+at=250
 action=add
 tag=QD1.PV
 value=4
 *=event
-at=800
+at=500
 action=add
 tag=TD2.PV
 value=-6
@@ -314,7 +314,7 @@ class SteadyStateLoopTest : public ::testing::Test, public testing::StationPlant
   std::array<int, 2> dvs{};
 };
 
-// Each stretch ends with the disturbances where they then stand; the plant settles in its last 100 s.
+// Each stretch ends with the disturbances where they then stand; averaged over its last 100 s.
 struct Stretch {
   int until;
   std::array<double, 2> dv;
@@ -322,7 +322,7 @@ struct Stretch {
 
 TEST_F(SteadyStateLoopTest, CVsEndInsideTheirBandsWithTheFeedAtTheBestThePlantAllows) {
   int now = 0;
-  for (const Stretch& s : {Stretch{390, {50, 90}}, Stretch{790, {54, 90}}, Stretch{1200, {54, 84}}}) {
+  for (const Stretch& s : {Stretch{245, {50, 90}}, Stretch{495, {54, 90}}, Stretch{750, {54, 84}}}) {
     Run(s.until - 100 - now);
     const Averages a = Run(100);
     now = s.until;
