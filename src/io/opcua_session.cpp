@@ -44,7 +44,36 @@ StatusCode Session::Open(std::unique_ptr<Stream> stream, const ChannelOptions& c
   last_error_.clear();
   if (const StatusCode s = channel_.Open(std::move(stream), channel); s != kGood)
     return Fail(s, channel_.last_error());
+  return Establish(channel, options);
+}
 
+StatusCode Session::Resume(std::unique_ptr<Stream> stream, const ChannelOptions& channel,
+                           const SessionOptions& options, bool& reactivated) {
+  reactivated = false;
+  const bool had_session = auth_token_ != Bytes{0x00, 0x00} && !anonymous_policy_.empty();
+  if (!had_session) return Open(std::move(stream), channel, options);
+  Drop();
+  last_error_.clear();
+  if (const StatusCode s = channel_.Open(std::move(stream), channel); s != kGood)
+    return Fail(s, channel_.last_error());
+  Bytes response;
+  if (const StatusCode s = channel_.Call(EncodeActivateSessionRequest(Header(), anonymous_policy_), response);
+      s != kGood)
+    return Fail(s, "ActivateSession: " + channel_.last_error());
+  if (DecodeActivateSessionResponse(response).status == kGood) {
+    reactivated = true;
+    open_ = true;
+    return kGood;
+  }
+  // The server no longer has it (restarted, or the session ran out): let it go and start anew.
+  channel_.Call(EncodeCloseSessionRequest(Header()), response,
+                std::min(channel_.timeout(), std::chrono::milliseconds(500)));
+  if (!channel_.IsOpen()) return Fail(kBadConnectionClosed, "CloseSession: " + channel_.last_error());
+  auth_token_ = {0x00, 0x00};
+  return Establish(channel, options);
+}
+
+StatusCode Session::Establish(const ChannelOptions& channel, const SessionOptions& options) {
   Bytes response;
   if (const StatusCode s = channel_.Call(EncodeGetEndpointsRequest(Header(), channel.endpoint_url), response);
       s != kGood)

@@ -21,6 +21,11 @@ class Session {
   // session closed with the reason in last_error().
   StatusCode Open(std::unique_ptr<Stream> stream, const ChannelOptions& channel,
                   const SessionOptions& options);
+  // After a lost connection: opens a new channel on the stream and activates the session held
+  // before on it, when the server still has it (`reactivated` true); otherwise closes that session
+  // (best effort) and creates a new one as Open does.
+  StatusCode Resume(std::unique_ptr<Stream> stream, const ChannelOptions& channel,
+                    const SessionOptions& options, bool& reactivated);
 
   // One service call: `encode` builds the request body from the session's request header; the
   // response body comes back for the caller's decoder.
@@ -41,6 +46,8 @@ class Session {
 
  private:
   RequestHeader Header();
+  // GetEndpoints, CreateSession and ActivateSession on the open channel.
+  StatusCode Establish(const ChannelOptions& channel, const SessionOptions& options);
   StatusCode Fail(StatusCode status, std::string why);
 
   SecureChannel channel_;
