@@ -57,19 +57,22 @@ StatusCode Session::Resume(std::unique_ptr<Stream> stream, const ChannelOptions&
   if (const StatusCode s = channel_.Open(std::move(stream), channel); s != kGood)
     return Fail(s, channel_.last_error());
   Bytes response;
-  if (const StatusCode s = channel_.Call(EncodeActivateSessionRequest(Header(), anonymous_policy_), response);
-      s != kGood)
-    return Fail(s, "ActivateSession: " + channel_.last_error());
-  if (DecodeActivateSessionResponse(response).status == kGood) {
+  const StatusCode s = channel_.Call(EncodeActivateSessionRequest(Header(), anonymous_policy_), response);
+  if (s == kGood && DecodeActivateSessionResponse(response).status == kGood) {
     reactivated = true;
     open_ = true;
     return kGood;
   }
-  // The server no longer has it (restarted, or the session ran out): let it go and start anew.
-  channel_.Call(EncodeCloseSessionRequest(Header()), response,
+  // Whatever went wrong, the next attempt starts a new session.
+  const Bytes old_token = auth_token_;
+  auth_token_ = {0x00, 0x00};
+  if (s != kGood) return Fail(s, "ActivateSession: " + channel_.last_error());
+  // The server no longer has it (restarted, or the session ran out): close it, then start anew.
+  RequestHeader close = Header();
+  close.auth_token = old_token;
+  channel_.Call(EncodeCloseSessionRequest(close), response,
                 std::min(channel_.timeout(), std::chrono::milliseconds(500)));
   if (!channel_.IsOpen()) return Fail(kBadConnectionClosed, "CloseSession: " + channel_.last_error());
-  auth_token_ = {0x00, 0x00};
   return Establish(channel, options);
 }
 
