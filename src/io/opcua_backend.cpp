@@ -1,6 +1,7 @@
 // OPC UA servers, groups and items behind the OPC access layer.
 #include "io/opcua_backend.h"
 
+#include "io/opcua_settings.h"
 #include "io/opcua_status.h"
 
 namespace velmora {
@@ -61,7 +62,34 @@ OpcResult OpcResultOfStatus(ua::StatusCode status) {
 }
 
 std::shared_ptr<OpcServerObject> CreateOpcUaServer(std::string_view name, const OpcBackendContext& ctx) {
-  return ConnectOpcUaServer(name, ctx.notifier);
+  return ConnectWithSettings(name, ctx.notifier, ua::SettingsPath());
+}
+
+std::shared_ptr<OpcServerObject> ConnectWithSettings(std::string_view name, Notifier& notifier,
+                                                     const std::filesystem::path& settings_file,
+                                                     ua::ClientOptions options) {
+  ua::SettingsFile settings;
+  std::string error;
+  if (!ua::LoadSettings(settings_file, settings, error)) {
+    notifier.MessageList(error);
+    return nullptr;
+  }
+  const ua::ServerSettings s = settings.For(name);
+  if (s.policy != "None") {
+    notifier.MessageList(std::string(name) + ": security policy " + s.policy + " (" + settings_file.string() +
+                         ") is not available in this version of the station");
+    return nullptr;
+  }
+  if (!s.user.empty()) {
+    if (!ua::ReadPasswordFile(s.password_file, options.password, error)) {
+      notifier.MessageList(std::string(name) + ": user " + s.user + ": " + error);
+      return nullptr;
+    }
+    options.user = s.user;
+  }
+  ua::RecoveryOptions recovery;
+  recovery.enabled = s.reconnect;
+  return ConnectOpcUaServer(name, notifier, options, ua::ConnectTcpEndpoint, recovery);
 }
 
 std::shared_ptr<OpcServerObject> ConnectOpcUaServer(std::string_view name, Notifier& notifier,

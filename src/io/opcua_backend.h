@@ -1,6 +1,7 @@
 // The OPC UA backend of the OPC access layer: "opc.tcp://host:port[/path][?ns=N]" servers.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -19,9 +20,15 @@ namespace velmora {
 // RPC_E_DISCONNECTED or RPC_S_SERVER_UNAVAILABLE once the connection is gone; E_FAIL otherwise.
 OpcResult OpcResultOfStatus(opcua::StatusCode status);
 
-// A server of the given name, connected with an anonymous session; none when the name is not such a
-// URL or the server cannot be reached (the reason goes to the message list).
+// A server of the given name, connected as the user's settings file (io/opcua_settings.h) says: its
+// identity, and whether a lost connection comes back by itself (on unless the file turns it off).
+// None when the name is not such a URL, the settings or password file is refused, or the server
+// cannot be reached (the reason goes to the message list; a password never does).
 std::shared_ptr<OpcServerObject> CreateOpcUaServer(std::string_view name, const OpcBackendContext& ctx);
+// The same with the settings file given (tests).
+std::shared_ptr<OpcServerObject> ConnectWithSettings(std::string_view name, Notifier& notifier,
+                                                     const std::filesystem::path& settings_file,
+                                                     opcua::ClientOptions options = {});
 // The same with explicit timeouts and limits, the way to connect and whether a lost connection comes
 // back on its own (tests, benchmarks).
 std::shared_ptr<OpcServerObject> ConnectOpcUaServer(std::string_view name, Notifier& notifier,

@@ -80,6 +80,8 @@ StatusCode Client::Open(bool resume, bool* reactivated) {
   channel.limits = options_.limits;
   SessionOptions session;
   session.session_name = options_.session_name;
+  session.user = options_.user;
+  session.password = options_.password;
   session.requested_timeout_ms = options_.session_timeout_ms;
   bool resumed = false;
   status = resume ? session_.Resume(std::move(stream), channel, session, resumed)

@@ -23,6 +23,8 @@ struct ClientOptions {
   double max_age_ms = 500;                          // how old a cached value may be
   ChannelLimits limits;
   std::string session_name = "Velmora Control";
+  std::string user;      // empty: anonymous
+  std::string password;  // of `user`; sent only encrypted, never written anywhere
 };
 
 // What a node's DataType (and, for abstract types, its current value) says about its writes.
