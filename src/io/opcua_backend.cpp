@@ -89,6 +89,8 @@ std::shared_ptr<OpcServerObject> ConnectWithSettings(std::string_view name, Noti
   }
   ua::RecoveryOptions recovery;
   recovery.enabled = s.reconnect;
+  // One request the server leaves unanswered fails alone; a second in a row counts as a lost connection.
+  if (s.reconnect) options.unanswered_kept = 1;
   return ConnectOpcUaServer(name, notifier, options, ua::ConnectTcpEndpoint, recovery);
 }
 

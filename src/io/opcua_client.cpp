@@ -78,6 +78,7 @@ StatusCode Client::Open(bool resume, bool* reactivated) {
   channel.timeout = options_.request_timeout;
   channel.requested_lifetime_ms = options_.token_lifetime_ms;
   channel.limits = options_.limits;
+  channel.unanswered_kept = options_.unanswered_kept;
   SessionOptions session;
   session.session_name = options_.session_name;
   session.user = options_.user;

@@ -23,6 +23,7 @@ struct ClientOptions {
   double max_age_ms = 500;                          // how old a cached value may be
   ChannelLimits limits;
   std::string session_name = "Velmora Control";
+  int unanswered_kept = 0;  // requests without an answer in time that keep the connection (see ChannelOptions)
   std::string user;      // empty: anonymous
   std::string password;  // of `user`; sent only encrypted, never written anywhere
 };

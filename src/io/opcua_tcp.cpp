@@ -90,6 +90,8 @@ class TcpStream final : public Stream {
     return ::poll(&p, 1, 0) > 0 && p.revents != 0;
   }
 
+  bool WaitInput(Deadline deadline) override { return WaitFor(fd_, POLLIN, deadline) != 0; }
+
  private:
   int fd_;
 };
