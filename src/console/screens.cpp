@@ -7,6 +7,7 @@
 
 #include "console/console_session.h"
 #include "console/formAbout.h"
+#include "console/xls_screens.h"
 #include "views/console_view.h"
 
 namespace velmora::console {
@@ -52,6 +53,7 @@ QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
   about.show();
   keep(Save(about, dir, QStringLiteral("04-about.png")));
   about.hide();
+  files << CaptureImportScreens(session, dir);
   return files;
 }
 

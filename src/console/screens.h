@@ -10,7 +10,8 @@ class ConsoleSession;
 
 // Shows each page in turn and saves the window as PNG files in `folder` (created when missing):
 // 01-start.png, 02-overview.png, 03-application-messages.png (the message strip open) and
-// 04-about.png. Returns the files written; an empty list when the folder cannot be made.
+// 04-about.png, then the import window's pictures (CaptureImportScreens). Returns the files
+// written; an empty list when the folder cannot be made.
 QStringList CaptureScreens(ConsoleSession& session, const QString& folder);
 
 }  // namespace velmora::console

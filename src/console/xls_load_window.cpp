@@ -19,6 +19,7 @@ LoadWindow::LoadWindow(QWidget* parent) : QDialog(parent) {
   bar_ = new QProgressBar(this);
   bar_->setRange(0, 100);
   bar_->setMinimumWidth(360);
+  setMinimumSize(400, 120);
   col->addWidget(bar_);
   stop_ = new QPushButton(Q(kStopButton), this);
   connect(stop_, &QPushButton::clicked, this, &LoadWindow::Stop);

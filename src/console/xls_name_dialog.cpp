@@ -18,6 +18,7 @@ NameDialog::NameDialog(const std::vector<NamingChoice>& items, QWidget* parent) 
   combo_->setEditable(true);
   combo_->setInsertPolicy(QComboBox::NoInsert);
   combo_->setMinimumWidth(300);
+  setMinimumSize(380, 120);
   for (const NamingChoice& item : items) combo_->addItem(Q(item.text));
   combo_->setCurrentIndex(-1);
   combo_->lineEdit()->setMaxLength(30);

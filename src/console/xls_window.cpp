@@ -2,6 +2,7 @@
 #include "console/xls_window.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -89,7 +90,6 @@ void TableImportWindow::Warn(const QString& text) {
 
 void TableImportWindow::Refresh() {
   model_->Refresh();
-  grid_->setColumnWidth(0, 60);
   mode_label_->setText(Q(state_.modeLabel));
   status_label_->setText(Q(state_.statusLabel));
   for (std::size_t i = 0; i < mark_buttons_.size(); ++i)
@@ -98,6 +98,13 @@ void TableImportWindow::Refresh() {
     status_bar_->showMessage(Q(kImportStatusBar));
   else
     status_bar_->clearMessage();
+}
+
+void TableImportWindow::FitColumns() {
+  // Sized to the rows in view (Qt measures only those), within bounds a person can scan.
+  grid_->resizeColumnsToContents();
+  for (int c = 0; c < model_->columnCount(); ++c)
+    grid_->setColumnWidth(c, std::clamp(grid_->columnWidth(c) + 8, c == 0 ? 60 : 80, 260));
 }
 
 void TableImportWindow::LoadStoredFile() {
@@ -134,6 +141,7 @@ bool TableImportWindow::Load(const std::filesystem::path& file, bool newChoice) 
   if (loading.table()) {
     TakeTable(state_, name, std::move(*loading.table()), newChoice);
     Refresh();
+    FitColumns();
     return true;
   }
   Refresh();

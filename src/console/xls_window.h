@@ -55,6 +55,7 @@ class TableImportWindow : public QDialog {
   bool Load(const std::filesystem::path& file, bool newChoice);
   void AskName(int col);
   void Refresh();
+  void FitColumns();
   void Warn(const QString& text);
 
   TXLSImport state_;
