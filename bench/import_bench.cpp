@@ -19,7 +19,9 @@ constexpr int kRows = 10000;
 constexpr int kCols = 100;
 
 // A plant-like value with three decimals.
-double Value(int r, int c) { return std::round((1000.0 + 37.0 * c + std::sin(r * 0.01 + c) * 250.0) * 1000.0) / 1000.0; }
+double Value(int r, int c) {
+  return std::round((1000.0 + 37.0 * c + std::sin(r * 0.01 + c) * 250.0) * 1000.0) / 1000.0;
+}
 
 std::filesystem::path Folder() {
   const auto dir = std::filesystem::temp_directory_path() / "velmora_import_bench";
@@ -46,15 +48,20 @@ std::filesystem::path XlsFile() {
   const auto file = Folder() / "numbers.xls";
   if (std::filesystem::exists(file)) return file;
   const auto script = Folder() / "make_numbers.py";
-  std::ofstream(script) << "import math, sys, xlwt\n"
-                           "book = xlwt.Workbook()\n"
-                           "sheet = book.add_sheet('numbers')\n"
-                           "for r in range(" << kRows << "):\n"
-                           "    row = sheet.row(r)\n"
-                           "    for c in range(" << kCols << "):\n"
-                           "        row.set_cell_number(c, round(1000.0 + 37.0 * c + math.sin(r * 0.01 + c) * 250.0, 3))\n"
-                           "    if r % 1000 == 999: sheet.flush_row_data()\n"
-                           "book.save(sys.argv[1])\n";
+  std::ofstream(script)
+      << "import math, sys, xlwt\n"
+         "book = xlwt.Workbook()\n"
+         "sheet = book.add_sheet('numbers')\n"
+         "for r in range("
+      << kRows
+      << "):\n"
+         "    row = sheet.row(r)\n"
+         "    for c in range("
+      << kCols
+      << "):\n"
+         "        row.set_cell_number(c, round(1000.0 + 37.0 * c + math.sin(r * 0.01 + c) * 250.0, 3))\n"
+         "    if r % 1000 == 999: sheet.flush_row_data()\n"
+         "book.save(sys.argv[1])\n";
   const auto part = Folder() / "numbers.part.xls";
   const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + part.string() + "'";
   if (std::system(command.c_str()) != 0) return {};

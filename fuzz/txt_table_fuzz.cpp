@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReadControl control;
   control.limits.maxCells = 1'000'000;
   try {
-    const TableData t = ReadTxtBytes(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.txt", control);
+    const TableData t =
+        ReadTxtBytes(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.txt", control);
     if (t.cells.size() != static_cast<std::size_t>(t.rows) * static_cast<std::size_t>(t.cols)) std::abort();
     for (const auto& cell : t.cells)
       if (!IsValidUtf8(cell) || Utf8Length(cell) > kTokenLimit || cell.find(' ') != std::string::npos ||

@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   control.limits.maxUncompressedBytes = 8 << 20;
   control.limits.maxCells = 100'000;
   try {
-    const TableData t = ReadXlsxBytes(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.xlsx", control);
-    if (static_cast<std::uint64_t>(t.rows) * static_cast<std::uint64_t>(t.cols) > control.limits.maxCells) std::abort();
+    const TableData t =
+        ReadXlsxBytes(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.xlsx", control);
+    if (static_cast<std::uint64_t>(t.rows) * static_cast<std::uint64_t>(t.cols) > control.limits.maxCells)
+      std::abort();
     if (t.cells.size() != static_cast<std::size_t>(t.rows) * static_cast<std::size_t>(t.cols)) std::abort();
     for (const auto& cell : t.cells)
       if (!IsValidUtf8(cell) || cell.size() > kCellTextLimit * 4) std::abort();

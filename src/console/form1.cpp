@@ -326,8 +326,8 @@ void MainWindow::UpdateTreeMenu() {
     processor = frame_->nodes[static_cast<std::size_t>(frame_->selectedNode)].kind == kSelProcessor;
   for (const char* e : {"Сохранить приложение", "Сохранить приложение как", "Закрыть приложение"})
     menuAction(QString::fromUtf8(e))->setVisible(loaded);
-  for (const char* e : {"Просмотреть связи", "Сохранить файл архива", "Загрузить файл архива", "Очистить архив",
-                        "Таблица значений переменных"})
+  for (const char* e : {"Просмотреть связи", "Сохранить файл архива", "Загрузить файл архива",
+                        "Очистить архив", "Таблица значений переменных"})
     menuAction(QString::fromUtf8(e))->setVisible(processor);
   // The separators follow the processor entries.
   const auto list = tree_menu_->actions();

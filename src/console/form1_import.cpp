@@ -42,21 +42,23 @@ void MainWindow::OpenTableImport(int app, int proc, std::function<void(TableImpo
           window->setWindowModality(Qt::ApplicationModal);
           QObject::connect(window, &TableImportWindow::closed, self,
                            [self, app, proc, order](XLSSettings settings, std::vector<NewVariable> create) {
-                             if (self) self->Post([=](Station& st, views::ConsoleView&) {
-                               TProcessor* p = FindProcessor(st, app, proc, order);
-                               if (!p) {
-                                 st.notifier.Message("Процессор изменился: таблица значений не сохранена!");
-                                 return;
-                               }
-                               const std::string old_file = p->XLSfileName;
-                               const std::string refusal = CloseImport(*p, settings, create);
-                               if (!refusal.empty()) {
-                                 st.notifier.Message(refusal);
-                                 return;
-                               }
-                               st.log.LogProcessorChange(log_event::ProcAttributeChange, st.ctx.apps.find(app)->name,
-                                                         p->XLSfileName, old_file, "XLSfileName", p->name);
-                             });
+                             if (self)
+                               self->Post([=](Station& st, views::ConsoleView&) {
+                                 TProcessor* p = FindProcessor(st, app, proc, order);
+                                 if (!p) {
+                                   st.notifier.Message("Процессор изменился: таблица значений не сохранена!");
+                                   return;
+                                 }
+                                 const std::string old_file = p->XLSfileName;
+                                 const std::string refusal = CloseImport(*p, settings, create);
+                                 if (!refusal.empty()) {
+                                   st.notifier.Message(refusal);
+                                   return;
+                                 }
+                                 st.log.LogProcessorChange(log_event::ProcAttributeChange,
+                                                           st.ctx.apps.find(app)->name, p->XLSfileName,
+                                                           old_file, "XLSfileName", p->name);
+                               });
                            });
           window->show();
           window->LoadStoredFile();

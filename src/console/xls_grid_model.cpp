@@ -28,12 +28,15 @@ int ImportGridModel::columnCount(const QModelIndex& parent) const { return paren
 QVariant ImportGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   switch (role) {
-    case Qt::DisplayRole: return Q(GridText(*state_, index.row(), index.column()));
+    case Qt::DisplayRole:
+      return Q(GridText(*state_, index.row(), index.column()));
     case Qt::BackgroundRole:
       if (const auto c = CellColour(*state_, index.row(), index.column())) return QColor(c->r, c->g, c->b);
       return {};
-    case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::AlignLeft | Qt::AlignTop);
-    default: return {};
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(Qt::AlignLeft | Qt::AlignTop);
+    default:
+      return {};
   }
 }
 

@@ -51,7 +51,8 @@ void LoadWindow::Read(const std::filesystem::path& file) {
     control.stop = &stop_flag_;
     control.progress = [self](int percent) {
       QMetaObject::invokeMethod(
-          self.data(), [self, percent] {
+          self.data(),
+          [self, percent] {
             if (self) self->bar_->setValue(std::max(percent, kLoadStartPercent));
           },
           Qt::QueuedConnection);

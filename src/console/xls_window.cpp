@@ -2,7 +2,6 @@
 #include "console/xls_window.h"
 
 #include <QCloseEvent>
-#include <algorithm>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,6 +11,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "console/qt_ports.h"
 #include "console/xls_grid_model.h"
@@ -128,7 +128,8 @@ bool TableImportWindow::Load(const std::filesystem::path& file, bool newChoice) 
   if (TableKindOf(file.string()) == TableFileKind::NotRead) {
     if (newChoice) TakeUnreadFile(state_, name);
     Refresh();
-    Warn(QStringLiteral("Файл %1 не прочитан: читаются файлы .xls, .xlsx и .txt (расширение строчными буквами).")
+    Warn(QStringLiteral(
+             "Файл %1 не прочитан: читаются файлы .xls, .xlsx и .txt (расширение строчными буквами).")
              .arg(Q(file.string())));
     return false;
   }
@@ -186,7 +187,8 @@ void TableImportWindow::closeEvent(QCloseEvent* event) {
   }
   const std::vector<NewVariable> create = VariablesToCreate(state_);
   if (static_cast<int>(create.size()) > state_.varCapacityLeft) {
-    Warn(QStringLiteral("Нельзя создать %1 новых переменных: процессор примет ещё %2. Снимите лишние привязки.")
+    Warn(QStringLiteral(
+             "Нельзя создать %1 новых переменных: процессор примет ещё %2. Снимите лишние привязки.")
              .arg(create.size())
              .arg(state_.varCapacityLeft));
     event->ignore();

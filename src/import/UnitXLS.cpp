@@ -14,10 +14,14 @@ constexpr std::size_t kFileNameLimit = 255;
 
 std::string_view RoleMark(uint8_t mode) {
   switch (mode) {
-    case kMarkMV: return "MV";
-    case kMarkDV: return "DV";
-    case kMarkCV: return "CV";
-    default: return "";
+    case kMarkMV:
+      return "MV";
+    case kMarkDV:
+      return "DV";
+    case kMarkCV:
+      return "CV";
+    default:
+      return "";
   }
 }
 
@@ -81,9 +85,11 @@ TXLSImport OpenImport(const TProcessor& proc) {
   s.settings.titleRow = proc.XLStitlerow;
   s.settings.dataRow = proc.XLSDataRow;
   for (int k = 0; k < proc.XLSvarColN(); ++k)
-    s.settings.bindings.push_back({proc.XLSID[static_cast<std::size_t>(k)], proc.XLSOrder[static_cast<std::size_t>(k)],
+    s.settings.bindings.push_back({proc.XLSID[static_cast<std::size_t>(k)],
+                                   proc.XLSOrder[static_cast<std::size_t>(k)],
                                    proc.XLStablI[static_cast<std::size_t>(k)]});
-  for (int i = 1; i <= proc.PVN(); ++i) s.vars.push_back({i, proc.var(i).Order, proc.var(i).name, proc.var(i).role});
+  for (int i = 1; i <= proc.PVN(); ++i)
+    s.vars.push_back({i, proc.var(i).Order, proc.var(i).name, proc.var(i).role});
   s.varCapacityLeft = kMaxVariables - proc.PVN();
   RebuildHeaders(s);
   return s;
@@ -111,10 +117,14 @@ std::optional<Rgb> CellColour(const TXLSImport& s, int row, int col) {
   const std::string_view mark = GridText(s, 0, col);
   if (col > 0 && !mark.empty()) {
     switch (RoleOfMark(mark)) {
-      case kMV: return Rgb{255, 255, 224};
-      case kCV: return Rgb{224, 255, 224};
-      case kDV: return Rgb{224, 224, 255};
-      default: return Rgb{240, 240, 240};
+      case kMV:
+        return Rgb{255, 255, 224};
+      case kCV:
+        return Rgb{224, 255, 224};
+      case kDV:
+        return Rgb{224, 224, 255};
+      default:
+        return Rgb{240, 240, 240};
     }
   }
   if (col == 0 || row < 2) return Rgb{208, 208, 208};
@@ -170,7 +180,9 @@ XLSBinding* BindingOf(TXLSImport& s, int col) {
   return nullptr;
 }
 
-const XLSBinding* BindingOf(const TXLSImport& s, int col) { return BindingOf(const_cast<TXLSImport&>(s), col); }
+const XLSBinding* BindingOf(const TXLSImport& s, int col) {
+  return BindingOf(const_cast<TXLSImport&>(s), col);
+}
 
 ClickResult ClickGrid(TXLSImport& s, int row, int col) {
   ClickResult result;
@@ -207,7 +219,8 @@ ClickResult ClickGrid(TXLSImport& s, int row, int col) {
       result.nameColumn = col;
       return result;
     }
-    default: return result;
+    default:
+      return result;
   }
 }
 

@@ -22,9 +22,10 @@ inline constexpr std::string_view kDataMark = "Data:";
 enum : uint8_t { kMarkNone = 0, kMarkTitle = 1, kMarkData = 2, kMarkMV = 3, kMarkDV = 4, kMarkCV = 5 };
 
 // Captions of the marking buttons and the mode label's texts, by mode (index 0 unused).
-inline constexpr std::string_view kMarkButtons[] = {"", "строку с заголовком", "первую строку с данными", "MV", "DV", "CV"};
-inline constexpr std::string_view kModeLabels[] = {"", "Выбор заголовка", "Выбор первой строки с данными", "Выбор MV",
-                                                   "Выбор DV", "Выбор CV"};
+inline constexpr std::string_view kMarkButtons[] = {
+    "", "строку с заголовком", "первую строку с данными", "MV", "DV", "CV"};
+inline constexpr std::string_view kModeLabels[] = {
+    "", "Выбор заголовка", "Выбор первой строки с данными", "Выбор MV", "Выбор DV", "Выбор CV"};
 
 // One binding entry: the variable's number (>0 an existing variable, 0 none yet, -1 a new variable
 // named as typed, -2 a new variable named after the column's title cell), its Order, the column.
@@ -63,10 +64,10 @@ struct TXLSImport {
   std::string statusLabel;  // the file name, or the loading notice
   std::string modeLabel;
 
-  TableData table;                  // table row r, column c at Cell(r, c)
-  std::vector<std::string> roleRow;  // grid row 0 by grid column
-  std::vector<std::string> nameRow;  // grid row 1 by grid column
-  std::vector<std::string> rowLabel; // grid column 0 by grid row
+  TableData table;                    // table row r, column c at Cell(r, c)
+  std::vector<std::string> roleRow;   // grid row 0 by grid column
+  std::vector<std::string> nameRow;   // grid row 1 by grid column
+  std::vector<std::string> rowLabel;  // grid column 0 by grid row
 };
 
 // The window opened on a processor: its settings and variables, the grid empty.

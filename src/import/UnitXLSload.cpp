@@ -67,10 +67,13 @@ TableData ReadTableFile(const std::filesystem::path& file, ReadControl& control)
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) throw TableReadError(name + ": the file does not exist");
   switch (TableKindOf(name)) {
-    case TableFileKind::Text: return ReadTxtTable(file, control);
+    case TableFileKind::Text:
+      return ReadTxtTable(file, control);
     case TableFileKind::NotRead:
-      throw TableReadError(name + ": not a table file (the name must end in .xls, .xlsx or .txt, in lower case)");
-    case TableFileKind::Spreadsheet: break;
+      throw TableReadError(name +
+                           ": not a table file (the name must end in .xls, .xlsx or .txt, in lower case)");
+    case TableFileKind::Spreadsheet:
+      break;
   }
   if (!std::filesystem::is_regular_file(file, ec)) throw TableReadError(name + ": not a regular file");
   const Signature sig = ReadSignature(file);

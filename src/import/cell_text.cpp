@@ -1,11 +1,12 @@
 // Number, date and time texts of table cells and the cleaning of cell texts.
 #include "import/cell_text.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <fmt/format.h>
 
 namespace velmora {
 
@@ -77,13 +78,18 @@ std::string SerialCellText(double serial, SerialKind kind, bool date1904) {
     date = "29.02.1900";
   } else {
     // 1900 system: day 1 is 01.01.1900 up to day 59, after which a phantom 29.02.1900 shifts one.
-    const sys_days epoch = date1904 ? sys_days{1904y / 1 / 1} : day < 60 ? sys_days{1899y / 12 / 31} : sys_days{1899y / 12 / 30};
+    const sys_days epoch = date1904   ? sys_days{1904y / 1 / 1}
+                           : day < 60 ? sys_days{1899y / 12 / 31}
+                                      : sys_days{1899y / 12 / 30};
     date = DateText(year_month_day{epoch + days{day}});
   }
   switch (kind) {
-    case SerialKind::Date: return date;
-    case SerialKind::Time: return TimeText(secs);
-    case SerialKind::DateTime: return date + " " + TimeText(secs);
+    case SerialKind::Date:
+      return date;
+    case SerialKind::Time:
+      return TimeText(secs);
+    case SerialKind::DateTime:
+      return date + " " + TimeText(secs);
   }
   return date;
 }

@@ -1,9 +1,10 @@
 // Whole-file reading for the table readers, with clear messages.
 #include "import/file_bytes.h"
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fmt/format.h>
 #include <fstream>
 
 namespace velmora {

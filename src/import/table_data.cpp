@@ -6,11 +6,13 @@
 namespace velmora {
 
 const std::string& TableData::Cell(int row, int col) const {
-  return cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(col - 1)];
+  return cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols) +
+               static_cast<std::size_t>(col - 1)];
 }
 
 std::string& TableData::Cell(int row, int col) {
-  return cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(col - 1)];
+  return cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols) +
+               static_cast<std::size_t>(col - 1)];
 }
 
 void TableData::Resize(int new_rows, int new_cols) {
@@ -33,10 +35,12 @@ void ReadControl::Step(std::uint64_t done, std::uint64_t total) {
   }
 }
 
-void CheckCellCount(const std::string& file, std::uint64_t rows, std::uint64_t cols, const TableLimits& limits) {
+void CheckCellCount(const std::string& file, std::uint64_t rows, std::uint64_t cols,
+                    const TableLimits& limits) {
   if (rows != 0 && cols > limits.maxCells / rows)
-    throw TableReadError(fmt::format("{}: the table has {} rows and {} columns, more than the limit of {} cells",
-                                     file, rows, cols, limits.maxCells));
+    throw TableReadError(
+        fmt::format("{}: the table has {} rows and {} columns, more than the limit of {} cells", file, rows,
+                    cols, limits.maxCells));
 }
 
 }  // namespace velmora

@@ -61,6 +61,7 @@ struct ReadControl {
 };
 
 // Throws TableReadError when rows x cols passes the cell bound.
-void CheckCellCount(const std::string& file, std::uint64_t rows, std::uint64_t cols, const TableLimits& limits);
+void CheckCellCount(const std::string& file, std::uint64_t rows, std::uint64_t cols,
+                    const TableLimits& limits);
 
 }  // namespace velmora

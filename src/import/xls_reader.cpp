@@ -11,14 +11,21 @@ namespace {
 
 std::string FreexlReason(int code) {
   switch (code) {
-    case FREEXL_FILE_NOT_FOUND: return "cannot open the file";
-    case FREEXL_INSUFFICIENT_MEMORY: return "not enough memory to read it";
+    case FREEXL_FILE_NOT_FOUND:
+      return "cannot open the file";
+    case FREEXL_INSUFFICIENT_MEMORY:
+      return "not enough memory to read it";
     case FREEXL_INVALID_CFBF_HEADER:
-    case FREEXL_CFBF_INVALID_SIGNATURE: return "not an .xls workbook";
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND: return "not an .xls workbook (it holds no workbook)";
-    case FREEXL_CRAFTED_FILE: return "the workbook is damaged (its structure is inconsistent)";
-    case FREEXL_UNSUPPORTED_CHARSET: return "the workbook's character set is not supported";
-    default: return fmt::format("the workbook is damaged (error {})", code);
+    case FREEXL_CFBF_INVALID_SIGNATURE:
+      return "not an .xls workbook";
+    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
+      return "not an .xls workbook (it holds no workbook)";
+    case FREEXL_CRAFTED_FILE:
+      return "the workbook is damaged (its structure is inconsistent)";
+    case FREEXL_UNSUPPORTED_CHARSET:
+      return "the workbook's character set is not supported";
+    default:
+      return fmt::format("the workbook is damaged (error {})", code);
   }
 }
 
@@ -52,14 +59,19 @@ void SelectFirstSheet(const Handle& h, const std::string& file, unsigned& rows, 
 
 std::string CellText(const FreeXL_CellValue& v) {
   switch (v.type) {
-    case FREEXL_CELL_INT: return NumberCellText(v.value.int_value);
-    case FREEXL_CELL_DOUBLE: return NumberCellText(v.value.double_value);
+    case FREEXL_CELL_INT:
+      return NumberCellText(v.value.int_value);
+    case FREEXL_CELL_DOUBLE:
+      return NumberCellText(v.value.double_value);
     case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT: return v.value.text_value ? CleanCellText(v.value.text_value, kCellTextLimit) : std::string();
+    case FREEXL_CELL_SST_TEXT:
+      return v.value.text_value ? CleanCellText(v.value.text_value, kCellTextLimit) : std::string();
     case FREEXL_CELL_DATE:
     case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME: return v.value.text_value ? IsoDateTimeCellText(v.value.text_value) : std::string();
-    default: return {};
+    case FREEXL_CELL_TIME:
+      return v.value.text_value ? IsoDateTimeCellText(v.value.text_value) : std::string();
+    default:
+      return {};
   }
 }
 

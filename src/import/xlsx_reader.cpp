@@ -28,7 +28,8 @@ std::string Directory(std::string_view path) {
 
 // A relationship target resolved against the folder of the part that names it ("../x", "/x").
 std::string Resolve(const std::string& base_dir, std::string_view target) {
-  std::string path = target.substr(0, 1) == "/" ? std::string(target.substr(1)) : base_dir + std::string(target);
+  std::string path =
+      target.substr(0, 1) == "/" ? std::string(target.substr(1)) : base_dir + std::string(target);
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -56,12 +57,14 @@ pugi::xml_document ParsePart(const std::string& xml, const std::string& file, st
 }
 
 // The target of the relationship `id` (or of the first of type ending `type_suffix`) in a .rels part.
-std::string RelationshipTarget(const pugi::xml_document& rels, std::string_view id, std::string_view type_suffix) {
+std::string RelationshipTarget(const pugi::xml_document& rels, std::string_view id,
+                               std::string_view type_suffix) {
   for (pugi::xml_node r = Child(rels, "Relationships").first_child(); r; r = r.next_sibling()) {
     if (!Is(r, "Relationship")) continue;
     const std::string_view type = Attr(r, "Type").as_string();
     if ((!id.empty() && Attr(r, "Id").as_string() == id) ||
-        (id.empty() && type.size() >= type_suffix.size() && type.substr(type.size() - type_suffix.size()) == type_suffix))
+        (id.empty() && type.size() >= type_suffix.size() &&
+         type.substr(type.size() - type_suffix.size()) == type_suffix))
       return Attr(r, "Target").as_string();
   }
   return {};
@@ -109,7 +112,8 @@ Workbook FindFirstSheet(ZipPackage& zip, const std::string& file) {
     if (!target.empty()) book_path = Resolve("", target);
   }
   const auto book_xml = zip.Read(book_path);
-  if (!book_xml) throw TableReadError(fmt::format("{}: not an .xlsx workbook (it has no {})", file, book_path));
+  if (!book_xml)
+    throw TableReadError(fmt::format("{}: not an .xlsx workbook (it has no {})", file, book_path));
   const auto book = ParsePart(*book_xml, file, book_path);
   const pugi::xml_node root = Child(book, "workbook");
   Workbook wb;
@@ -170,7 +174,8 @@ CellPlace Place(const pugi::xml_node& c, int row, int prev_col) {
 
 class CellTexts {
  public:
-  CellTexts(const std::vector<std::string>& shared, const std::vector<std::optional<SerialKind>>& styles, bool date1904)
+  CellTexts(const std::vector<std::string>& shared, const std::vector<std::optional<SerialKind>>& styles,
+            bool date1904)
       : shared_(shared), styles_(styles), date1904_(date1904) {}
 
   std::string Text(const pugi::xml_node& c) const {
@@ -200,9 +205,11 @@ class CellTexts {
     const char* first = value.data();
     if (!value.empty() && value[0] == '+') ++first;
     const auto res = std::from_chars(first, value.data() + value.size(), number);
-    if (res.ec != std::errc() || res.ptr != value.data() + value.size()) return CleanCellText(value, kCellTextLimit);
+    if (res.ec != std::errc() || res.ptr != value.data() + value.size())
+      return CleanCellText(value, kCellTextLimit);
     const int style = Attr(c, "s").as_int(0);
-    if (style >= 0 && static_cast<std::size_t>(style) < styles_.size() && styles_[static_cast<std::size_t>(style)])
+    if (style >= 0 && static_cast<std::size_t>(style) < styles_.size() &&
+        styles_[static_cast<std::size_t>(style)])
       return SerialCellText(number, *styles_[static_cast<std::size_t>(style)], date1904_);
     return NumberCellText(number);
   }
@@ -223,7 +230,8 @@ TableData ReadXlsxBytes(std::string_view bytes, const std::string& name, ReadCon
   std::vector<std::optional<SerialKind>> styles;
   if (const auto xml = zip.Read("xl/styles.xml")) styles = ReadStyleKinds(*xml);
   const auto sheet_xml = zip.Read(wb.sheetPath);
-  if (!sheet_xml) throw TableReadError(fmt::format("{}: the first worksheet ({}) is missing", name, wb.sheetPath));
+  if (!sheet_xml)
+    throw TableReadError(fmt::format("{}: the first worksheet ({}) is missing", name, wb.sheetPath));
   control.Step(20, 100);
   const auto doc = ParsePart(*sheet_xml, name, wb.sheetPath);
   control.Step(30, 100);
@@ -294,7 +302,8 @@ TableData ReadXlsxBytes(std::string_view bytes, const std::string& name, ReadCon
       grow_cols = std::max(grow_cols, g.c2);
     }
   if (grow_rows != table.rows || grow_cols != table.cols) {
-    CheckCellCount(name, static_cast<std::uint64_t>(grow_rows), static_cast<std::uint64_t>(grow_cols), control.limits);
+    CheckCellCount(name, static_cast<std::uint64_t>(grow_rows), static_cast<std::uint64_t>(grow_cols),
+                   control.limits);
     TableData grown;
     grown.Resize(grow_rows, grow_cols);
     for (int i = 1; i <= table.rows; ++i)

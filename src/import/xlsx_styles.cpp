@@ -28,18 +28,33 @@ std::optional<SerialKind> FormatCodeKind(std::string_view code) {
       const std::size_t end = code.find(']', i + 1);
       if (end == std::string_view::npos) break;
       const std::string_view inside = code.substr(i + 1, end - i - 1);
-      if (!inside.empty() && (inside[0] == 'h' || inside[0] == 'H' || inside[0] == 'm' || inside[0] == 'M' ||
-                              inside[0] == 's' || inside[0] == 'S') &&
+      if (!inside.empty() &&
+          (inside[0] == 'h' || inside[0] == 'H' || inside[0] == 'm' || inside[0] == 'M' || inside[0] == 's' ||
+           inside[0] == 'S') &&
           inside.find_first_not_of("hHmMsS") == std::string_view::npos)
         time = true;
       i = end;
       continue;
     }
     switch (c) {
-      case 'd': case 'D': case 'y': case 'Y': date = true; break;
-      case 'h': case 'H': case 's': case 'S': time = true; break;
-      case 'm': case 'M': month = true; break;
-      default: break;
+      case 'd':
+      case 'D':
+      case 'y':
+      case 'Y':
+        date = true;
+        break;
+      case 'h':
+      case 'H':
+      case 's':
+      case 'S':
+        time = true;
+        break;
+      case 'm':
+      case 'M':
+        month = true;
+        break;
+      default:
+        break;
     }
   }
   if (date && time) return SerialKind::DateTime;
@@ -64,7 +79,8 @@ std::vector<std::optional<SerialKind>> ReadStyleKinds(std::string_view styles_xm
   const pugi::xml_node sheet = Child(doc, "styleSheet");
   std::map<int, std::optional<SerialKind>> custom;
   for (pugi::xml_node f = Child(sheet, "numFmts").first_child(); f; f = f.next_sibling())
-    if (Is(f, "numFmt")) custom[Attr(f, "numFmtId").as_int(-1)] = FormatCodeKind(Attr(f, "formatCode").as_string());
+    if (Is(f, "numFmt"))
+      custom[Attr(f, "numFmtId").as_int(-1)] = FormatCodeKind(Attr(f, "formatCode").as_string());
   for (pugi::xml_node xf = Child(sheet, "cellXfs").first_child(); xf; xf = xf.next_sibling()) {
     if (!Is(xf, "xf")) continue;
     const int id = Attr(xf, "numFmtId").as_int(0);

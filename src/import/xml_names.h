@@ -1,9 +1,8 @@
 // Small helpers for walking the XML parts of a workbook whatever namespace prefix they use.
 #pragma once
 
-#include <pugixml.hpp>
-
 #include <cstring>
+#include <pugixml.hpp>
 #include <string_view>
 
 namespace velmora {

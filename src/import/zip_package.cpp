@@ -18,7 +18,8 @@ ZipPackage::ZipPackage(std::string_view bytes, std::string name, const ReadContr
     if (source) zip_source_free(source);
     const std::string why = zip_error_strerror(&error);
     zip_error_fini(&error);
-    throw TableReadError(fmt::format("{}: not an .xlsx workbook (not a readable zip archive: {})", name_, why));
+    throw TableReadError(
+        fmt::format("{}: not an .xlsx workbook (not a readable zip archive: {})", name_, why));
   }
   zip_error_fini(&error);
 }
@@ -33,15 +34,17 @@ std::optional<std::string> ZipPackage::Read(std::string_view path) {
   if (index < 0) return std::nullopt;
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
-      st.encryption_method != ZIP_EM_NONE)
-    throw TableReadError(fmt::format("{}: the part {} is encrypted (a password-protected workbook)", name_, wanted));
+  if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
+      (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+    throw TableReadError(
+        fmt::format("{}: the part {} is encrypted (a password-protected workbook)", name_, wanted));
   const std::uint64_t budget = control_.limits.maxUncompressedBytes;
   if ((st.valid & ZIP_STAT_SIZE) && st.size > budget - std::min(budget, unpacked_))
-    throw TableReadError(fmt::format("{}: the workbook unpacks to more than the limit of {} bytes", name_, budget));
+    throw TableReadError(
+        fmt::format("{}: the workbook unpacks to more than the limit of {} bytes", name_, budget));
 
-  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0),
-                                                           &zip_fclose);
+  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
+      zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0), &zip_fclose);
   if (!file)
     throw TableReadError(fmt::format("{}: cannot unpack the part {}: {}", name_, wanted, zip_strerror(zip_)));
   std::string out;
@@ -51,11 +54,13 @@ std::optional<std::string> ZipPackage::Read(std::string_view path) {
     control_.CheckStop();
     const zip_int64_t n = zip_fread(file.get(), chunk, sizeof chunk);
     if (n < 0)
-      throw TableReadError(fmt::format("{}: the part {} is damaged: {}", name_, wanted, zip_file_strerror(file.get())));
+      throw TableReadError(
+          fmt::format("{}: the part {} is damaged: {}", name_, wanted, zip_file_strerror(file.get())));
     if (n == 0) break;
     unpacked_ += static_cast<std::uint64_t>(n);
     if (unpacked_ > budget)
-      throw TableReadError(fmt::format("{}: the workbook unpacks to more than the limit of {} bytes", name_, budget));
+      throw TableReadError(
+          fmt::format("{}: the workbook unpacks to more than the limit of {} bytes", name_, budget));
     out.append(chunk, static_cast<std::size_t>(n));
   }
   return out;

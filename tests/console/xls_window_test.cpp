@@ -1,5 +1,7 @@
 // Wiring of the table import window, run offscreen: reading off the UI thread with a stop that
 // stops, the naming dialog's answer, and the closing that creates variables on the engine thread.
+#include "console/xls_window.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -14,7 +16,6 @@
 #include "console/console_session.h"
 #include "console/xls_load_window.h"
 #include "console/xls_name_dialog.h"
-#include "console/xls_window.h"
 
 using namespace velmora;
 using namespace velmora::console;
@@ -72,7 +73,8 @@ class XlsWindowTest : public QObject {
     session.window().show();
     session.Start();
     int before = 0;
-    session.RunAndWait([&](Station& st, views::ConsoleView&) { before = st.ctx.apps[1].processors[1].PVN(); });
+    session.RunAndWait(
+        [&](Station& st, views::ConsoleView&) { before = st.ctx.apps[1].processors[1].PVN(); });
 
     TableImportWindow* window = nullptr;
     session.window().OpenTableImport(1, 1, [&](TableImportWindow* w) { window = w; });

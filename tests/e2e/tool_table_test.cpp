@@ -25,16 +25,19 @@ TEST(ToolTable, PrintsTheTableAsTheWindowShowsIt) {
 TEST(ToolTable, FailsWithAClearMessage) {
   const auto dir = std::filesystem::temp_directory_path() / "velmora_tool_table";
   std::filesystem::create_directories(dir);
-  std::filesystem::copy_file(kFixtures + "merged.xls", dir / "MERGED.XLS", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(kFixtures + "merged.xls", dir / "MERGED.XLS",
+                             std::filesystem::copy_options::overwrite_existing);
   const struct {
     std::string file;
     std::string message;
   } cases[] = {
       {kFixtures + "absent.xls", "Файла " + kFixtures + "absent.xls на указанном месте не обнаружено!\n"},
-      {(dir / "MERGED.XLS").string(), (dir / "MERGED.XLS").string() + ": not a table file (the name must end in "
-                                                                      ".xls, .xlsx or .txt, in lower case)\n"},
-      {kFixtures + "make_xls.py", kFixtures + "make_xls.py: not a table file (the name must end in .xls, .xlsx or "
-                                              ".txt, in lower case)\n"},
+      {(dir / "MERGED.XLS").string(), (dir / "MERGED.XLS").string() +
+                                          ": not a table file (the name must end in "
+                                          ".xls, .xlsx or .txt, in lower case)\n"},
+      {kFixtures + "make_xls.py", kFixtures +
+                                      "make_xls.py: not a table file (the name must end in .xls, .xlsx or "
+                                      ".txt, in lower case)\n"},
   };
   for (const auto& c : cases) {
     const auto r = RunTool({"table", c.file});

@@ -14,7 +14,8 @@ namespace {
 class ImportWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (auto [name, role] : {std::pair{"FIC-101", kMV}, std::pair{"TI-201", kCV}, std::pair{"FIC-102", kMV}}) {
+    for (auto [name, role] :
+         {std::pair{"FIC-101", kMV}, std::pair{"TI-201", kCV}, std::pair{"FIC-102", kMV}}) {
       const int n = AddVariable(proc);
       proc.var(n).name = name;
       proc.var(n).role = role;
@@ -22,7 +23,8 @@ class ImportWindow : public ::testing::Test {
     s = OpenImport(proc);
     TableData t;
     t.Resize(4, 3);
-    const char* cells[4][3] = {{"Расход", "Температура", "Уровень"}, {"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}};
+    const char* cells[4][3] = {
+        {"Расход", "Температура", "Уровень"}, {"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}};
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 3; ++c) t.Cell(r + 1, c + 1) = cells[r][c];
     TakeTable(s, "/data/plant.xlsx", t, true);

@@ -17,12 +17,22 @@ TEST(NumberCellText, ShortestFormThatReadsBack) {
     double v;
     const char* text;
   } cases[] = {
-      {0, "0"},           {-0.0, "0"},          {1, "1"},
-      {-3, "-3"},         {12.5, "12,5"},       {0.1, "0,1"},
-      {2.0 / 3.0, "0,6666666666666666"},        {0.1 + 0.2, "0,30000000000000004"},
-      {1234567, "1234567"}, {123456789012345, "123456789012345"},
-      {1e15, "1E15"},     {1e20, "1E20"},       {-2.5e-7, "-2,5E-7"},
-      {0.00001, "0,00001"}, {0.000001, "1E-6"}, {12345.6, "12345,6"},
+      {0, "0"},
+      {-0.0, "0"},
+      {1, "1"},
+      {-3, "-3"},
+      {12.5, "12,5"},
+      {0.1, "0,1"},
+      {2.0 / 3.0, "0,6666666666666666"},
+      {0.1 + 0.2, "0,30000000000000004"},
+      {1234567, "1234567"},
+      {123456789012345, "123456789012345"},
+      {1e15, "1E15"},
+      {1e20, "1E20"},
+      {-2.5e-7, "-2,5E-7"},
+      {0.00001, "0,00001"},
+      {0.000001, "1E-6"},
+      {12345.6, "12345,6"},
       {std::numeric_limits<double>::quiet_NaN(), "NaN"},
       {std::numeric_limits<double>::infinity(), "INF"},
   };
@@ -67,8 +77,11 @@ TEST(IsoDateTimeCellText, RewritesIsoFormsOnly) {
 TEST(CleanCellText, KeepsUtf8CutsAndBlanksControls) {
   EXPECT_EQ(CleanCellText("Расход\tсырья\r\nт/ч", 255), "Расход сырья  т/ч");
   EXPECT_EQ(CleanCellText("Температура", 4), "Темп");
-  EXPECT_EQ(CleanCellText("a\xFF" "b\xC0\xAF", 255), "a?b??");      // a stray byte, an overlong form
-  EXPECT_EQ(CleanCellText("\xED\xA0\x80", 255), "???");               // a surrogate
+  EXPECT_EQ(CleanCellText("a\xFF"
+                          "b\xC0\xAF",
+                          255),
+            "a?b??");                                    // a stray byte, an overlong form
+  EXPECT_EQ(CleanCellText("\xED\xA0\x80", 255), "???");  // a surrogate
   EXPECT_EQ(CleanCellText("\xF0\x9F\x98\x80!", 255), "\xF0\x9F\x98\x80!");
 }
 

@@ -27,11 +27,8 @@ TEST_F(XlsReader, ReadsTheFirstSheetUpToItsLastUsedCell) {
 
 TEST_F(XlsReader, MergedCellsKeepTheirValueInTheFirstCell) {
   const Table expected = {
-      {"Установка 1", "", ""},
-      {"FI-101", "TI-102", "PI-103"},
-      {"20,25", "21,25", "22,25"},
-      {"30,25", "31,25", "32,25"},
-      {"40,25", "41,25", "42,25"},
+      {"Установка 1", "", ""},     {"FI-101", "TI-102", "PI-103"}, {"20,25", "21,25", "22,25"},
+      {"30,25", "31,25", "32,25"}, {"40,25", "41,25", "42,25"},
   };
   EXPECT_EQ(test::Rows(test::Read(test::FixturePath("merged.xls"))), expected);
 }
@@ -53,9 +50,12 @@ TEST_F(XlsReader, RefusesDamagedFilesWithAClearMessage) {
   } cases[] = {
       {"truncated", Write("cut.xls", good.substr(0, 1500)), {}, "the workbook is damaged"},
       {"not a workbook", Write("text.xls", "just some text, no workbook"), {}, "not a spreadsheet"},
-      {"compound file without a workbook", Write("hollow.xls", good.substr(0, 512) + std::string(4096, '\0')), {},
+      {"compound file without a workbook",
+       Write("hollow.xls", good.substr(0, 512) + std::string(4096, '\0')),
+       {},
        ": "},
-      {"more cells than the bound", test::FixturePath("plant.xls"), few_cells, "more than the limit of 20 cells"},
+      {"more cells than the bound", test::FixturePath("plant.xls"), few_cells,
+       "more than the limit of 20 cells"},
   };
   for (const auto& c : cases) {
     const std::string message = test::ReadError(c.file, c.limits);

@@ -15,7 +15,8 @@ using Table = std::vector<std::vector<std::string>>;
 class XlsxReader : public test::ScratchDir {
  protected:
   // A package of the given parts, written with libzip (for hand-made and hostile workbooks).
-  std::filesystem::path Package(const std::string& name, const std::vector<std::pair<std::string, std::string>>& parts) {
+  std::filesystem::path Package(const std::string& name,
+                                const std::vector<std::pair<std::string, std::string>>& parts) {
     const auto path = Path(name);
     int err = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -29,8 +30,8 @@ class XlsxReader : public test::ScratchDir {
   }
 
   // The smallest workbook around the given sheet XML.
-  std::filesystem::path Workbook(const std::string& name, const std::string& sheet_xml, const std::string& extra_part = {},
-                                 const std::string& extra_text = {}) {
+  std::filesystem::path Workbook(const std::string& name, const std::string& sheet_xml,
+                                 const std::string& extra_part = {}, const std::string& extra_text = {}) {
     std::vector<std::pair<std::string, std::string>> parts = {
         {"xl/workbook.xml",
          R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
@@ -101,7 +102,8 @@ TEST_F(XlsxReader, ReadsEveryCellKindOfAWrittenWorkbook) {
   for (const bool constant_memory : {false, true}) {
     const auto file = Path(constant_memory ? "inline.xlsx" : "shared.xlsx");
     WritePlantBook(file.string(), constant_memory);
-    EXPECT_EQ(test::Rows(test::Read(file)), kPlantRows) << (constant_memory ? "inline strings" : "shared strings");
+    EXPECT_EQ(test::Rows(test::Read(file)), kPlantRows)
+        << (constant_memory ? "inline strings" : "shared strings");
   }
 }
 
@@ -132,7 +134,8 @@ TEST_F(XlsxReader, ReadsHandWrittenSheetsWithPrefixesAndMissingReferences) {
 TEST_F(XlsxReader, RefusesBrokenAndHostileFilesWithAClearMessage) {
   WritePlantBook(Path("good.xlsx").string(), false);
   const std::string good = test::ReadBytes(Path("good.xlsx"));
-  const std::string big_sheet = "<worksheet><sheetData>" + std::string(4 << 20, ' ') + "</sheetData></worksheet>";
+  const std::string big_sheet =
+      "<worksheet><sheetData>" + std::string(4 << 20, ' ') + "</sheetData></worksheet>";
   TableLimits small;
   small.maxUncompressedBytes = 1 << 20;
   TableLimits few_cells;
@@ -143,16 +146,25 @@ TEST_F(XlsxReader, RefusesBrokenAndHostileFilesWithAClearMessage) {
     TableLimits limits;
     const char* message;
   } cases[] = {
-      {"truncated", Write("cut.xlsx", good.substr(0, good.size() / 2)), {}, "not an .xlsx workbook (not a readable zip archive"},
+      {"truncated",
+       Write("cut.xlsx", good.substr(0, good.size() / 2)),
+       {},
+       "not an .xlsx workbook (not a readable zip archive"},
       {"not a zip", Write("text.xlsx", "PK\x03\x04 this is no archive"), {}, "not an .xlsx workbook"},
-      {"no workbook part", Package("empty.xlsx", {{"readme.txt", "x"}}), {}, "not an .xlsx workbook (it has no xl/workbook.xml)"},
+      {"no workbook part",
+       Package("empty.xlsx", {{"readme.txt", "x"}}),
+       {},
+       "not an .xlsx workbook (it has no xl/workbook.xml)"},
       {"malformed sheet", Workbook("bad.xlsx", "<worksheet><sheetData><row>"), {}, "is not well-formed XML"},
       {"unpacks past the bound", Workbook("bomb.xlsx", big_sheet), small,
        "the workbook unpacks to more than the limit of 1048576 bytes"},
-      {"more cells than the bound", Path("good.xlsx"), few_cells, "the table has 7 rows and 6 columns, more than the limit of 10 cells"},
-      {"password-protected", Write("locked.xlsx", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0') +
-                                                      std::string("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32)),
-       {}, "the workbook is password-protected"},
+      {"more cells than the bound", Path("good.xlsx"), few_cells,
+       "the table has 7 rows and 6 columns, more than the limit of 10 cells"},
+      {"password-protected",
+       Write("locked.xlsx", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0') +
+                                std::string("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32)),
+       {},
+       "the workbook is password-protected"},
   };
   for (const auto& c : cases) {
     const std::string message = test::ReadError(c.file, c.limits);
@@ -164,11 +176,13 @@ TEST_F(XlsxReader, RefusesBrokenAndHostileFilesWithAClearMessage) {
 TEST_F(XlsxReader, AZipBombIsStoppedEarly) {
   // 24 MB of zeros packs into a few dozen kilobytes; the reader stops at the bound, not at the end.
   const std::string zeros(24 << 20, '0');
-  const auto file = Workbook("zeros.xlsx", "<worksheet><sheetData/></worksheet>", "xl/sharedStrings.xml", zeros);
+  const auto file =
+      Workbook("zeros.xlsx", "<worksheet><sheetData/></worksheet>", "xl/sharedStrings.xml", zeros);
   EXPECT_LT(std::filesystem::file_size(file), 1u << 20);
   TableLimits limits;
   limits.maxUncompressedBytes = 4 << 20;
-  EXPECT_NE(test::ReadError(file, limits).find("unpacks to more than the limit of 4194304 bytes"), std::string::npos);
+  EXPECT_NE(test::ReadError(file, limits).find("unpacks to more than the limit of 4194304 bytes"),
+            std::string::npos);
 }
 
 }  // namespace
