@@ -1,5 +1,5 @@
 // Fuzzes the text-table reader: no crash; every cell valid UTF-8 of at most 30 characters without
-// blanks; the table as large as its longest line and its last non-empty line.
+// tabs or line breaks; the table as large as its longest line and its last non-empty line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReadTxtBytes(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.txt", control);
     if (t.cells.size() != static_cast<std::size_t>(t.rows) * static_cast<std::size_t>(t.cols)) std::abort();
     for (const auto& cell : t.cells)
-      if (!IsValidUtf8(cell) || Utf8Length(cell) > kTokenLimit || cell.find(' ') != std::string::npos ||
-          cell.find('\t') != std::string::npos)
+      if (!IsValidUtf8(cell) || Utf8Length(cell) > kTokenLimit ||
+          cell.find_first_of("\t\r\n") != std::string::npos)
         std::abort();
     // The last row and the last column each hold a cell.
     if (t.rows > 0) {

@@ -1,5 +1,7 @@
 // Fuzzes the .xls reader as far as freexl allows: freexl opens files by name only, so each input
 // is handed over as an in-memory file (/proc/self/fd of a memfd). No crash, cells valid UTF-8.
+// fuzz/known/freexl_iconv_stack_underflow.xls: freexl 1.0.6 itself reads outside a stack buffer in
+// its text conversion (seen by the address sanitizer only; the reader then refuses the file).
 #include <sys/mman.h>
 #include <unistd.h>
 

@@ -22,6 +22,8 @@ std::string FreexlReason(int code) {
       return "not an .xls workbook (it holds no workbook)";
     case FREEXL_CRAFTED_FILE:
       return "the workbook is damaged (its structure is inconsistent)";
+    case FREEXL_INVALID_CHARACTER:
+      return "the workbook is damaged (a text not in its character set)";
     case FREEXL_UNSUPPORTED_CHARSET:
       return "the workbook's character set is not supported";
     default:
