@@ -6,20 +6,18 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "import/cell_text.h"
 #include "import/file_bytes.h"
+#include "import/sheet_scanner.h"
 #include "import/xlsx_styles.h"
 #include "import/xml_names.h"
 #include "import/zip_package.h"
 
 namespace velmora {
 namespace {
-
-// Largest row and column a worksheet can address.
-constexpr int kMaxSheetRows = 1048576;
-constexpr int kMaxSheetCols = 16384;
 
 std::string Directory(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -81,24 +79,6 @@ void AppendRuns(const pugi::xml_node& node, std::string& out) {
   }
 }
 
-// "AB12" -> column 28, row 12; false when it is not a cell reference within the sheet.
-bool ParseCellRef(std::string_view ref, int& row, int& col) {
-  std::size_t i = 0;
-  int c = 0;
-  while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
-    c = c * 26 + ((ref[i] | 0x20) - 'a' + 1);
-    if (c > kMaxSheetCols) return false;
-    ++i;
-  }
-  int r = 0;
-  const auto res = std::from_chars(ref.data() + i, ref.data() + ref.size(), r);
-  if (i == 0 || res.ec != std::errc() || res.ptr != ref.data() + ref.size() || r < 1 || r > kMaxSheetRows)
-    return false;
-  row = r;
-  col = c;
-  return true;
-}
-
 struct Workbook {
   std::string sheetPath;
   bool date1904 = false;
@@ -152,50 +132,23 @@ std::vector<std::string> ReadSharedStrings(ZipPackage& zip, const std::string& f
   return strings;
 }
 
-// What one <c> element holds: its position and, when it has a value, the node holding it.
-struct CellPlace {
-  int row = 0, col = 0;
-  bool hasValue = false;
-};
-
-CellPlace Place(const pugi::xml_node& c, int row, int prev_col) {
-  CellPlace p{row, prev_col + 1, false};
-  const pugi::xml_attribute r = Attr(c, "r");
-  if (r) {
-    int rr = 0, cc = 0;
-    if (ParseCellRef(r.as_string(), rr, cc)) {
-      p.row = rr;
-      p.col = cc;
-    }
-  }
-  p.hasValue = Child(c, "v") || Child(c, "is");
-  return p;
-}
-
 class CellTexts {
  public:
   CellTexts(const std::vector<std::string>& shared, const std::vector<std::optional<SerialKind>>& styles,
             bool date1904)
       : shared_(shared), styles_(styles), date1904_(date1904) {}
 
-  std::string Text(const pugi::xml_node& c) const {
-    const std::string_view type = Attr(c, "t").as_string();
-    if (type == "inlineStr") {
-      std::string text;
-      AppendRuns(Child(c, "is"), text);
-      return CleanCellText(text, kCellTextLimit);
-    }
-    const pugi::xml_node v = Child(c, "v");
-    if (!v) return {};
-    const std::string_view value = v.child_value();
-    if (type == "s") {
+  std::string Text(const ScannedCell& c) const {
+    if (c.type == "inlineStr") return CleanCellText(c.inlineText, kCellTextLimit);
+    const std::string_view value = c.value;
+    if (c.type == "s") {
       std::size_t index = 0;
       const auto res = std::from_chars(value.data(), value.data() + value.size(), index);
       return res.ec == std::errc() && index < shared_.size() ? shared_[index] : std::string();
     }
-    if (type == "b") return value == "1" ? "ИСТИНА" : "ЛОЖЬ";
-    if (type == "str" || type == "e") return CleanCellText(value, kCellTextLimit);
-    if (type == "d") {
+    if (c.type == "b") return value == "1" ? "ИСТИНА" : "ЛОЖЬ";
+    if (c.type == "str" || c.type == "e") return CleanCellText(value, kCellTextLimit);
+    if (c.type == "d") {
       std::string iso(value.substr(0, 19));
       if (iso.size() > 10 && iso[10] == 'T') iso[10] = ' ';
       return IsoDateTimeCellText(iso);
@@ -207,7 +160,7 @@ class CellTexts {
     const auto res = std::from_chars(first, value.data() + value.size(), number);
     if (res.ec != std::errc() || res.ptr != value.data() + value.size())
       return CleanCellText(value, kCellTextLimit);
-    const int style = Attr(c, "s").as_int(0);
+    const int style = c.style;
     if (style >= 0 && static_cast<std::size_t>(style) < styles_.size() &&
         styles_[static_cast<std::size_t>(style)])
       return SerialCellText(number, *styles_[static_cast<std::size_t>(style)], date1904_);
@@ -233,83 +186,71 @@ TableData ReadXlsxBytes(std::string_view bytes, const std::string& name, ReadCon
   if (!sheet_xml)
     throw TableReadError(fmt::format("{}: the first worksheet ({}) is missing", name, wb.sheetPath));
   control.Step(20, 100);
-  const auto doc = ParsePart(*sheet_xml, name, wb.sheetPath);
-  control.Step(30, 100);
-  const pugi::xml_node worksheet = Child(doc, "worksheet");
-  const pugi::xml_node data = Child(worksheet, "sheetData");
 
-  // First pass: the last row and column with a value, and the merged areas anchored in one.
-  long long rows = 0, cols = 0, row_count = 0;
-  {
-    int row = 0;
-    for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
-      if (!Is(r, "row")) continue;
-      const int given = Attr(r, "r").as_int(0);
-      row = given >= 1 && given <= kMaxSheetRows ? given : row + 1;
-      ++row_count;
-      int col = 0;
-      for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-        if (!Is(c, "c")) continue;
-        const CellPlace p = Place(c, row, col);
-        col = p.col;
-        if (p.hasValue && p.row <= kMaxSheetRows && p.col <= kMaxSheetCols) {
-          rows = std::max<long long>(rows, p.row);
-          cols = std::max<long long>(cols, p.col);
-        }
-      }
-      if ((row_count & 0x3FF) == 0) control.CheckStop();
-    }
-  }
+  // One pass over the sheet: the cells with a value and their texts, the merged areas.
+  struct Placed {
+    int row, col;
+    std::string text;
+  };
   struct Merge {
     int r1, c1, r2, c2;
   };
+  std::vector<Placed> placed;
   std::vector<Merge> merges;
-  for (pugi::xml_node m = Child(worksheet, "mergeCells").first_child(); m; m = m.next_sibling()) {
-    if (!Is(m, "mergeCell")) continue;
-    const std::string_view ref = Attr(m, "ref").as_string();
-    const std::size_t colon = ref.find(':');
-    Merge g{};
-    if (colon != std::string_view::npos && ParseCellRef(ref.substr(0, colon), g.r1, g.c1) &&
-        ParseCellRef(ref.substr(colon + 1), g.r2, g.c2) && g.r1 <= g.r2 && g.c1 <= g.c2)
-      merges.push_back(g);
+  int rows = 0, cols = 0;
+  const CellTexts texts(shared, styles, wb.date1904);
+  const std::size_t total = sheet_xml->size();
+  try {
+    ScanSheet(
+        *sheet_xml,
+        [&](ScannedCell& c) {
+          if (!c.hasValue) return;
+          if (placed.size() >= control.limits.maxCells)
+            throw TableReadError(fmt::format("{}: the sheet has more than the limit of {} cells", name,
+                                             control.limits.maxCells));
+          rows = std::max(rows, c.row);
+          cols = std::max(cols, c.col);
+          placed.push_back({c.row, c.col, texts.Text(c)});
+        },
+        [&](std::string_view ref) {
+          const std::size_t colon = ref.find(':');
+          Merge g{};
+          if (colon != std::string_view::npos && ParseCellRef(ref.substr(0, colon), g.r1, g.c1) &&
+              ParseCellRef(ref.substr(colon + 1), g.r2, g.c2) && g.r1 <= g.r2 && g.c1 <= g.c2)
+            merges.push_back(g);
+        },
+        [&] {
+          const std::size_t guess = 20 + 60 * placed.size() / std::max<std::size_t>(total / 24, 1);
+          control.Step(std::min<std::size_t>(guess, 80), 100);
+        });
+  } catch (const std::runtime_error& e) {
+    if (dynamic_cast<const TableReadError*>(&e) || dynamic_cast<const TableReadCancelled*>(&e)) throw;
+    throw TableReadError(
+        fmt::format("{}: the part {} is not well-formed XML ({})", name, wb.sheetPath, e.what()));
+  }
+  control.Step(80, 100);
+
+  // Merged areas anchored in a cell with a value reach as far as they go.
+  if (!merges.empty()) {
+    auto key = [](int r, int c) {
+      return (static_cast<std::uint64_t>(r) << 32) | static_cast<std::uint32_t>(c);
+    };
+    std::unordered_map<std::uint64_t, std::pair<int, int>> ends;
+    for (const Merge& g : merges) {
+      auto& e = ends[key(g.r1, g.c1)];
+      e = {std::max(e.first, g.r2), std::max(e.second, g.c2)};
+    }
+    for (const Placed& p : placed)
+      if (!p.text.empty())
+        if (const auto it = ends.find(key(p.row, p.col)); it != ends.end()) {
+          rows = std::max(rows, it->second.first);
+          cols = std::max(cols, it->second.second);
+        }
   }
   CheckCellCount(name, static_cast<std::uint64_t>(rows), static_cast<std::uint64_t>(cols), control.limits);
-
   TableData table;
-  table.Resize(static_cast<int>(rows), static_cast<int>(cols));
-  const CellTexts texts(shared, styles, wb.date1904);
-  int row = 0;
-  long long done = 0;
-  for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
-    if (!Is(r, "row")) continue;
-    const int given = Attr(r, "r").as_int(0);
-    row = given >= 1 && given <= kMaxSheetRows ? given : row + 1;
-    int col = 0;
-    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-      if (!Is(c, "c")) continue;
-      const CellPlace p = Place(c, row, col);
-      col = p.col;
-      if (p.hasValue && p.row <= rows && p.col <= cols) table.Cell(p.row, p.col) = texts.Text(c);
-    }
-    if ((++done & 0xFF) == 0) control.Step(30 + done * 70 / std::max<long long>(row_count, 1), 100);
-  }
-
-  // Merged areas anchored in a cell with a value reach as far as they go, within the bound.
-  int grow_rows = table.rows, grow_cols = table.cols;
-  for (const Merge& g : merges)
-    if (g.r1 <= table.rows && g.c1 <= table.cols && !table.Cell(g.r1, g.c1).empty()) {
-      grow_rows = std::max(grow_rows, g.r2);
-      grow_cols = std::max(grow_cols, g.c2);
-    }
-  if (grow_rows != table.rows || grow_cols != table.cols) {
-    CheckCellCount(name, static_cast<std::uint64_t>(grow_rows), static_cast<std::uint64_t>(grow_cols),
-                   control.limits);
-    TableData grown;
-    grown.Resize(grow_rows, grow_cols);
-    for (int i = 1; i <= table.rows; ++i)
-      for (int j = 1; j <= table.cols; ++j) grown.Cell(i, j) = std::move(table.Cell(i, j));
-    table = std::move(grown);
-  }
+  table.Resize(rows, cols);
+  for (Placed& p : placed) table.Cell(p.row, p.col) = std::move(p.text);
   control.Step(100, 100);
   return table;
 }

@@ -159,7 +159,7 @@ TEST_F(XlsxReader, RefusesBrokenAndHostileFilesWithAClearMessage) {
       {"unpacks past the bound", Workbook("bomb.xlsx", big_sheet), small,
        "the workbook unpacks to more than the limit of 1048576 bytes"},
       {"more cells than the bound", Path("good.xlsx"), few_cells,
-       "the table has 7 rows and 6 columns, more than the limit of 10 cells"},
+       "more than the limit of 10 cells"},
       {"password-protected",
        Write("locked.xlsx", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\0') +
                                 std::string("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32)),
