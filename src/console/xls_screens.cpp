@@ -78,12 +78,14 @@ QStringList CaptureImportScreens(ConsoleSession& session, const QDir& dir) {
   if (!shot.isEmpty()) files << shot;
   if (!name_picture.isEmpty()) files << name_picture;
 
-  LoadWindow loading(window);
-  loading.bar()->setValue(42);
-  loading.show();
-  const QString progress = Grab(loading, dir, QStringLiteral("07-import-loading.png"));
-  if (!progress.isEmpty()) files << progress;
-  loading.hide();
+  {  // gone before the window it belongs to closes (and deletes its children)
+    LoadWindow loading(window);
+    loading.bar()->setValue(42);
+    loading.show();
+    const QString progress = Grab(loading, dir, QStringLiteral("07-import-loading.png"));
+    if (!progress.isEmpty()) files << progress;
+    loading.hide();
+  }
   window->close();
   QApplication::processEvents();
   return files;
