@@ -59,6 +59,8 @@ const char* const kTreeMenu[] = {
     "Сохранить файл архива",
     "Загрузить файл архива",
     "Очистить архив",
+    "-",
+    "Таблица значений переменных",
 };
 
 QLabel* HeaderLabel(const QString& text, QWidget* parent) {
@@ -318,6 +320,11 @@ void MainWindow::BuildMenus() {
           &MainWindow::OnExportArchive);
   connect(menuAction(QStringLiteral("Просмотреть связи")), &QAction::triggered, this,
           [this] { Post([](Station& st, views::ConsoleView& v) { views::ShowOPCView(v, st.ctx); }); });
+  connect(menuAction(QStringLiteral("Таблица значений переменных")), &QAction::triggered, this, [this] {
+    if (!frame_ || frame_->selectedNode < 0) return;
+    const views::NodeEntry& node = frame_->nodes[static_cast<std::size_t>(frame_->selectedNode)];
+    if (node.kind == kSelProcessor) OpenTableImport(node.app, node.proc);
+  });
 }
 
 QAction* MainWindow::menuAction(const QString& text) const {
@@ -360,8 +367,8 @@ void MainWindow::UpdateTreeMenu() {
     processor = frame_->nodes[static_cast<std::size_t>(frame_->selectedNode)].kind == kSelProcessor;
   for (const char* e : {"Сохранить приложение", "Сохранить приложение как", "Закрыть приложение"})
     menuAction(QString::fromUtf8(e))->setVisible(loaded);
-  for (const char* e :
-       {"Просмотреть связи", "Сохранить файл архива", "Загрузить файл архива", "Очистить архив"})
+  for (const char* e : {"Просмотреть связи", "Сохранить файл архива", "Загрузить файл архива",
+                        "Очистить архив", "Таблица значений переменных"})
     menuAction(QString::fromUtf8(e))->setVisible(processor);
   // The separators follow the processor entries.
   const auto list = tree_menu_->actions();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <map>
 
 #include "console/engine_worker.h"
@@ -27,6 +28,7 @@ class EventListModel;
 class NodeTreeModel;
 class PromptHost;
 class SnapshotPage;
+class TableImportWindow;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -58,6 +60,10 @@ class MainWindow : public QMainWindow {
   // Shows or hides the message strip; folds or unfolds the left column.
   void SetStripOpen(bool open);
   void SetTreeOpen(bool open);
+
+  // Opens the table import window of processor `proc` of application `app` (the processor's menu
+  // entry and its page); `ready` gets the window once it shows.
+  void OpenTableImport(int app, int proc, std::function<void(TableImportWindow*)> ready = {});
 
   // Stops posting to the engine (it is going down).
   void Detach();

@@ -16,6 +16,7 @@
 #include "history/UnitArchive.h"
 #include "console/snapshot_page.h"
 #include "model/constcnv.h"
+#include "console/xls_screens.h"
 #include "views/console_view.h"
 #include "views/processor_page.h"
 
@@ -165,6 +166,7 @@ QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
   keep(Save(filter, dir, QStringLiteral("21-archive-export.png")));
   filter.hide();
   files << CaptureDialogScreens(session, folder);
+  files << CaptureImportScreens(session, dir);
   return files;
 }
 
