@@ -24,7 +24,7 @@ Rgb RoleColour(std::uint8_t role) {
     case kDV:
       return {224, 224, 255};
     default:
-      return kWhite;
+      return kMatrixWhite;
   }
 }
 
@@ -75,23 +75,23 @@ ModelMatrix BuildModelMatrix(const TProcessor& proc, int model) {
   m.cells.resize(static_cast<std::size_t>(m.rows) * m.cols);
   auto cell = [&](int r, int c) -> MatrixCell& { return m.cells[static_cast<std::size_t>(r) * m.cols + c]; };
   auto var = [&](int n) -> const TVar* { return proc.vars.find(n); };
-  cell(0, 0) = Header("", kWhite);
+  cell(0, 0) = Header("", kMatrixWhite);
   cell(0, m.cols - 1) = Header("priority", kPriorityColour);
   cell(m.rows - 1, 0) = Header("priority", kPriorityColour);
   cell(m.rows - 1, m.cols - 1) = Header("", kPriorityColour);
   for (int k = 1; k <= m.outputs; ++k) {
     const TVar* v = var(ColVar(t, k));
-    cell(0, k) = Header(v ? v->name : "", v ? RoleColour(v->role) : kWhite);
+    cell(0, k) = Header(v ? v->name : "", v ? RoleColour(v->role) : kMatrixWhite);
     cell(m.rows - 1, k) = Header(v ? std::to_string(v->priority) : "", kPriorityColour);
   }
   for (int j = 1; j <= m.inputs; ++j) {
     const TVar* v = var(RowVar(t, j));
-    cell(j, 0) = Header(v ? v->name : "", v ? RoleColour(v->role) : kWhite);
+    cell(j, 0) = Header(v ? v->name : "", v ? RoleColour(v->role) : kMatrixWhite);
     cell(j, m.cols - 1) = Header(v ? std::to_string(v->priority) : "", kPriorityColour);
     for (int k = 1; k <= m.outputs; ++k) {
       const std::uint8_t flag = t.Ctrl.at(j, k);
       cell(j, k) = {SplitCellLines(MatrixCellText(t.cells.at(j, k))),
-                    flag == 0 ? kWhite : flag == 1 ? kControlLinkColour : kPredictionLinkColour, false};
+                    flag == 0 ? kMatrixWhite : flag == 1 ? kControlLinkColour : kPredictionLinkColour, false};
     }
   }
   m.rowHeights.assign(m.rows, kMatrixCellSize);

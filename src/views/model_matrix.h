@@ -16,7 +16,7 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-inline constexpr Rgb kWhite{255, 255, 255};
+inline constexpr Rgb kMatrixWhite{255, 255, 255};
 inline constexpr Rgb kControlLinkColour{128, 254, 120};
 inline constexpr Rgb kPredictionLinkColour{254, 254, 120};
 inline constexpr Rgb kPriorityColour{222, 220, 220};
@@ -37,7 +37,7 @@ std::vector<std::string> SplitCellLines(const std::string& text);
 
 struct MatrixCell {
   std::vector<std::string> lines;
-  Rgb colour = kWhite;
+  Rgb colour = kMatrixWhite;
   bool header = false;  // drawn on one line, centred
 };
 

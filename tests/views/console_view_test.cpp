@@ -9,6 +9,7 @@
 #include "views/ef_page.h"
 #include "views/frame_texts.h"
 #include "views/opc_view_page.h"
+#include "views/operator_edits.h"
 #include "views/overview_page.h"
 #include "views/processor_page.h"
 #include "views/varset_page.h"
@@ -111,7 +112,11 @@ TEST_F(ConsoleViewTest, FrontPageOfEachKind) {
   Click(2);
   EXPECT_EQ(BuildFrontPage(ctx, view), BuildVarSetPage(*p1, p1->varsets[1], true, view.paramGroup));
   Click(1);
-  EXPECT_EQ(BuildFrontPage(ctx, view), BuildProcessorPage(*p1, true));
+  // The processor's requested-mode list follows its application's mode too.
+  PageSnapshot processor = BuildProcessorPage(*p1, true);
+  for (HeaderField& f : processor.header)
+    if (f.kind == HeaderKind::DropDown) f.items = ProcessorModeItems(*app, *p1);
+  EXPECT_EQ(BuildFrontPage(ctx, view), processor);
   Click(4);
   EXPECT_EQ(BuildFrontPage(ctx, view), BuildEFPage(*p1, p1->efs[1], view.labHistory));
   ShowOPCView(view, ctx);

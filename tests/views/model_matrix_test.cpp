@@ -92,7 +92,7 @@ TEST_F(ModelTest, MatrixHeadersColoursPriorityAndSizes) {
   EXPECT_EQ(m.at(1, 0).colour, (Rgb{255, 255, 224}));
   EXPECT_EQ(m.at(2, 0).colour, (Rgb{224, 224, 255}));
   EXPECT_EQ(m.at(1, 1).colour, kControlLinkColour);
-  EXPECT_EQ(m.at(2, 1).colour, kWhite);
+  EXPECT_EQ(m.at(2, 1).colour, kMatrixWhite);
   EXPECT_EQ(m.at(0, 2).lines, std::vector<std::string>{"priority"});
   EXPECT_EQ(m.at(1, 2).lines, std::vector<std::string>{"3"});
   EXPECT_EQ(m.at(3, 1).lines, std::vector<std::string>{"5"});
@@ -134,7 +134,7 @@ TEST_F(ModelTest, NoLinkOnALinearCellLogsBothKindsAndEmptiesTheCell) {
   EXPECT_EQ(model->Ctrl.at(1, 1), 0);
   const ModelMatrix m = BuildModelMatrix(*p1, 1);
   EXPECT_TRUE(m.at(1, 1).lines.empty());
-  EXPECT_EQ(m.at(1, 1).colour, kWhite);
+  EXPECT_EQ(m.at(1, 1).colour, kMatrixWhite);
   EXPECT_EQ(log_.Rows().front().type, "ProcTunChanged");
   EXPECT_EQ(log_.Rows().front().message, LinkChangeText("FC1-->TI1", "Лин.функция", "Нет связи"));
   EXPECT_TRUE(app->NeedsInit);
