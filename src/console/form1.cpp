@@ -27,6 +27,7 @@
 #include "console/element_pages.h"
 #include "console/event_list_model.h"
 #include "console/formAbout.h"
+#include "console/model_matrix_view.h"
 #include "console/node_icons.h"
 #include "console/node_tree_model.h"
 #include "console/qt_ports.h"
@@ -212,17 +213,13 @@ QWidget* MainWindow::BuildRightColumn() {
   stack_ = new QStackedWidget(right);
   for (views::Page p : kAllPages) {
     auto* page = new SnapshotPage(p, stack_);
-    connect(page, &SnapshotPage::rowDoubleClicked, this, [this](int grid, int row) {
-      if (grid != 0) return;
-      Post([row](Station& st, views::ConsoleView& v) {
-        views::DoubleClickRow(v, st.ctx, views::BuildNodeTable(st.ctx), row);
-      });
-    });
+    connect(page, &SnapshotPage::rowDoubleClicked, this, &MainWindow::OnRowDoubleClicked);
     stack_->addWidget(page);
     pages_[p] = page;
     SetUpEdits(*page);
   }
   SetUpElementPages();
+  SetUpModelPages();
   col->addWidget(stack_, 1);
   return right;
 }
@@ -400,7 +397,10 @@ void MainWindow::ShowFrame(views::FrameSnapshotPtr frame) {
 
   if (SnapshotPage* page = pageWidget(f.view.front)) {
     page->Apply(f.page);
-    if (f.view.front == views::Page::ProcRT) diag_chart_->Apply(f.page.chart);
+    if (f.view.front == views::Page::ProcRT) {
+      diag_chart_->Apply(f.page.chart);
+      matrix_view_->ShowMatrix(f.matrix);
+    }
     if (f.view.front == views::Page::VarSetRT) {
       const int tab = page->tabs()->currentIndex();
       const QSignalBlocker block(group_box_);

@@ -8,6 +8,7 @@
 
 #include "console/engine_worker.h"
 #include "views/frame_snapshot.h"
+#include "views/page_double_click.h"
 #include "views/roles.h"
 
 class QCheckBox;
@@ -25,6 +26,9 @@ namespace velmora::console {
 
 class DiagnosticsChart;
 class EventListModel;
+class ModelMatrixView;
+class PVPropRT;
+class RelProp;
 class NodeTreeModel;
 class PromptHost;
 class SnapshotPage;
@@ -55,6 +59,10 @@ class MainWindow : public QMainWindow {
   QComboBox* labPeriodBox() const { return lab_period_; }
   QPushButton* labShowButton() const { return lab_show_; }
   SnapshotPage* frontPage() const;
+  ModelMatrixView* matrixView() const { return matrix_view_; }
+  PVPropRT* propertyPage() const { return property_page_; }
+  RelProp* cellEditor() const { return cell_editor_; }
+  QPushButton* opcTestButton() const { return opc_test_button_; }
   QAction* menuAction(const QString& text) const;
   QMenu* treeMenu() const { return tree_menu_; }
   // Shows or hides the message strip; folds or unfolds the left column.
@@ -64,6 +72,11 @@ class MainWindow : public QMainWindow {
   // Opens the table import window of processor `proc` of application `app` (the processor's menu
   // entry and its page); `ready` gets the window once it shows.
   void OpenTableImport(int app, int proc, std::function<void(TableImportWindow*)> ready = {});
+
+  // A double click on data row `row` of grid `grid` of the page in front, and on cell (r, c) of the
+  // model matrix: what they open comes up once the engine has looked it up.
+  void OnRowDoubleClicked(int grid, int row);
+  void OnMatrixDoubleClicked(int r, int c);
 
   // Stops posting to the engine (it is going down).
   void Detach();
@@ -105,6 +118,12 @@ class MainWindow : public QMainWindow {
   // The identity of the element whose page is in front (the selected node's); 0 for none.
   std::uint64_t SelectedElementId() const;
   void CloseEditors();
+  // Double clicks and what they open (form1_dialogs.cpp).
+  void SetUpModelPages();
+  void ShowRowTarget(const views::RowClick& click);
+  void OpenLinkDialog(const views::LinkDialogOpen& open);
+  void OnPropertySave();
+  void OnOpcTest();
   // The archive commands of the selected processor (form1_archive.cpp).
   void OnLoadArchiveFile();
   void OnClearArchive();
@@ -133,6 +152,11 @@ class MainWindow : public QMainWindow {
   QStackedWidget* stack_ = nullptr;
   std::map<views::Page, SnapshotPage*> pages_;
   DiagnosticsChart* diag_chart_ = nullptr;
+  ModelMatrixView* matrix_view_ = nullptr;
+  PVPropRT* property_page_ = nullptr;
+  std::uint64_t property_processor_ = 0;  // the processor of the variable the property page shows
+  RelProp* cell_editor_ = nullptr;
+  QPushButton* opc_test_button_ = nullptr;
   QComboBox* group_box_ = nullptr;
   QComboBox* lab_period_ = nullptr;
   QPushButton* lab_show_ = nullptr;

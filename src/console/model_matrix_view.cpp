@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -53,6 +54,13 @@ class MatrixCellDelegate : public QStyledItemDelegate {
 }  // namespace
 
 void ModelMatrixModel::SetMatrix(views::ModelMatrix matrix) {
+  // The same shape keeps the view's selection and scroll position: only the cells change.
+  if (matrix.rows == matrix_.rows && matrix.cols == matrix_.cols) {
+    matrix_ = std::move(matrix);
+    if (matrix_.rows > 0 && matrix_.cols > 0)
+      Q_EMIT dataChanged(index(0, 0), index(matrix_.rows - 1, matrix_.cols - 1));
+    return;
+  }
   beginResetModel();
   matrix_ = std::move(matrix);
   endResetModel();
@@ -104,9 +112,17 @@ ModelMatrixView::ModelMatrixView(QWidget* parent) : QWidget(parent) {
 }
 
 void ModelMatrixView::ShowMatrix(const views::ModelMatrix& matrix) {
-  choice_->clear();
-  for (const auto& name : matrix.models) choice_->addItem(QString::fromStdString(name));
-  choice_->setCurrentIndex(matrix.model - 1);
+  // Each tick brings the matrix again: nothing changes on screen unless it did.
+  if (matrix == model_->matrix() && choice_->count() == static_cast<int>(matrix.models.size())) return;
+  if (matrix.models != model_->matrix().models || choice_->count() != static_cast<int>(matrix.models.size())) {
+    const QSignalBlocker block(choice_);
+    choice_->clear();
+    for (const auto& name : matrix.models) choice_->addItem(QString::fromStdString(name));
+  }
+  if (choice_->currentIndex() != matrix.model - 1) {
+    const QSignalBlocker block(choice_);
+    choice_->setCurrentIndex(matrix.model - 1);
+  }
   model_->SetMatrix(matrix);
   for (int r = 0; r < matrix.rows; ++r) grid_->setRowHeight(r, matrix.rowHeights[r]);
   for (int c = 0; c < matrix.cols; ++c) grid_->setColumnWidth(c, matrix.colWidths[c]);

@@ -1,6 +1,7 @@
 // Walks the pages through engine commands, as a person would click them, and grabs the window.
 #include "console/screens.h"
 
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include "console/xls_screens.h"
 #include "views/console_view.h"
 #include "views/processor_page.h"
+#include "views/varset_page.h"
 
 namespace velmora::console {
 namespace {
@@ -143,6 +145,19 @@ QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
   Select(session, kSelProcessor, 1, 1, 0);
   session.RunAndWait([](Station& st, views::ConsoleView& v) { views::ShowOPCView(v, st.ctx); });
   keep(Save(w, dir, QStringLiteral("19-opc-view.png")));
+
+  // A CV's property page and a model cell's editor, opened by double clicks.
+  Select(session, kSelVarSet, 1, 1, 1);
+  w.OnRowDoubleClicked(views::kCVGrid, 0);
+  session.RunAndWait([](Station&, views::ConsoleView&) {});
+  keep(Save(w, dir, QStringLiteral("55-window-property-page.png")));
+  Select(session, kSelProcessor, 1, 1, 0);
+  ShowTab(w, views::Page::ProcRT, views::kModelTab);
+  w.OnMatrixDoubleClicked(1, 1);
+  session.RunAndWait([](Station&, views::ConsoleView&) {});
+  keep(Save(w, dir, QStringLiteral("56-window-cell-editor.png")));
+  Select(session, kSelProcessor, 1, 1, 0);
+  ShowTab(w, views::Page::ProcRT, views::kSetsTab);
 
   // The archive comparison of processor 1 of the first application, as loading its archive asks.
   ArchiveQuestion question;

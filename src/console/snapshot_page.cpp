@@ -118,6 +118,11 @@ void SnapshotPage::AddAboveTabs(QWidget* widget) {
   above_tabs_->show();
 }
 
+void SnapshotPage::AddBody(QWidget* widget, bool stretch) {
+  const int at = tabs_ ? layout_->indexOf(above_tabs_) : layout_->count() - 1;
+  layout_->insertWidget(at, widget, stretch ? 1 : 0);
+}
+
 QWidget* SnapshotPage::TabContent(int tab) const {
   return tabs_ && tab >= 0 && tab < tabs_->count() ? tabs_->widget(tab) : nullptr;
 }

@@ -40,6 +40,9 @@ class SnapshotPage : public QWidget {
   QTabWidget* tabs() const { return tabs_; }
   QVBoxLayout* TabLayout(int tab) const;
   void AddAboveTabs(QWidget* widget);
+  // Puts a page's own widget (a property page, a cell editor, a button row) under the header
+  // boxes, above any grid; it takes the page's free height when `stretch` is set.
+  void AddBody(QWidget* widget, bool stretch);
   // Replaces what tab `tab` shows by `content` (a chart, a trend view); the page owns it then. The
   // old content (with the tab's grids, if any) stays with the page, hidden; it is returned.
   QWidget* SetTabContent(int tab, QWidget* content);

@@ -28,6 +28,8 @@ struct ConsoleView {
   std::array<int, 2> paramGroup{0, 0};
   // The laboratory history last read for the "Обзор" tab of an economic function.
   LabHistoryState labHistory;
+  // The model the processor page's "Матрица управлений" tab shows (1-based; 0 for the first).
+  int matrixModel = 0;
 };
 
 // Brings the page of the selected node to the front (the start page when nothing is selected) and

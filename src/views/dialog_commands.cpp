@@ -2,6 +2,7 @@
 #include "views/dialog_commands.h"
 
 #include "engine/station.h"
+#include "views/page_double_click.h"
 
 namespace velmora::views {
 namespace {
@@ -9,20 +10,6 @@ namespace {
 TVar* VariableById(TProcessor& proc, std::uint64_t id) {
   for (TVar& v : proc.vars)
     if (v.id.value() == id) return &v;
-  return nullptr;
-}
-
-// The set shown on the console when it holds the variable, else the first set that holds it.
-const TVarSet* SetOf(const TContext& ctx, const TProcessor& proc, const TVar& var) {
-  auto holds = [&](const TVarSet& s) {
-    for (int32_t order : s.VarOrder)
-      if (order == var.Order) return true;
-    return false;
-  };
-  if (ctx.SelKind == kSelVarSet && proc.varsets.valid(ctx.SelNumber) && holds(proc.varsets[ctx.SelNumber]))
-    return &proc.varsets[ctx.SelNumber];
-  for (const TVarSet& s : proc.varsets)
-    if (holds(s)) return &s;
   return nullptr;
 }
 
@@ -48,7 +35,7 @@ SaveOutcome SavePropertyPageOn(Station& st, std::uint64_t processor, const Prope
   TProcessor& proc = app.proc(at->proc);
   TVar* var = VariableById(proc, page.variable);
   if (!var) return {false, "Переменная " + page.name + " больше не существует; изменения не применены."};
-  return SavePropertyPage(app, proc, SetOf(st.ctx, proc, *var), *var, page, edits, role, &st.log);
+  return SavePropertyPage(app, proc, SetShowingVariable(st.ctx, proc, *var), *var, page, edits, role, &st.log);
 }
 
 CellOutcome ApplyCellEditorOn(Station& st, const CellEditor& editor, Role role) {

@@ -19,6 +19,8 @@ FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, FrameCursor
   // The chart starts again whenever the processor page comes to the front.
   if (view.front != Page::ProcRT) next.diag = {};
   f.page = BuildFrontPage(st.ctx, view, &next.diag);
+  if (view.front == Page::ProcRT)
+    if (const TProcessor* proc = SelectedProcessor(st.ctx)) f.matrix = BuildModelMatrix(*proc, view.matrixModel);
   std::size_t& events_seen = next.eventsSeen;
 
   const auto& rows = st.log.Rows();

@@ -9,6 +9,7 @@
 #include "engine/station.h"
 #include "history/unitUserLog.h"
 #include "views/console_view.h"
+#include "views/model_matrix.h"
 #include "views/node_table.h"
 #include "views/snapshot.h"
 
@@ -21,6 +22,7 @@ struct FrameSnapshot {
   bool countdownVisible = false;
   std::string countdownText;
   PageSnapshot page;  // the page in front
+  ModelMatrix matrix;  // the processor page's model matrix; empty on other pages
   // Audit events written since the previous frame, newest first, and how many there are in all.
   std::vector<TLogRow> newEvents;
   std::size_t eventCount = 0;

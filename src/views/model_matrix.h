@@ -39,6 +39,7 @@ struct MatrixCell {
   std::vector<std::string> lines;
   Rgb colour = kMatrixWhite;
   bool header = false;  // drawn on one line, centred
+  friend bool operator==(const MatrixCell&, const MatrixCell&) = default;
 };
 
 struct ModelMatrix {
@@ -53,6 +54,7 @@ struct ModelMatrix {
   std::vector<int> colWidths;
 
   const MatrixCell& at(int r, int c) const { return cells[static_cast<std::size_t>(r) * cols + c]; }
+  friend bool operator==(const ModelMatrix&, const ModelMatrix&) = default;
 };
 
 // The matrix of model `model` of the processor (the first when 0 or out of range).

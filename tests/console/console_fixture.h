@@ -48,4 +48,15 @@ inline void ClickEntry(Console& c, int n) {
   c.session->RunAndWait([](Station&, views::ConsoleView&) {});
 }
 
+// Selects a node on the engine thread, as a tree click does, and waits for its frame.
+inline void SelectNode(Console& c, int kind, int app, int proc, int element) {
+  c.session->RunAndWait([=](Station& st, views::ConsoleView& v) {
+    const views::NodeTable table = views::BuildNodeTable(st.ctx);
+    const int n = views::FindNode(table, kind, app, proc, element);
+    if (n < 0) return;
+    views::ClickNode(st.ctx, table, n);
+    views::ShowSelection(v, st.ctx);
+  });
+}
+
 }  // namespace velmora::console::testing

@@ -27,12 +27,7 @@ class IoDialogsTest : public TwoProcessorApp {
     cv = Var(kCV);
     p1->var(cv).name = "TI1";
     p1->servers = {{"sim:plant", "Plant"}, {"opc.tcp://host:4840", "UA"}};
-    TVarLink& l = AddLink(*p1, 1);
-    l.VarID = cv;
-    l.VarOrder = p1->var(cv).Order;
-    l.ServerID = 1;
-    l.Tag = "TI1.PV";
-    l.LinkDir = 1;
+    ReadLink(cv, "TI1.PV");
     const int src = AddVariable(*p2);
     p2->var(src).name = "FR9";
   }

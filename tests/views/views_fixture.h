@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 
 #include "model/constcnv.h"
 #include "model/u1app.h"
@@ -46,6 +47,17 @@ class TwoProcessorApp : public ::testing::Test {
     }
     InitProcessorRecords(*p1);
     return set;
+  }
+
+  // Link 1 of processor 1: variable `var` read from tag `tag` of server definition 1.
+  TVarLink& ReadLink(int var, const std::string& tag) {
+    TVarLink& l = AddLink(*p1, 1);
+    l.VarID = var;
+    l.VarOrder = p1->var(var).Order;
+    l.ServerID = 1;
+    l.Tag = tag;
+    l.LinkDir = 1;
+    return l;
   }
 
   TContext ctx;

@@ -1,0 +1,208 @@
+// QtTest, offscreen: the double clicks of the main window on the example and what they open: the
+// model matrix tab and its cell editor and priority dialog, the property page, the watchdog, server
+// and link dialogs and the OPC test window, with the role's gate.
+#include <QApplication>
+#include <QComboBox>
+#include <QTableWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+#include "console/formAddOPCServer.h"
+#include "console/formEditLink.h"
+#include "console/formOPCTest.h"
+#include "console/formSetPriority.h"
+#include "console/formWDProc.h"
+#include "console/grid_model.h"
+#include "console/model_matrix_view.h"
+#include "console/relprop.h"
+#include "console/snapshot_page.h"
+#include "console/unitInitWin.h"
+#include "console_fixture.h"
+#include "engine/station.h"
+#include "model/constcnv.h"
+#include "views/processor_page.h"
+
+using namespace velmora;
+using namespace velmora::console;
+using velmora::console::testing::Console;
+using velmora::console::testing::SelectNode;
+
+namespace {
+
+// A double click on a cell as a person makes it: a press selects it, the second click opens.
+void DoubleClick(QAbstractItemView* view, const QModelIndex& ix) {
+  view->scrollTo(ix);
+  const QPoint at = view->visualRect(ix).center();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Waits until the commands posted so far have run and what they send back has been shown.
+void Settle(Console& c) {
+  c.session->RunAndWait([](Station&, views::ConsoleView&) {});
+  QCoreApplication::processEvents();
+}
+
+QPushButton* Button(QWidget* parent, const QString& text) {
+  for (QPushButton* b : parent->findChildren<QPushButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
+}  // namespace
+
+class DoubleClicksTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void matrixCellOpensTheEditorWhoseOkChangesTheCell() {
+    Console c(true);
+    SelectNode(c, kSelProcessor, 1, 1, 0);
+    SnapshotPage* page = c.w().frontPage();
+    QCOMPARE(page->page(), views::Page::ProcRT);
+    page->tabs()->setCurrentIndex(views::kModelTab);
+    ModelMatrixView* matrix = c.w().matrixView();
+    QCOMPARE(page->TabContent(views::kModelTab), matrix);
+    const views::ModelMatrix m = c.w().frame()->matrix;  // a copy: the next frame replaces it
+    QVERIFY(m.model >= 1);
+    QCOMPARE(matrix->grid()->model()->rowCount(), m.rows);
+    QCOMPARE(matrix->modelChoice()->currentText(), QString::fromStdString(m.models[0]));
+
+    // The first cell with a gain of its own: a linear link or a transfer function with K a number.
+    int row = 0, col = 0;
+    for (int r = 1; r <= m.inputs && !row; ++r)
+      for (int k = 1; k <= m.outputs && !row; ++k) {
+        const auto& lines = m.at(r, k).lines;
+        if (lines.size() >= 2 && (lines[0] == "Gain" || lines[0] == "W(s)") && lines[1] != "K=F(x)") row = r, col = k;
+      }
+    QVERIFY(row > 0);
+    const bool linear = m.at(row, col).lines[0] == "Gain";
+    DoubleClick(matrix->grid(), matrix->grid()->model()->index(row, col));
+    Settle(c);
+    QCOMPARE(c.w().frontPage()->page(), views::Page::RelProp);
+    RelProp* editor = c.w().cellEditor();
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->Editor().kind, linear ? views::LinkKind::Linear : views::LinkKind::Transfer);
+    QLineEdit* gain = linear ? editor->gainEdit() : editor->tfGainEdit();
+    QVERIFY(QString::fromStdString(editor->Editor().title).startsWith("Параметры связи  " +
+                                                                       QString::fromStdString(m.at(row, 0).lines[0])));
+
+    // "Назад" applies nothing.
+    gain->setText("3,25");
+    editor->backButton()->click();
+    Settle(c);
+    QCOMPARE(c.w().frontPage()->page(), views::Page::ProcRT);
+    QVERIFY(c.w().frame()->matrix.at(row, col).lines[1] != "K=3,25");
+
+    DoubleClick(matrix->grid(), matrix->grid()->model()->index(row, col));
+    Settle(c);
+    gain->setText("3,25");
+    editor->okButton()->click();
+    Settle(c);
+    QCOMPARE(c.w().frontPage()->page(), views::Page::ProcRT);
+    QCOMPARE(QString::fromStdString(c.w().frame()->matrix.at(row, col).lines[1]), QStringLiteral("K=3,25"));
+  }
+
+  void priorityCellOpensItsDialogAndOperatorOpensNothing() {
+    Console c(true);
+    SelectNode(c, kSelProcessor, 1, 1, 0);
+    c.w().frontPage()->tabs()->setCurrentIndex(views::kModelTab);
+    QTableView* grid = c.w().matrixView()->grid();
+    const int last = grid->model()->columnCount() - 1;
+    DoubleClick(grid, grid->model()->index(1, last));
+    Settle(c);
+    TFormSetPriority* dialog = nullptr;
+    QTRY_VERIFY((dialog = c.w().findChild<TFormSetPriority*>()) != nullptr);
+    QCOMPARE(dialog->windowTitle(), QString::fromStdString(c.w().frame()->matrix.at(1, 0).lines[0]));
+    dialog->field()->setText("7");
+    Button(dialog, QStringLiteral("Изменить"))->click();
+    Settle(c);
+    QCOMPARE(QString::fromStdString(c.w().frame()->matrix.at(1, last).lines[0]), QStringLiteral("7"));
+
+    c.w().roleSelector()->setCurrentIndex(1);
+    Q_EMIT c.w().roleSelector()->activated(1);
+    Settle(c);
+    QTRY_VERIFY(!c.w().findChild<TFormSetPriority*>());
+    DoubleClick(grid, grid->model()->index(1, last));
+    DoubleClick(grid, grid->model()->index(1, 1));
+    Settle(c);
+    QVERIFY(!c.w().findChild<TFormSetPriority*>());
+    QCOMPARE(c.w().frontPage()->page(), views::Page::ProcRT);
+  }
+
+  void variableRowOpensThePropertyPageAndSaveReturns() {
+    Console c(true);
+    SelectNode(c, kSelVarSet, 1, 1, 1);
+    SnapshotPage* sets = c.w().frontPage();
+    QCOMPARE(sets->page(), views::Page::VarSetRT);
+    QTableView* mvs = sets->Table(0);
+    QVERIFY(mvs->model()->rowCount() >= 1);
+    const QString name = mvs->model()->index(0, 0).data().toString();
+    DoubleClick(mvs, mvs->model()->index(0, 0));
+    Settle(c);
+    QCOMPARE(c.w().frontPage()->page(), views::Page::PVPropRT);
+    PVPropRT* prop = c.w().propertyPage();
+    QVERIFY(prop->isVisible());
+    QCOMPARE(QString::fromStdString(prop->page().name), name);
+    QVERIFY(prop->panelCount() >= 3);
+
+    prop->exitButton()->click();
+    Settle(c);
+    QCOMPARE(c.w().frontPage()->page(), views::Page::VarSetRT);
+
+    DoubleClick(mvs, mvs->model()->index(0, 0));
+    Settle(c);
+    prop->saveButton()->click();
+    Settle(c);
+    QCOMPARE(c.w().frontPage()->page(), views::Page::VarSetRT);
+    bool logged = false;
+    c.session->RunAndWait([&](Station& st, views::ConsoleView&) {
+      for (const TLogRow& r : st.log.Rows())
+        logged = logged || r.message.find("Изменены параметры переменной " + name.toStdString()) != std::string::npos;
+    });
+    QVERIFY(logged);
+  }
+
+  void watchdogServerAndLinkRowsOpenTheirDialogs() {
+    Console c(true);
+    SelectNode(c, kSelProcessor, 1, 1, 0);
+    SnapshotPage* page = c.w().frontPage();
+    page->tabs()->setCurrentIndex(views::kWatchdogTab);
+    QTableView* wd = page->Table(views::kProcWDGrid);
+    DoubleClick(wd, wd->model()->index(0, 0));
+    Settle(c);
+    TForm4* form4 = nullptr;
+    QTRY_VERIFY((form4 = c.w().findChild<TForm4*>()) != nullptr);
+    QCOMPARE(form4->windowTitle(), QStringLiteral("Сторож процессора"));
+    form4->reject();
+    QTRY_VERIFY(!c.w().findChild<TForm4*>());
+
+    c.w().menuAction(QStringLiteral("Просмотреть связи"))->trigger();
+    Settle(c);
+    SnapshotPage* opc = c.w().frontPage();
+    QCOMPARE(opc->page(), views::Page::OPCview);
+    DoubleClick(opc->Table(0), opc->Table(0)->model()->index(0, 0));
+    Settle(c);
+    TForm5* form5 = nullptr;
+    QTRY_VERIFY((form5 = c.w().findChild<TForm5*>()) != nullptr);
+    form5->reject();
+    DoubleClick(opc->Table(1), opc->Table(1)->model()->index(0, 0));
+    Settle(c);
+    TFormLink* link = nullptr;
+    QTRY_VERIFY((link = c.w().findChild<TFormLink*>()) != nullptr);
+    link->reject();
+
+    c.w().opcTestButton()->click();
+    Settle(c);
+    TOPCtest* test = nullptr;
+    QTRY_VERIFY((test = c.w().findChild<TOPCtest*>()) != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!test->running(), 20000);
+    QVERIFY(test->serverGrid()->rowCount() >= 1);
+    test->close();
+  }
+};
+
+QTEST_MAIN(DoubleClicksTest)
+#include "double_clicks_test.moc"
