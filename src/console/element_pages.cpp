@@ -3,6 +3,9 @@
 #include "console/element_pages.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QSplitter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -24,11 +27,42 @@ QWidget* CreateTrendsTab(QWidget* parent) {
   return w;
 }
 
+// The "Диагностика" tab: the stage-time chart over the optimiser's log of the last run.
+QWidget* DiagnosticsTab(DiagnosticsChart* chart, QWidget* parent) {
+  auto* tab = new QSplitter(Qt::Vertical, parent);
+  tab->addWidget(chart);
+  auto* box = new QWidget(tab);
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(0, 4, 0, 0);
+  col->addWidget(new QLabel(QStringLiteral("Журнал оптимизатора (последний расчёт)"), box));
+  auto* log = new QPlainTextEdit(box);
+  log->setObjectName(QStringLiteral("optimiserLog"));
+  log->setReadOnly(true);
+  log->setLineWrapMode(QPlainTextEdit::NoWrap);
+  log->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  log->setPlaceholderText(QStringLiteral("Журнал появится после следующего расчёта процессора."));
+  col->addWidget(log, 1);
+  tab->addWidget(box);
+  tab->setStretchFactor(0, 2);
+  tab->setStretchFactor(1, 1);
+  tab->setSizes({400, 200});  // the chart keeps two thirds of the height
+  return tab;
+}
+
 DiagnosticsChart* SetUpProcessorPage(SnapshotPage& page) {
   auto* chart = new DiagnosticsChart(&page);
-  page.SetTabContent(views::kDiagTab, chart);
+  page.SetTabContent(views::kDiagTab, DiagnosticsTab(chart, &page));
   page.SetTabContent(views::kTrendsTab, CreateTrendsTab(&page));
   return chart;
+}
+
+void ShowOptimiserLog(SnapshotPage& page, const std::string& text) {
+  QWidget* tab = page.TabContent(views::kDiagTab);
+  auto* log = tab ? tab->findChild<QPlainTextEdit*>(QStringLiteral("optimiserLog")) : nullptr;
+  if (!log) return;
+  const QString shown = QString::fromStdString(text);
+  // Set only when it changed: the operator's scroll position stays between runs.
+  if (log->toPlainText() != shown) log->setPlainText(shown);
 }
 
 QComboBox* SetUpVarSetPage(SnapshotPage& page) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <string>
 
 class QComboBox;
 class QPushButton;
@@ -19,6 +20,9 @@ QWidget* CreateTrendsTab(QWidget* parent);
 // Puts the diagnostics chart into the "Диагностика" tab and the trend tab's widget into "Тренды";
 // returns the chart.
 DiagnosticsChart* SetUpProcessorPage(SnapshotPage& page);
+
+// Shows the optimiser's log of the last run under the chart of the "Диагностика" tab.
+void ShowOptimiserLog(SnapshotPage& page, const std::string& text);
 
 // Adds "Группа параметров" ("Управление", "Тюнинг") above the tabs; returns the drop-down.
 QComboBox* SetUpVarSetPage(SnapshotPage& page);

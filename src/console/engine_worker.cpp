@@ -92,6 +92,7 @@ void EngineWorker::OnTimer() {
 
 void EngineWorker::Publish() {
   try {
+    views::WatchFrontOptLog(*station_, view_);
     auto frame = std::make_shared<views::FrameSnapshot>(views::BuildFrame(*station_, view_, cursors_));
     Q_EMIT frameReady(std::move(frame));
   } catch (const std::exception&) {

@@ -400,6 +400,7 @@ void MainWindow::ShowFrame(views::FrameSnapshotPtr frame) {
     if (f.view.front == views::Page::ProcRT) {
       diag_chart_->Apply(f.page.chart);
       matrix_view_->ShowMatrix(f.matrix);
+      ShowOptimiserLog(*page, f.optLog);
     }
     if (f.view.front == views::Page::VarSetRT) {
       const int tab = page->tabs()->currentIndex();

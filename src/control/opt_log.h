@@ -41,6 +41,25 @@ class StringOptLog final : public OptLog {
   std::string text_;
 };
 
+// Writes every line to two logs (a file and the console's panel).
+class TeeOptLog final : public OptLog {
+ public:
+  TeeOptLog(OptLog& a, OptLog& b) : a_(a), b_(b) {}
+  void Clear() override {
+    a_.Clear();
+    b_.Clear();
+  }
+  void Line(std::string_view line) override {
+    a_.Line(line);
+    b_.Line(line);
+  }
+  bool Kept() const override { return a_.Kept() || b_.Kept(); }
+
+ private:
+  OptLog& a_;
+  OptLog& b_;
+};
+
 // Appends every run to a stream, one after another; Clear writes nothing (a log file).
 class StreamOptLog final : public OptLog {
  public:

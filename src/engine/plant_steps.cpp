@@ -104,7 +104,17 @@ void PlantSteps::Optimise(TContext& ctx, TProcessor& proc) {
     for (const TProcessor& p : app.processors)
       if (&p == &proc) cur_time = app.CurTime;
   NullOptLog none;
-  velmora::Optimise(ctx, proc, cur_time, optlog ? *optlog : none, [&](TEF& ef) { EvaluateEF(ctx, proc, ef); });
+  OptLog& file = optlog ? *optlog : none;
+  const auto evaluate = [&](TEF& ef) { EvaluateEF(ctx, proc, ef); };
+  if (watched_ == 0 || proc.id.value() != watched_) {
+    velmora::Optimise(ctx, proc, cur_time, file, evaluate);
+    return;
+  }
+  StringOptLog panel;
+  TeeOptLog both(file, panel);
+  velmora::Optimise(ctx, proc, cur_time, both, evaluate);
+  // A cycle in which the optimiser wrote nothing keeps the last run on the panel.
+  if (!panel.Text().empty()) watched_log_ = panel.Text();
 }
 // Functions get their references from the Orders and their formulas checked; models are
 // configured with their cells' states. A model whose cells cannot all be set up is still

@@ -1,6 +1,7 @@
 // The cycle steps as the running station performs them, against the other subsystems.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,16 @@ class PlantSteps : public CycleSteps {
   // The plants the "sim:" servers of this station run.
   SimPlantCache& plants() { return plants_; }
 
-  // Where the optimiser writes its run log (the console's panel, a file); none when null.
+  // Where the optimiser writes its run log (a file); none when null.
   OptLog* optlog = nullptr;
+  // The console's panel: the optimiser's log of the last run of one processor, by identity (0 for
+  // none). Only that processor's log is kept: the long lines of a run cost more than the run.
+  void WatchOptLog(std::uint64_t processor) {
+    if (processor == watched_) return;
+    watched_ = processor;
+    watched_log_.clear();
+  }
+  const std::string& WatchedOptLog() const { return watched_log_; }
 
  private:
   // The folder of the project file that holds the processor ("." when it has none).
@@ -77,6 +86,8 @@ class PlantSteps : public CycleSteps {
   BackendOpcAccess access_;
   OpcEnv opc_;
   std::vector<std::string> link_values_;
+  std::uint64_t watched_ = 0;
+  std::string watched_log_;
 };
 
 }  // namespace velmora

@@ -79,6 +79,7 @@ class Station {
   const DebugLog& Debug() const { return debug_log_; }
   // The real steps when the station runs them; null for a station on substituted steps.
   PlantSteps* Plant() { return own_steps_.get(); }
+  const PlantSteps* Plant() const { return own_steps_.get(); }
 
   // Opens a project file as a new application (LoadApplication); returns its number, 0 when the
   // archive step gave it up. Throws ProjectFileError with the loaded state unchanged.

@@ -3,9 +3,17 @@
 
 #include <algorithm>
 
+#include "engine/plant_steps.h"
 #include "model/constcnv.h"
 
 namespace velmora::views {
+
+void WatchFrontOptLog(Station& st, const ConsoleView& view) {
+  PlantSteps* plant = st.Plant();
+  if (!plant) return;
+  const TProcessor* proc = view.front == Page::ProcRT ? SelectedProcessor(st.ctx) : nullptr;
+  plant->WatchOptLog(proc ? proc->id.value() : 0);
+}
 
 FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, FrameCursors& cursors) {
   FrameSnapshot f;
@@ -19,8 +27,10 @@ FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, FrameCursor
   // The chart starts again whenever the processor page comes to the front.
   if (view.front != Page::ProcRT) next.diag = {};
   f.page = BuildFrontPage(st.ctx, view, &next.diag);
-  if (view.front == Page::ProcRT)
+  if (view.front == Page::ProcRT) {
     if (const TProcessor* proc = SelectedProcessor(st.ctx)) f.matrix = BuildModelMatrix(*proc, view.matrixModel);
+    if (const PlantSteps* plant = st.Plant()) f.optLog = plant->WatchedOptLog();
+  }
   std::size_t& events_seen = next.eventsSeen;
 
   const auto& rows = st.log.Rows();

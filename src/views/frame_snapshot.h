@@ -23,6 +23,7 @@ struct FrameSnapshot {
   std::string countdownText;
   PageSnapshot page;  // the page in front
   ModelMatrix matrix;  // the processor page's model matrix; empty on other pages
+  std::string optLog;  // the processor page's optimiser log of the last run; empty on other pages
   // Audit events written since the previous frame, newest first, and how many there are in all.
   std::vector<TLogRow> newEvents;
   std::size_t eventCount = 0;
@@ -37,6 +38,10 @@ struct FrameCursors {
   std::size_t eventsSeen = 0;  // audit events logged so far (the list itself is bounded)
   DiagCursor diag;             // points of the processor page's chart; cleared on another page
 };
+
+// Tells the plant steps which processor's optimiser log the page in front shows (the processor
+// page's), so that only that one is kept from the next run on.
+void WatchFrontOptLog(Station& st, const ConsoleView& view);
 
 // Builds the frame and advances the cursors.
 FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, FrameCursors& cursors);

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -225,6 +226,14 @@ class PagesTest : public QObject {
     });
     QCOMPARE(chart->pointCount(0), before + 1);
     QCOMPARE(chart->pointCount(3), before + 1);
+
+    // The optimiser's log of the processor's last run under the chart.
+    auto* log = page->TabContent(views::kDiagTab)->findChild<QPlainTextEdit*>(QStringLiteral("optimiserLog"));
+    QVERIFY(log);
+    auto frame = std::make_shared<views::FrameSnapshot>(*c.w().frame());
+    frame->optLog = "Требуется оптимизация\nНе стоит ничего менять.\n";
+    c.w().ShowFrame(frame);
+    QCOMPARE(log->toPlainText(), QStringLiteral("Требуется оптимизация\nНе стоит ничего менять.\n"));
 
     // Away and back: the chart starts again from the processor's series.
     c.Select(kSelApplication, 1, 0, 0);

@@ -413,5 +413,21 @@ TEST_F(SteadyStateCycleTest, AFaultKeepsThePlanLogsItAndTheTickGoesOn) {
   EXPECT_NEAR(V(mv).SSvalue, 5, 1e-9) << "a mended range plans again";
 }
 
+TEST_F(SteadyStateCycleTest, TheWatchedProcessorKeepsItsLastRunForTheConsole) {
+  Ticks(1);
+  EXPECT_TRUE(steps.WatchedOptLog().empty()) << "nothing is kept while no processor is watched";
+  steps.WatchOptLog(proc->id.value());
+  Ticks(2);
+  const std::string& panel = steps.WatchedOptLog();
+  EXPECT_EQ(panel.find(" ЛП\n"), panel.rfind(" ЛП\n")) << "only the last run: " << panel;
+  EXPECT_NE(panel.find("Статус: оптимум"), std::string::npos) << panel;
+  EXPECT_EQ(Runs(), 3) << "the file log still gets every run";
+
+  steps.WatchOptLog(proc->id.value() + 1);
+  EXPECT_TRUE(steps.WatchedOptLog().empty()) << "another processor starts with an empty panel";
+  Ticks(1);
+  EXPECT_TRUE(steps.WatchedOptLog().empty());
+}
+
 }  // namespace
 }  // namespace velmora
