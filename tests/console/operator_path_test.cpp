@@ -128,8 +128,8 @@ class OperatorPathTest : public QObject {
       std::string name, column;
       std::filesystem::path archive;
     } cv;
-    // The set in service with a CV whose limits are in use (LIM); the example's CVs optimise
-    // otherwise, so one is switched to LIM here.
+    // The set in service with a CV whose limits are in use (LIM): the example's CVs optimise
+    // otherwise, so its last one (PDI203, HL 40) is switched to LIM here.
     QTRY_VERIFY_WITH_TIMEOUT(
         Engine(c,
                [&](Station& st) {
@@ -178,6 +178,14 @@ class OperatorPathTest : public QObject {
     }));
     QCOMPARE(stored, 37.5);
     QCOMPARE(audited, 1);
+    // The message strip lists the same line.
+    QAbstractItemModel* strip = c.w().messageStrip()->model();
+    int listed = 0;
+    for (int r = 0; r < strip->rowCount(); ++r)
+      if (strip->index(r, 1).data().toString() == QStringLiteral("PVAttributeChange") &&
+          strip->index(r, 4).data().toString().contains(QStringLiteral("\"HL\": (40)-->(37,5)")))
+        ++listed;
+    QCOMPARE(listed, 1);
     ArchiveTail after;
     QTRY_VERIFY_WITH_TIMEOUT(Engine(c,
                                     [&](Station&) {
