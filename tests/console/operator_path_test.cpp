@@ -311,18 +311,22 @@ class OperatorPathTest : public QObject {
     QTest::mouseClick(entry.send, Qt::LeftButton);
     c.session->RunAndWait([](Station&, views::ConsoleView&) {});
 
-    std::string lab_time;
-    double moved = 0;
+    // The sample's moment and value are the output's last accepted sample (its LabTime is the plant
+    // link's, which the next read writes again) and its bias moved by the difference.
+    const double typed = TextToReal(RealToText(archived + 1.5));
+    std::string sample_time;
+    double last_value = 0, moved = 0;
     QVERIFY(Engine(c, [&](Station& st) {
       const TVar& out = st.ctx.apps[1].proc(1).var(st.ctx.apps[1].proc(1).efs[lab].outputID);
-      lab_time = out.LabTime;
+      sample_time = out.LabUpdateTime;
+      last_value = out.LabLastValue;
       moved = out.innovation - innovation;
       return true;
     }));
-    QCOMPARE(lab_time, date + " " + time);
-    QVERIFY2(std::abs(moved - 1.5) < 1e-3, std::to_string(moved).c_str());
-    const QModelIndex shown = page->Model(views::kEFLabGrid)->index(0, 2);
-    QCOMPARE(shown.data().toString(), QString::fromStdString(date + " " + time));
+    QCOMPARE(sample_time, date + " " + time);
+    QCOMPARE(last_value, typed);
+    QVERIFY2(std::abs(moved - (typed - archived)) < 1e-6, std::to_string(moved).c_str());
+    QCOMPARE(TextToReal(page->Model(views::kEFLabGrid)->index(0, 3).data().toString().toStdString()), typed);
 
     // An emptied value field passes nothing: the sample stays.
     entry.value->clear();
@@ -330,7 +334,8 @@ class OperatorPathTest : public QObject {
     c.session->RunAndWait([](Station&, views::ConsoleView&) {});
     QVERIFY(Engine(c, [&](Station& st) {
       const TVar& out = st.ctx.apps[1].proc(1).var(st.ctx.apps[1].proc(1).efs[lab].outputID);
-      return out.LabTime == lab_time && std::abs(out.innovation - innovation - moved) < 1e-9;
+      return out.LabUpdateTime == sample_time && out.LabLastValue == typed &&
+             std::abs(out.innovation - innovation - moved) < 1e-9;
     }));
   }
 
