@@ -1,17 +1,21 @@
-// The controls the element pages have besides their grids: the processor page's chart and trend
-// tab, the variable-set page's parameter group, the economic function's history period.
+// The element pages' own controls besides their grids, made and placed on their pages.
 #include "console/element_pages.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include "console/diag_chart.h"
+#include "console/grid_model.h"
 #include "console/qt_ports.h"
 #include "console/snapshot_page.h"
 #include "views/console_view.h"
@@ -20,6 +24,12 @@
 #include "views/processor_page.h"
 
 namespace velmora::console {
+namespace {
+
+const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
+const QString kTimeFormat = QStringLiteral("H:mm:ss");
+
+}  // namespace
 
 QWidget* CreateTrendsTab(QWidget* parent) {
   auto* w = new QWidget(parent);
@@ -65,6 +75,18 @@ void ShowOptimiserLog(SnapshotPage& page, const std::string& text) {
   if (log->toPlainText() != shown) log->setPlainText(shown);
 }
 
+QPushButton* AddTableImportButton(SnapshotPage& page) {
+  auto* row = new QWidget(&page);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 4, 0, 0);
+  auto* button = new QPushButton(QStringLiteral("Таблица значений переменных"), row);
+  button->setObjectName(QStringLiteral("tableImportButton"));
+  layout->addWidget(button);
+  layout->addStretch(1);
+  page.AddAboveTabs(row);
+  return button;
+}
+
 QComboBox* SetUpVarSetPage(SnapshotPage& page) {
   auto* row = new QWidget(&page);
   auto* layout = new QHBoxLayout(row);
@@ -96,5 +118,59 @@ LabHistoryControls SetUpEFPage(SnapshotPage& page) {
   if (QVBoxLayout* tab = page.TabLayout(views::kEFHistoryTab)) tab->insertWidget(0, row);
   return c;
 }
+
+LabEntryControls AddLabEntry(SnapshotPage& page) {
+  LabEntryControls c;
+  QVBoxLayout* tab = page.TabLayout(views::kEFParamsTab);
+  c.box = new QWidget(tab ? tab->parentWidget() : &page);
+  c.box->setObjectName(QStringLiteral("labEntry"));
+  auto* layout = new QHBoxLayout(c.box);
+  layout->setContentsMargins(0, 2, 0, 6);
+  layout->addWidget(new QLabel(QStringLiteral("Дата"), c.box));
+  c.date = new QDateEdit(c.box);
+  c.date->setDisplayFormat(kDateFormat);
+  c.date->setCalendarPopup(true);
+  c.date->setMinimumWidth(120);
+  layout->addWidget(c.date);
+  layout->addSpacing(8);
+  layout->addWidget(new QLabel(QStringLiteral("Время"), c.box));
+  c.time = new QTimeEdit(c.box);
+  c.time->setDisplayFormat(kTimeFormat);
+  c.time->setMinimumWidth(100);
+  layout->addWidget(c.time);
+  layout->addSpacing(8);
+  layout->addWidget(new QLabel(QStringLiteral("Значение"), c.box));
+  c.value = new QLineEdit(QStringLiteral("0"), c.box);
+  c.value->setMaxLength(30);
+  c.value->setMinimumWidth(100);
+  layout->addWidget(c.value);
+  layout->addSpacing(8);
+  c.send = new QPushButton(QStringLiteral("Передать показания"), c.box);
+  c.send->setToolTip(QStringLiteral("Подтвердить изменения"));
+  layout->addWidget(c.send);
+  layout->addStretch(1);
+  c.box->hide();
+  return c;
+}
+
+bool PlaceLabEntry(SnapshotPage& page, const LabEntryControls& entry) {
+  QVBoxLayout* tab = page.TabLayout(views::kEFParamsTab);
+  QTableView* grid = page.Table(views::kEFLabGrid);
+  const bool shown =
+      tab && grid && page.Model(views::kEFLabGrid) && !page.Model(views::kEFLabGrid)->grid().columns.empty();
+  if (shown) {
+    // Right under the lab grid, which the page makes with its first snapshot.
+    const int at = tab->indexOf(grid) + 1;
+    if (tab->indexOf(entry.box) != at) {
+      tab->removeWidget(entry.box);
+      tab->insertWidget(tab->indexOf(grid) + 1, entry.box);
+    }
+  }
+  entry.box->setVisible(shown);
+  return shown;
+}
+
+QString LabDateText(const LabEntryControls& entry) { return entry.date->date().toString(kDateFormat); }
+QString LabTimeText(const LabEntryControls& entry) { return entry.time->time().toString(kTimeFormat); }
 
 }  // namespace velmora::console

@@ -1,12 +1,16 @@
-// The controls the element pages have besides their grids: the processor page's chart and trend
-// tab, the variable-set page's parameter group, the economic function's history period.
+// The element pages' own controls besides their grids: chart, trends tab, import button, lab entry.
+// The processor page's diagnostics chart, trend tab and table import button; the variable-set page's
+// parameter group; the economic function's history period and laboratory value entry.
 #pragma once
 
 #include <QWidget>
 #include <string>
 
 class QComboBox;
+class QDateEdit;
+class QLineEdit;
 class QPushButton;
+class QTimeEdit;
 
 namespace velmora::console {
 
@@ -23,6 +27,9 @@ DiagnosticsChart* SetUpProcessorPage(SnapshotPage& page);
 
 // Shows the optimiser's log of the last run under the chart of the "Диагностика" tab.
 void ShowOptimiserLog(SnapshotPage& page, const std::string& text);
+// "Таблица значений переменных" above the processor page's tabs: opens the import window of the
+// processor in front.
+QPushButton* AddTableImportButton(SnapshotPage& page);
 
 // Adds "Группа параметров" ("Управление", "Тюнинг") above the tabs; returns the drop-down.
 QComboBox* SetUpVarSetPage(SnapshotPage& page);
@@ -33,5 +40,22 @@ struct LabHistoryControls {
   QPushButton* show = nullptr;
 };
 LabHistoryControls SetUpEFPage(SnapshotPage& page);
+
+// The entry of a new laboratory value in the "Лабораторный анализ" box: date (dd.MM.yyyy), time
+// (H:mm:ss), value and "Передать показания".
+struct LabEntryControls {
+  QWidget* box = nullptr;
+  QDateEdit* date = nullptr;
+  QTimeEdit* time = nullptr;
+  QLineEdit* value = nullptr;
+  QPushButton* send = nullptr;
+};
+LabEntryControls AddLabEntry(SnapshotPage& page);
+// Shows the entry under the lab grid while that grid is shown (a Lab output), hides it otherwise;
+// returns whether it is shown.
+bool PlaceLabEntry(SnapshotPage& page, const LabEntryControls& entry);
+// The texts the entry passes, in the system's formats.
+QString LabDateText(const LabEntryControls& entry);
+QString LabTimeText(const LabEntryControls& entry);
 
 }  // namespace velmora::console

@@ -109,6 +109,7 @@ MainWindow::MainWindow(EngineWorker* worker, PromptHost* prompts, views::Role ro
   pages_[views::Page::FirstSheet]->Apply(start);
 
   BuildMenus();
+  SetUpImportButton();
   ApplyPermissions();
   UpdateTreeMenu();
   connect(worker_, &EngineWorker::frameReady, this, &MainWindow::ShowFrame);
@@ -244,6 +245,7 @@ void MainWindow::SetUpElementPages() {
   const LabHistoryControls lab = SetUpEFPage(*pages_[views::Page::EstSheet]);
   lab_period_ = lab.period;
   lab_show_ = lab.show;
+  SetUpLabEntry(*pages_[views::Page::EstSheet]);
   connect(lab_show_, &QPushButton::clicked, this, [this] {
     const int period = lab_period_->currentIndex();
     Post([period](Station& st, views::ConsoleView& v) {
@@ -409,6 +411,7 @@ void MainWindow::ShowFrame(views::FrameSnapshotPtr frame) {
     }
     if (stack_->currentWidget() != page) stack_->setCurrentWidget(page);
   }
+  ShowLabEntry(f);
   strip_model_->AddNewest(f.newEvents, f.eventCount);
   UpdateTreeMenu();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "console/element_pages.h"
 #include "console/engine_worker.h"
 #include "views/frame_snapshot.h"
 #include "views/page_double_click.h"
@@ -58,6 +59,8 @@ class MainWindow : public QMainWindow {
   QComboBox* paramGroupBox() const { return group_box_; }
   QComboBox* labPeriodBox() const { return lab_period_; }
   QPushButton* labShowButton() const { return lab_show_; }
+  const LabEntryControls& labEntry() const { return lab_entry_; }
+  QPushButton* tableImportButton() const { return table_import_; }
   SnapshotPage* frontPage() const;
   ModelMatrixView* matrixView() const { return matrix_view_; }
   PVPropRT* propertyPage() const { return property_page_; }
@@ -130,6 +133,13 @@ class MainWindow : public QMainWindow {
   void OnExportArchive();
   // The identity of the selected processor node; 0 when the selection is not a processor.
   std::uint64_t SelectedProcessorId() const;
+  // The processor page's button for the table import window (form1_import.cpp).
+  void SetUpImportButton();
+  // The laboratory value entry of the economic-function page (form1_lab.cpp): placed and preset
+  // with each frame, its texts posted to the function on the engine thread.
+  void SetUpLabEntry(SnapshotPage& page);
+  void ShowLabEntry(const views::FrameSnapshot& f);
+  void OnPassLabValue();
 
   EngineWorker* worker_;
   PromptHost* prompts_;
@@ -160,6 +170,9 @@ class MainWindow : public QMainWindow {
   QComboBox* group_box_ = nullptr;
   QComboBox* lab_period_ = nullptr;
   QPushButton* lab_show_ = nullptr;
+  LabEntryControls lab_entry_;
+  std::uint64_t lab_entry_for_ = 0;  // the function the entry was preset for; 0 while hidden
+  QPushButton* table_import_ = nullptr;
   QToolButton* strip_toggle_ = nullptr;
   QTableView* strip_ = nullptr;
   EventListModel* strip_model_ = nullptr;

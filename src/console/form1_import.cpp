@@ -1,8 +1,12 @@
-// The main window's opening of the table import window and the closing step it posts to the engine.
+// The main window's table import window: opened from the tree menu or the processor page's button.
+// Its closing step (the binding stored, the new variables made) is posted to the engine thread.
+#include <QAction>
 #include <QPointer>
+#include <QPushButton>
 
 #include "console/form1.h"
 #include "console/qt_ports.h"
+#include "console/snapshot_page.h"
 #include "console/xls_window.h"
 #include "history/unitUserLog.h"
 
@@ -24,6 +28,16 @@ std::filesystem::path ResolveTableFile(const TApp& app, const std::string& name)
 }
 
 }  // namespace
+
+void MainWindow::SetUpImportButton() {
+  QAction* entry = menuAction(QStringLiteral("Таблица значений переменных"));
+  table_import_ = AddTableImportButton(*pages_[views::Page::ProcRT]);
+  // The button is the menu entry on the page: the same command, enabled as the entry is.
+  connect(table_import_, &QPushButton::clicked, entry, &QAction::trigger);
+  table_import_->setEnabled(entry->isEnabled());
+  connect(entry, &QAction::changed, table_import_,
+          [this, entry] { table_import_->setEnabled(entry->isEnabled()); });
+}
 
 void MainWindow::OpenTableImport(int app, int proc, std::function<void(TableImportWindow*)> ready) {
   QPointer<MainWindow> self(this);

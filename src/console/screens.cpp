@@ -1,20 +1,26 @@
 // Walks the pages through engine commands, as a person would click them, and grabs the window.
 #include "console/screens.h"
 
-
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 
+#include "console/cell_editors.h"
 #include "console/console_session.h"
 #include "console/form13.h"
 #include "console/form8.h"
 #include "console/formAbout.h"
 #include "console/screens_dialogs.h"
 #include "history/UnitArchive.h"
+#include "console/grid_model.h"
 #include "console/snapshot_page.h"
 #include "model/constcnv.h"
 #include "console/xls_screens.h"
@@ -61,6 +67,57 @@ int FindEF(ConsoleSession& session, bool lab) {
     }
   });
   return found;
+}
+
+// Selects the cell of grid `grid`, data row `row`, under the column headed `column`, as a click does:
+// the editor of that cell opens over it. Whether one opened.
+bool OpenEditor(SnapshotPage& page, int grid, int row, const QString& column) {
+  QTableView* table = page.Table(grid);
+  GridModel* model = page.Model(grid);
+  if (!table || !model || row >= model->rowCount()) return false;
+  for (int c = 0; c < model->columnCount(); ++c)
+    if (model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == column) {
+      table->setFocus();
+      table->setCurrentIndex(model->index(row, c));
+      QApplication::processEvents();
+      return page.Editors(grid)->IsOpen();
+    }
+  return false;
+}
+
+// The in-grid editors of the first variable set's MV grid, each open over its cell: the requested-
+// mode drop-down with its list unfolded (the tree folded, so the row shows whole), and the number
+// editor on "HL" with a number typed.
+void CaptureEditors(MainWindow& w, const QDir& dir, QStringList& files) {
+  SnapshotPage* page = w.pageWidget(views::Page::VarSetRT);
+  CellEditors* editors = page ? page->Editors(views::kMVGrid) : nullptr;
+  if (!editors) return;
+  w.SetTreeOpen(false);
+  QApplication::processEvents();  // the grid takes the width before the cell is chosen
+  if (OpenEditor(*page, views::kMVGrid, 0, QStringLiteral("Запрашиваемый режим"))) {
+    QComboBox* list = editors->list();
+    list->showPopup();
+    QApplication::processEvents();
+    // The unfolded list is a window of its own, which the small offscreen screen pushes aside:
+    // drawn where a screen of the window's size shows it, under the drop-down.
+    QPixmap shot = w.grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(list->mapTo(&w, QPoint(0, list->height())), list->view()->window()->grab());
+    painter.end();
+    const QString path = dir.filePath(QStringLiteral("22-grid-dropdown.png"));
+    if (shot.save(path, "PNG")) files << path;
+    list->hidePopup();
+    editors->Close();
+  }
+  w.SetTreeOpen(true);
+  page->Table(views::kMVGrid)->horizontalScrollBar()->setValue(0);
+  QApplication::processEvents();
+  if (OpenEditor(*page, views::kMVGrid, 0, QStringLiteral("HL"))) {
+    editors->number()->setText(QStringLiteral("12,5"));
+    const QString f = Save(w, dir, QStringLiteral("23-number-editor.png"));
+    if (!f.isEmpty()) files << f;
+    editors->Close();
+  }
 }
 
 }  // namespace
@@ -119,6 +176,7 @@ QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
   }
   session.RunAndWait([](Station&, views::ConsoleView& v) { v.paramGroup = {0, 0}; });
   ShowTab(w, views::Page::VarSetRT, 0);
+  CaptureEditors(w, dir, files);
 
   // The economic functions: one with a Lab output (its three tabs, the history shown), one without.
   if (const int lab = FindEF(session, true)) {

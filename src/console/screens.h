@@ -13,7 +13,8 @@ class ConsoleSession;
 // 04-about.png, then the first processor's six tabs (05..10), its first variable set's two tabs in
 // both parameter groups (11..14), an economic function with a Lab output on its three tabs (15..17,
 // the history shown), one without (18) and the OPC view (19), in colour mode; the archive windows
-// 20-archive-comparison.png and 21-archive-export.png; and the detail views and dialogs of
+// 20-archive-comparison.png and 21-archive-export.png; the in-grid editors open over their cells,
+// 22-grid-dropdown.png and 23-number-editor.png; and the detail views and dialogs of
 // screens_dialogs.h (40 to 54), then the import window's (30 to 32, CaptureImportScreens). Returns the files
 // written; an empty list when the folder cannot be made.
 QStringList CaptureScreens(ConsoleSession& session, const QString& folder);

@@ -1,6 +1,8 @@
 // The lab value entry of the economic-function page on the engine thread.
 #include "views/lab_entry.h"
 
+#include <algorithm>
+
 #include "engine/archive_labs.h"
 #include "engine/station.h"
 
@@ -9,6 +11,10 @@ namespace velmora::views {
 std::optional<LabResult> EnterLabValue(Station& st, std::uint64_t ef_id, std::string_view date,
                                        std::string_view time, std::string_view value, Role role) {
   if (!PermissionsOf(role).labValues) return std::nullopt;
+  if (std::none_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    st.notifier.Message(kLabNoValueText);
+    return std::nullopt;
+  }
   for (TApp& app : st.ctx.apps)
     for (TProcessor& proc : app.processors)
       for (TEF& ef : proc.efs)

@@ -14,13 +14,16 @@ namespace velmora::console::testing {
 
 const QString kExample = QStringLiteral(VELMORA_SOURCE_DIR "/examples/fractionator/fractionator.flt");
 
-// A console on the example in a fresh folder, started and shown offscreen.
+// A console on the example in a fresh folder, started and shown offscreen; `activate` brings every
+// element into service over the first ticks, as velmora-tool run --activate.
 struct Console {
-  explicit Console(bool administrator, const QString& project = kExample, int interval_ms = 1000) {
+  explicit Console(bool administrator, const QString& project = kExample, int interval_ms = 1000,
+                   bool activate = false) {
     EngineOptions opts;
     opts.workDir = dir.path().toStdString();
     opts.project = project.toStdString();
     opts.intervalMs = interval_ms;
+    opts.activate = activate;
     session = std::make_unique<ConsoleSession>(opts, administrator);
     session->prompts().SetAutomatic(ArchiveChoice::Keep, true);
     session->window().ApproveClose();

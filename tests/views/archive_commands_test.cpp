@@ -12,6 +12,7 @@
 #include "engine/station.h"
 #include "history/UnitArchive.h"
 #include "history/classArchive.h"
+#include "model/date_text.h"
 #include "model/number_text.h"
 #include "views/lab_entry.h"
 
@@ -102,6 +103,39 @@ TEST_F(ArchiveCommandsTest, LabEntryFindsItsFunction) {
                                RealToText(out.LabHiLimit * 2 + 1), Role::Operator);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->outcome, LabOutcome::OutOfLimits);
+}
+
+// The Lab output's function: a sample at an archived moment moves the bias; a value field without a
+// digit reads as nothing and is refused with its message instead of entering 0.
+TEST_F(ArchiveCommandsTest, LabEntryAppliesASampleAndRefusesAnEmptyValue) {
+  TEF* lab = nullptr;
+  for (TEF& ef : proc_->efs)
+    if (ef.outputID >= 1 && proc_->var(ef.outputID).io == kKindLab) lab = &ef;
+  ASSERT_NE(lab, nullptr);
+  TVar& out = proc_->var(lab->outputID);
+  out.LabHiLimit = 1000;
+  out.LabLoLimit = -1000;
+  out.maxInnovationSize = 100;
+  const std::string date = FormatDate(clock_.now()), time = FormatTime(clock_.now());
+  const double before = out.innovation;
+  const std::string time_before = out.LabTime;
+
+  for (const char* empty : {"", "-", " ,", "--"}) {
+    notifier_.messages.clear();
+    EXPECT_FALSE(EnterLabValue(*station_, lab->id.value(), date, time, empty, Role::Operator)) << empty;
+    ASSERT_EQ(notifier_.messages.size(), 1u) << empty;
+    EXPECT_EQ(notifier_.messages.back(), kLabNoValueText);
+    EXPECT_EQ(out.innovation, before);
+    EXPECT_EQ(out.LabTime, time_before);
+  }
+
+  const double archived = out.ProcValue;  // the rows were written with the loaded values
+  const auto r =
+      EnterLabValue(*station_, lab->id.value(), date, time, RealToText(archived + 1.5), Role::Operator);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outcome, LabOutcome::Applied);
+  EXPECT_NEAR(out.innovation, before + 1.5, 1e-3);
+  EXPECT_EQ(out.LabTime, date + " " + time);
 }
 
 TEST(ExportPeriodTest, FromTheWindowsFields) {
