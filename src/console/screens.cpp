@@ -2,11 +2,17 @@
 #include "console/screens.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QTableView>
+#include <functional>
 
 #include "console/console_session.h"
 #include "console/formAbout.h"
+#include "console/trend_view.h"
 #include "views/console_view.h"
 
 namespace velmora::console {
@@ -18,6 +24,58 @@ QString Save(QWidget& w, const QDir& dir, const QString& name) {
   return w.grab().save(path, "PNG") ? path : QString();
 }
 
+// Serves events until `done` holds or the time is up.
+template <typename Done>
+bool WaitFor(Done done, int timeout_ms = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < timeout_ms)
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  return done();
+}
+
+// The trend view of the first processor on its own: absolute view, relative view with the second
+// curve highlighted, a read-out, the page editor.
+void CaptureTrends(ConsoleSession& session, const QDir& dir,
+                   const std::function<void(const QString&)>& keep) {
+  QWidget host;
+  host.setWindowTitle(QStringLiteral("Тренды"));
+  host.resize(1600, 900);
+  auto* view = new TrendView(&session.worker(), &host);
+  view->setGeometry(host.rect());
+  host.show();
+  int full = 0;
+  QObject::connect(view, &TrendView::pageDrawn, view, [&full](bool f) { full += f ? 1 : 0; });
+  view->ShowProcessor(1, 1);
+  if (!WaitFor([&] { return full >= 1; })) return;
+  keep(Save(host, dir, QStringLiteral("05-trends-absolute.png")));
+
+  view->button(QStringLiteral("relative"))->click();
+  WaitFor([&] { return full >= 2; });
+  QTableView* grid = view->legendGrid();
+  if (grid->model()->rowCount() >= 2) {
+    const quint64 before = view->received();
+    Q_EMIT grid->clicked(grid->model()->index(1, 1));
+    WaitFor([&] { return view->received() > before; }, 3000);
+  }
+  keep(Save(host, dir, QStringLiteral("06-trends-relative.png")));
+
+  const views::PlotRect plot = view->plot()->Plot();
+  const QPoint at(plot.left + (plot.right - plot.left) * 2 / 3, plot.top + (plot.bottom - plot.top) / 3);
+  QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(at), view->plot()->mapToGlobal(QPointF(at)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view->plot(), &click);
+  keep(Save(host, dir, QStringLiteral("07-trends-readout.png")));
+
+  QDialog* editor = nullptr;
+  QObject::connect(view, &TrendView::pageEditorOpened, view, [&editor](QDialog* d) { editor = d; });
+  view->OpenPageEditor();
+  if (WaitFor([&] { return editor != nullptr; })) {
+    keep(Save(*editor, dir, QStringLiteral("08-trends-page-editor.png")));
+    editor->reject();
+  }
+}
+
 }  // namespace
 
 QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
@@ -25,7 +83,7 @@ QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
   if (!dir.mkpath(QStringLiteral("."))) return {};
   QStringList files;
   MainWindow& w = session.window();
-  auto keep = [&files](const QString& f) {
+  std::function<void(const QString&)> keep = [&files](const QString& f) {
     if (!f.isEmpty()) files << f;
   };
 
@@ -52,6 +110,8 @@ QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
   about.show();
   keep(Save(about, dir, QStringLiteral("04-about.png")));
   about.hide();
+
+  CaptureTrends(session, dir, keep);
   return files;
 }
 

@@ -1,0 +1,236 @@
+// The trend view driven offscreen on the example after a fast run: the page taken once and then
+// only new points, the read-out and its timer, highlight in the relative view, the page field,
+// release on hide; and the curve storage and sampling under it (gaps, order, point counts).
+#include "console/trend_view.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <cmath>
+#include <limits>
+
+#include "console/console_session.h"
+#include "model/u1app.h"
+
+using namespace velmora;
+using namespace velmora::console;
+
+namespace {
+
+const QString kExample = QStringLiteral(VELMORA_SOURCE_DIR "/examples/fractionator/fractionator.flt");
+
+// The example run fast for a few minutes, then a trend view on its own showing processor 1.
+struct TrendConsole {
+  TrendConsole() {
+    EngineOptions opts;
+    opts.workDir = dir.path().toStdString();
+    opts.project = kExample.toStdString();
+    opts.fast = true;
+    opts.ticks = 120;
+    opts.activate = true;
+    session = std::make_unique<ConsoleSession>(opts, true);
+    session->prompts().SetAutomatic(ArchiveChoice::Keep, true);
+    session->window().ApproveClose();
+    session->Start();
+    ok = session->WaitForTicks(120000);
+    host.resize(1600, 900);
+    view = new TrendView(&session->worker(), &host);
+    view->setGeometry(host.rect());
+    QObject::connect(view, &TrendView::pageDrawn, view, [this](bool f) { full += f ? 1 : 0; });
+    host.show();
+    view->ShowProcessor(1, 1);
+  }
+  ~TrendConsole() {
+    host.hide();
+    session->Stop();
+  }
+  // Waits for the next full page.
+  bool NextFullPage() {
+    const int want = full + 1;
+    QElapsedTimer t;
+    t.start();
+    while (full < want && t.elapsed() < 20000)
+      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return full >= want;
+  }
+  int Points(int series) const { return view->plot()->Curve(series)->points().size(); }
+  // Runs on the engine thread and waits.
+  template <typename F>
+  void OnEngine(F f) {
+    session->RunAndWait([f](Station& st, views::ConsoleView&) { f(st); });
+  }
+  TPage& Page(Station& st) { return st.ctx.apps[1].processors[1].trends.page(); }
+
+  QTemporaryDir dir;
+  std::unique_ptr<ConsoleSession> session;
+  bool ok = false;
+  QWidget host;
+  TrendView* view = nullptr;
+  int full = 0;
+};
+
+QPoint PlotPoint(TrendView* v, double fx, double fy) {
+  const views::PlotRect r = v->plot()->Plot();
+  return QPoint(r.left + static_cast<int>((r.right - r.left) * fx),
+                r.top + static_cast<int>((r.bottom - r.top) * fy));
+}
+
+// Exposes the sampling for a look at what it hands to the drawing.
+class SampledGraph : public TrendGraph {
+ public:
+  using TrendGraph::TrendGraph;
+  QVector<QCPGraphData> Sampled() const {
+    QVector<QCPGraphData> out;
+    getOptimizedLineData(&out, points().constBegin(), points().constEnd());
+    return out;
+  }
+};
+
+}  // namespace
+
+class TrendViewTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void pageTakenOnceThenOnlyNewPoints() {
+    TrendConsole c;
+    QVERIFY(c.ok);
+    QVERIFY(c.full >= 1 || c.NextFullPage());
+    TrendPlot* plot = c.view->plot();
+    int trends = 0;
+    c.OnEngine([&](Station& st) { trends = c.Page(st).numOfVar; });
+    QVERIFY(trends >= 2);
+    QCOMPARE(plot->SeriesCount(), trends);
+    const int before = c.Points(0);
+    QVERIFY(before > 0);
+    QCOMPARE(c.view->legendGrid()->model()->rowCount(), trends);
+    QCOMPARE(c.view->legend()->count(), trends);
+    QCOMPARE(c.view->pageField()->text(), QStringLiteral("1"));
+
+    // Two more cycles: two points more on each curve, without a new full page.
+    const int fulls = c.full;
+    c.OnEngine([](Station& st) { st.Tick(); });
+    c.OnEngine([](Station& st) { st.Tick(); });
+    QCOMPARE(c.full, fulls);
+    QCOMPARE(c.Points(0), before + 2);
+    std::size_t model_points = 0;
+    c.OnEngine([&](Station& st) { model_points = c.Page(st).variables[1]->series->points.size(); });
+    QCOMPARE(static_cast<std::size_t>(c.Points(0)), model_points);
+
+    // Hidden, it holds nothing; shown again, it takes the page anew.
+    c.view->hide();
+    QCOMPARE(plot->SeriesCount(), 0);
+    QCOMPARE(plot->HeldBytes(), std::size_t{0});
+    c.view->show();
+    QVERIFY(c.NextFullPage());
+    QCOMPARE(plot->SeriesCount(), trends);
+  }
+
+  void doubleClickShowsTheReadoutAndTheTimerHidesIt() {
+    TrendConsole c;
+    QVERIFY(c.ok);
+    QVERIFY(c.full >= 1 || c.NextFullPage());
+    QTest::mouseDClick(c.view->plot(), Qt::LeftButton, {}, PlotPoint(c.view, 0.9, 0.5));
+    const views::TGraphSeriesValue& r = c.view->logic().readout();
+    QVERIFY(r.shown);
+    QVERIFY(!r.lines[0].empty());
+    QVERIFY(r.count >= 1);
+    QVERIFY(QString::fromStdString(r.lines[1]).contains(QStringLiteral(": ")));
+    QVERIFY(!c.view->plot()->TimeAxis().autoMax);  // the view stays still
+    QTimer* timer = c.view->readoutTimer();
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 3000);
+    timer->start(20);  // the same timer, sooner
+    QTRY_VERIFY_WITH_TIMEOUT(!c.view->logic().readout().shown, 2000);
+
+    // Outside the plot rectangle nothing is shown.
+    QTest::mouseDClick(c.view->plot(), Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(!c.view->logic().readout().shown);
+  }
+
+  void legendClickHighlightsInTheRelativeView() {
+    TrendConsole c;
+    QVERIFY(c.ok);
+    QVERIFY(c.full >= 1 || c.NextFullPage());
+    QTest::mouseClick(c.view->button(QStringLiteral("relative")), Qt::LeftButton);
+    QVERIFY(c.NextFullPage());
+    TrendPlot* plot = c.view->plot();
+    QVERIFY(c.view->logic().page().relative);
+    QCOMPARE(plot->Curve(0)->pen().width(), 4);
+
+    QTableView* grid = c.view->legendGrid();
+    const QModelIndex row2 = grid->model()->index(1, 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(row2).center());
+    QCOMPARE(c.view->logic().page().pickSeries, 2);
+    QCOMPARE(plot->Curve(0)->pen().width(), 1);
+    QCOMPARE(plot->Curve(1)->pen().width(), 4);
+    // The value labels read in the second trend's units; the model keeps the highlight.
+    const views::TrendInfo& t2 = c.view->logic().page().trends[1];
+    QCOMPARE(c.view->logic().ValueAxisLabel(0, "0"), views::FixedTwoDecimals(-t2.a0 / t2.k));
+    int pick = 0;
+    c.OnEngine([&](Station& st) { pick = c.Page(st).pickSeries; });
+    QCOMPARE(pick, 2);
+
+    // Back to the absolute view: no title, value axis automatic.
+    QTest::mouseClick(c.view->button(QStringLiteral("absolute")), Qt::LeftButton);
+    QVERIFY(c.NextFullPage());
+    QVERIFY(!c.view->logic().page().relative);
+    QVERIFY(c.view->plot()->ValueAxis().autoMax);
+  }
+
+  void pageFieldClampsAndOpensThePage() {
+    TrendConsole c;
+    QVERIFY(c.ok);
+    QVERIFY(c.full >= 1 || c.NextFullPage());
+    QLineEdit* field = c.view->pageField();
+    field->setText(QStringLiteral("45"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(c.NextFullPage());
+    QCOMPARE(field->text(), QStringLiteral("30"));
+    int cur = 0;
+    c.OnEngine([&](Station& st) { cur = st.ctx.apps[1].processors[1].trends.curPage; });
+    QCOMPARE(cur, 30);
+    QCOMPARE(c.view->plot()->SeriesCount(), 0);
+    QTest::mouseClick(c.view->button(QStringLiteral("nextPage")), Qt::LeftButton);  // stays at 30
+    QCOMPARE(field->text(), QStringLiteral("30"));
+    field->setText(QStringLiteral("0"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(c.NextFullPage());
+    QCOMPARE(field->text(), QStringLiteral("1"));
+    QVERIFY(c.view->plot()->SeriesCount() >= 2);
+  }
+
+  void gapsStayGapsAndLongCurvesAreSampled() {
+    QCustomPlot plot;
+    plot.resize(1000, 400);
+    plot.xAxis->setRange(0, 1);
+    auto* g = new SampledGraph(plot.xAxis, plot.yAxis);
+    std::vector<TrendPoint> pts;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < 100000; ++i)
+      pts.push_back({45000 + i / 86400.0, i == 50000 ? nan : std::sin(i / 500.0)});
+    g->points().Take(pts);
+    double lo = 0, hi = 0;
+    QVERIFY(g->points().ValueRange(lo, hi));  // NaN left out
+    QVERIFY(lo >= -1 && hi <= 1);
+    plot.xAxis->setRange(KeyOfTime(pts.front().time), KeyOfTime(pts.back().time));
+    plot.replot();
+    const auto sampled = g->Sampled();
+    QVERIFY(sampled.size() < 10000);  // a few points a pixel column
+    int gaps = 0;
+    for (const auto& d : sampled) gaps += std::isnan(d.value) ? 1 : 0;
+    QCOMPARE(gaps, 1);
+    // A point earlier than the last one is merged in time order.
+    g->points().Append(std::vector<TrendPoint>{{pts.back().time + 1, 7}, {pts.front().time - 1, -7}});
+    QCOMPARE(g->points().size(), 100002);
+    QCOMPARE(g->points().constBegin()->value, -7.0);
+    QCOMPARE((g->points().constEnd() - 1)->value, 7.0);
+    QVERIFY(g->points().ValueRange(lo, hi) && lo == -7 && hi == 7);
+  }
+};
+
+QTEST_MAIN(TrendViewTest)
+#include "trend_view_test.moc"
