@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "console/grid_model.h"
+#include "console/trend_view.h"
 
 namespace velmora::console {
 namespace {
@@ -215,6 +216,7 @@ PageEditorDialog::PageEditorDialog(views::TrendCatalogue catalogue, views::PageD
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->verticalHeader()->hide();
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+  grid_->setItemDelegateForColumn(0, new SwatchDelegate(grid_));
   auto* buttons = new QDialogButtonBox;
   buttons->addButton(QStringLiteral("Сохранить"), QDialogButtonBox::AcceptRole);
   buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);

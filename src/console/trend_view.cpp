@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QSplitter>
@@ -33,8 +34,6 @@ QToolButton* Button(const QString& text, const QString& hint) {
   return b;
 }
 
-QColor ColourOf(uint32_t color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
-
 // The processor (app, proc) of the station, or null.
 TProcessor* FindProcessor(Station& st, int app, int proc) {
   TApp* a = st.ctx.apps.find(app);
@@ -42,6 +41,16 @@ TProcessor* FindProcessor(Station& st, int app, int proc) {
 }
 
 }  // namespace
+
+SwatchDelegate::SwatchDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+void SwatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
+  painter->fillRect(option.rect, Qt::white);
+  const QVariant brush = index.data(Qt::BackgroundRole);
+  if (brush.canConvert<QBrush>())
+    painter->fillRect(option.rect.adjusted(3, 3, -3, -3), brush.value<QBrush>());
+}
 
 TrendView::TrendView(EngineWorker* worker, QWidget* parent)
     : QWidget(parent),
@@ -58,8 +67,8 @@ TrendView::TrendView(EngineWorker* worker, QWidget* parent)
   legend_->setFixedWidth(200);
   legend_->setFrameShape(QFrame::NoFrame);
 
-  // The four scroll buttons sit in the chart's lower right corner.
-  scroll_box_ = new QWidget(plot_);
+  // The four scroll buttons sit in the chart's lower right corner, under the legend's check boxes.
+  scroll_box_ = new QWidget;
   auto* scroll = new QHBoxLayout(scroll_box_);
   scroll->setContentsMargins(0, 0, 0, 0);
   scroll->setSpacing(1);
@@ -80,7 +89,6 @@ TrendView::TrendView(EngineWorker* worker, QWidget* parent)
   connect(buttons_[QStringLiteral("forward")], &QToolButton::clicked, this,
           [this] { logic_.ScrollForward(); });
   connect(buttons_[QStringLiteral("end")], &QToolButton::clicked, this, [this] { logic_.ScrollToEnd(); });
-  plot_->installEventFilter(this);
 
   grid_model_ = new GridModel(this);
   grid_ = new QTableView;
@@ -91,13 +99,18 @@ TrendView::TrendView(EngineWorker* worker, QWidget* parent)
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->verticalHeader()->setDefaultSectionSize(20);
   grid_->setMinimumHeight(60);
+  grid_->setItemDelegateForColumn(0, new SwatchDelegate(grid_));
 
   auto* chart_row = new QWidget;
   auto* chart_layout = new QHBoxLayout(chart_row);
   chart_layout->setContentsMargins(0, 0, 0, 0);
   chart_layout->setSpacing(0);
   chart_layout->addWidget(plot_, 1);
-  chart_layout->addWidget(legend_);
+  auto* side = new QVBoxLayout;
+  side->setContentsMargins(0, 0, 4, 4);
+  side->addWidget(legend_, 1);
+  side->addWidget(scroll_box_, 0, Qt::AlignRight);
+  chart_layout->addLayout(side);
 
   auto* split = new QSplitter(Qt::Vertical);
   split->addWidget(chart_row);

@@ -3,6 +3,7 @@
 // TrendFeed; holds the points of the page in front only, and none while hidden.
 #pragma once
 
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWidget>
 #include <map>
@@ -20,6 +21,13 @@ class QToolButton;
 namespace velmora::console {
 
 class GridModel;
+
+// The "Цвет" column of the trend grids: the row's colour as a swatch inset 3 pixels.
+class SwatchDelegate : public QStyledItemDelegate {
+ public:
+  explicit SwatchDelegate(QObject* parent);
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
 
 class TrendView : public QWidget {
   Q_OBJECT
@@ -55,14 +63,12 @@ class TrendView : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* BuildToolBar();
   void Apply(const TrendFeedMessagePtr& message);
   void RefreshLegend();
   void FillLegendList();
-  void PlaceScrollButtons();
   // Model changes, run on the engine thread on the page shown.
   void ChangePage(std::function<void(TTrends&)> change);
   void OpenPage(long long typed);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <cmath>
 #include <limits>
 
@@ -110,11 +111,16 @@ class TrendViewTest : public QObject {
     QCOMPARE(c.view->legend()->count(), trends);
     QCOMPARE(c.view->pageField()->text(), QStringLiteral("1"));
 
-    // Two more cycles: two points more on each curve, without a new full page.
+    // Two more processor cycles (one every 6 ticks in the example): two points more on each curve,
+    // without a new full page.
     const int fulls = c.full;
-    c.OnEngine([](Station& st) { st.Tick(); });
-    c.OnEngine([](Station& st) { st.Tick(); });
+    const quint64 messages = c.view->received();
+    for (int i = 0; i < 2; ++i)
+      c.OnEngine([](Station& st) {
+        for (int t = 0; t < 6; ++t) st.Tick();
+      });
     QCOMPARE(c.full, fulls);
+    QCOMPARE(c.view->received(), messages + 2);
     QCOMPARE(c.Points(0), before + 2);
     std::size_t model_points = 0;
     c.OnEngine([&](Station& st) { model_points = c.Page(st).variables[1]->series->points.size(); });
@@ -149,6 +155,32 @@ class TrendViewTest : public QObject {
     // Outside the plot rectangle nothing is shown.
     QTest::mouseDClick(c.view->plot(), Qt::LeftButton, {}, QPoint(2, 2));
     QVERIFY(!c.view->logic().readout().shown);
+  }
+
+  void wheelZoomsAndDragPansTheTimeAxis() {
+    TrendConsole c;
+    QVERIFY(c.ok);
+    QVERIFY(c.full >= 1 || c.NextFullPage());
+    TrendPlot* plot = c.view->plot();
+    const views::AxisRange before = plot->TimeAxis();
+    const QPoint mid = PlotPoint(c.view, 0.5, 0.5);
+    const double under = plot->TimeAtPixel(mid.x());
+    QWheelEvent wheel(QPointF(mid), plot->mapToGlobal(QPointF(mid)), {}, QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(plot, &wheel);
+    views::AxisRange after = plot->TimeAxis();
+    QVERIFY(!after.autoMin && !after.autoMax && !plot->ValueAxis().autoMax);
+    QVERIFY(std::fabs((after.max - after.min) - 0.8 * (before.max - before.min)) < 1e-9);
+    QVERIFY(std::fabs(plot->TimeAtPixel(mid.x()) - under) < 1e-6);  // the time under the mouse stays
+    // Dragging to the right shows earlier times.
+    QTest::mousePress(plot, Qt::LeftButton, {}, mid);
+    QMouseEvent move(QEvent::MouseMove, QPointF(mid + QPoint(200, 0)),
+                     plot->mapToGlobal(QPointF(mid + QPoint(200, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, mid + QPoint(200, 0));
+    QVERIFY(plot->TimeAxis().min < after.min);
+    QVERIFY(std::fabs(plot->TimeAtPixel(mid.x() + 200) - under) < 1e-6);
   }
 
   void legendClickHighlightsInTheRelativeView() {
