@@ -46,7 +46,6 @@ std::vector<TrendPoint> Curve(int n, int seed) {
 // A chart showing 10 curves of n points, shown offscreen at 1600 x 900.
 struct Chart {
   explicit Chart(int n) {
-    App();
     plot.resize(1600, 900);
     for (int s = 0; s < 10; ++s)
       plot.AddCurve("Тренд" + std::to_string(s + 1), 0x102030u * static_cast<uint32_t>(s + 1))
@@ -56,6 +55,7 @@ struct Chart {
     plot.Replot();
     QApplication::processEvents();
   }
+  QApplication& app = App();  // before any widget
   console::TrendPlot plot;
 };
 

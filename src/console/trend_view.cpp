@@ -255,18 +255,6 @@ void TrendView::hideEvent(QHideEvent* event) {
   Release();
 }
 
-bool TrendView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == plot_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-    PlaceScrollButtons();
-  return QWidget::eventFilter(watched, event);
-}
-
-void TrendView::PlaceScrollButtons() {
-  scroll_box_->adjustSize();
-  scroll_box_->move(plot_->width() - scroll_box_->width() - 4, plot_->height() - scroll_box_->height() - 4);
-  scroll_box_->raise();
-}
-
 void TrendView::Apply(const TrendFeedMessagePtr& m) {
   if (m->generation != generation_ || !following_) return;  // an answer to an earlier page or view
   ++received_;
