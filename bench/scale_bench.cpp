@@ -1,4 +1,4 @@
-// Benchmark of the whole system at its full size: tick times and memory over two hours of ticks.
+// Benchmark of the whole system at its full size: tick times and memory over two hours of ticks, and a week-long soak.
 // 20 applications of 20 processors, each with 100 variables and a 10 MV x 20 CV model, on the plant
 // simulator, cycling once a minute; the average and the worst tick and the memory in use are reported
 // for an hour of fast-run ticks, then for a second hour.
@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/process_memory.h"
 #include "control/U1calib.h"
@@ -191,12 +193,12 @@ struct FullSystem {
   TContext& ctx() { return station->ctx; }
   const TContext& ctx() const { return station->ctx; }
 
-  FullSystem() {
+  explicit FullSystem(int apps = kApps) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     station = std::make_unique<Station>(StationSetup{clock, notifier, prompt, dir});
     activation = AutoActivation(&station->log, &notifier);
-    for (int a = 1; a <= kApps; ++a) {
+    for (int a = 1; a <= apps; ++a) {
       TApp app;
       app.name = fmt::format("App{}", a);
       for (int p = 1; p <= kProcs; ++p) {
@@ -288,6 +290,70 @@ void RunHour(benchmark::State& state) {
   state.counters["active_procs"] = s.ActiveProcessors();
   state.counters["messages"] = static_cast<double>(s.notifier.messages.size());
 }
+
+// Empties every archive down to its header (a station's archives are exported and cleared now and
+// then); the writer notices and goes on appending. Keeps a week of soak within the disk.
+void ClearArchives(FullSystem& s) {
+  for (TApp& app : s.ctx().apps)
+    for (TProcessor& proc : app.processors) {
+      const std::string header = proc.archive.header;
+      if (header.empty()) continue;
+      std::ofstream(proc.archive.archName, std::ios::binary | std::ios::trunc) << header << "\r\n";
+    }
+}
+
+int EnvInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
+}
+
+// A week of the station at fast pace (VELMORA_SOAK_DAYS days, default 7, of VELMORA_SOAK_APPS
+// applications of 20 processors, default 20: the full size). Per simulated day: the average and the
+// worst tick and the resident memory at the day's end; the counters compare the last day with the
+// first. The archives are cleared at each midnight to stay within the disk.
+void BM_Soak(benchmark::State& state) {
+  const int days = EnvInt("VELMORA_SOAK_DAYS", 7);
+  const int apps = EnvInt("VELMORA_SOAK_APPS", kApps);
+  for (auto _ : state) {
+    FullSystem s(apps);
+    struct Day {
+      double sum = 0, worst = 0;
+      long long rss = 0;
+    };
+    std::vector<Day> log;
+    for (int d = 0; d < days; ++d) {
+      Day day;
+      for (int t = 0; t < 24 * kHour; ++t) {
+        const double ms = s.Tick();
+        day.sum += ms;
+        day.worst = std::max(day.worst, ms);
+      }
+      day.rss = ResidentBytes();
+      log.push_back(day);
+      fmt::print(stderr, "soak day {}: average tick {:.3f} ms, worst {:.1f} ms, resident {:.1f} MB, trend points {}, timing points {}, events listed {}\n",
+                 d + 1, day.sum / (24 * kHour), day.worst, static_cast<double>(day.rss) / (1 << 20), s.TrendPoints(),
+                 s.TimingPoints(), s.station->log.Rows().size());
+      ClearArchives(s);
+    }
+    const Day& first = log.front();
+    const Day& last = log.back();
+    state.counters["days"] = days;
+    state.counters["processors"] = apps * kProcs;
+    state.counters["day1_avg_ms"] = first.sum / (24 * kHour);
+    state.counters["dayN_avg_ms"] = last.sum / (24 * kHour);
+    state.counters["day1_worst_ms"] = first.worst;
+    state.counters["dayN_worst_ms"] = last.worst;
+    state.counters["day1_rss_MB"] = static_cast<double>(first.rss) / (1 << 20);
+    state.counters["dayN_rss_MB"] = static_cast<double>(last.rss) / (1 << 20);
+    state.counters["rss_ratio"] = static_cast<double>(last.rss) / static_cast<double>(first.rss);
+    state.counters["avg_ratio"] = last.sum / first.sum;
+    state.counters["worst_ratio"] = last.worst / first.worst;
+  }
+}
+// Registered only when VELMORA_SOAK_DAYS is set: it runs for hours.
+const bool kSoakRegistered =
+    std::getenv("VELMORA_SOAK_DAYS") != nullptr &&
+    (benchmark::RegisterBenchmark("BM_Soak", BM_Soak)->Iterations(1)->Unit(benchmark::kSecond), true);
 
 // The first hour brings everything into service and runs it; the second runs on.
 void BM_FullScaleFirstHour(benchmark::State& state) { RunHour(state); }

@@ -44,7 +44,7 @@ void Values(std::span<const uint8_t> body) {
   }
 }
 
-void WholeClient(std::span<const uint8_t> server_bytes) {
+void WholeClient(std::span<const uint8_t> server_bytes, bool with_user) {
   Client client([server_bytes](const EndpointAddress&, Deadline, StatusCode&, std::string&) {
     return std::unique_ptr<Stream>(std::make_unique<ScriptedStream>(server_bytes));
   });
@@ -53,7 +53,12 @@ void WholeClient(std::span<const uint8_t> server_bytes) {
   ParseEndpointAddress("opc.tcp://127.0.0.1:4840/plant", address, error);
   ClientOptions options;
   options.limits.max_message = 1 << 16;
+  if (with_user) {  // the user token policy chosen from the endpoints, the password encrypted
+    options.user = "operator";
+    options.password = "password";
+  }
   if (client.Connect(address, options) != kGood) return;
+  if (client.LearnServer() != kGood) return;
   const NodeId nodes[] = {NodeId::String(1, "Flow"), NodeId::Numeric(1, 7)};
   std::vector<ItemType> types;
   client.ResolveTypes(nodes, types);
@@ -102,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       Values(body);
       break;
     default:
-      WholeClient(body);
+      WholeClient(body, (data[0] & 0x10) != 0);
       break;
   }
   return 0;

@@ -45,4 +45,9 @@ int ArchiveExport(const std::string& archive, const std::string& out, const std:
 int ArchiveQuery(const std::string& archive, const std::string& date, const std::string& time,
                  const std::string& attr, std::ostream& out, std::ostream& err);
 
+// table FILE: reads a table file as the import window does and prints it: "rows<TAB>cols", then one
+// line per table row with its cells separated by tabs. A missing, unreadable or unsupported file
+// prints a message on err and gives 1.
+int Table(const std::string& file, std::ostream& out, std::ostream& err);
+
 }  // namespace velmora::tool

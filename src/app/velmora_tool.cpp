@@ -75,6 +75,11 @@ int main(int argc, char** argv) {
         velmora::tool::ArchiveQuery(archive_file, date_text, time_text, attr_text, std::cout, std::cerr);
   });
 
+  std::string table_file;
+  auto* table = app.add_subcommand("table", "Print a table file (.xls, .xlsx, .txt) as the import window shows it");
+  table->add_option("FILE", table_file, "Table file")->required();
+  table->callback([&] { exit_code = velmora::tool::Table(table_file, std::cout, std::cerr); });
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -115,7 +115,7 @@ void EngineWorker::OnTimer() {
 
 void EngineWorker::Publish() {
   try {
-    auto frame = std::make_shared<views::FrameSnapshot>(views::BuildFrame(*station_, view_, events_seen_));
+    auto frame = std::make_shared<views::FrameSnapshot>(views::BuildFrame(*station_, view_, cursors_));
     Q_EMIT frameReady(std::move(frame));
   } catch (const std::exception&) {
     Report(std::string(views::kRefreshError));

@@ -74,7 +74,7 @@ class EngineWorker : public QObject {
   std::unique_ptr<Station> station_;
   std::unique_ptr<AutoActivation> activation_;
   views::ConsoleView view_;
-  std::size_t events_seen_ = 0;
+  views::FrameCursors cursors_;
   QTimer* timer_ = nullptr;
   long long ticks_done_ = 0;
   std::atomic<quint64> next_id_{0};

@@ -6,11 +6,17 @@
 
 namespace velmora::console {
 
-void EventListModel::AddNewest(const std::vector<TLogRow>& fresh) {
-  if (fresh.empty()) return;
-  beginInsertRows({}, 0, static_cast<int>(fresh.size()) - 1);
-  rows_.insert(rows_.begin(), fresh.begin(), fresh.end());
-  endInsertRows();
+void EventListModel::AddNewest(const std::vector<TLogRow>& fresh, std::size_t keep) {
+  if (!fresh.empty()) {
+    beginInsertRows({}, 0, static_cast<int>(fresh.size()) - 1);
+    rows_.insert(rows_.begin(), fresh.begin(), fresh.end());
+    endInsertRows();
+  }
+  if (rows_.size() > keep) {
+    beginRemoveRows({}, static_cast<int>(keep), static_cast<int>(rows_.size()) - 1);
+    rows_.resize(keep);
+    endRemoveRows();
+  }
 }
 
 int EventListModel::rowCount(const QModelIndex& parent) const {

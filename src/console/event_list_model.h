@@ -14,8 +14,9 @@ class EventListModel : public QAbstractTableModel {
  public:
   using QAbstractTableModel::QAbstractTableModel;
 
-  // Puts the events (newest first) above the rows already shown.
-  void AddNewest(const std::vector<TLogRow>& fresh);
+  // Puts the events (newest first) above the rows already shown, then keeps no more rows than the
+  // audit log's list holds (`keep`), dropping the oldest.
+  void AddNewest(const std::vector<TLogRow>& fresh, std::size_t keep);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

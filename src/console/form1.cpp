@@ -23,6 +23,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "console/diag_chart.h"
+#include "console/element_pages.h"
 #include "console/event_list_model.h"
 #include "console/formAbout.h"
 #include "console/node_icons.h"
@@ -57,6 +59,8 @@ const char* const kTreeMenu[] = {
     "Сохранить файл архива",
     "Загрузить файл архива",
     "Очистить архив",
+    "-",
+    "Таблица значений переменных",
 };
 
 QLabel* HeaderLabel(const QString& text, QWidget* parent) {
@@ -216,9 +220,43 @@ QWidget* MainWindow::BuildRightColumn() {
     });
     stack_->addWidget(page);
     pages_[p] = page;
+    SetUpEdits(*page);
   }
+  SetUpElementPages();
   col->addWidget(stack_, 1);
   return right;
+}
+
+void MainWindow::SetUpElementPages() {
+  diag_chart_ = SetUpProcessorPage(*pages_[views::Page::ProcRT]);
+
+  SnapshotPage* sets = pages_[views::Page::VarSetRT];
+  group_box_ = SetUpVarSetPage(*sets);
+  // The drop-down shows the group of the tab in front and sets it.
+  connect(sets, &SnapshotPage::currentTabChanged, this, [this](int tab) {
+    if (!frame_ || tab < 0 || tab > 1) return;
+    const QSignalBlocker block(group_box_);
+    group_box_->setCurrentIndex(frame_->view.paramGroup[static_cast<std::size_t>(tab)]);
+  });
+  connect(group_box_, &QComboBox::activated, this, [this, sets](int group) {
+    const int tab = sets->tabs()->currentIndex();
+    if (tab < 0 || tab > 1) return;
+    Post([tab, group](Station&, views::ConsoleView& v) { v.paramGroup[static_cast<std::size_t>(tab)] = group; });
+  });
+
+  const LabHistoryControls lab = SetUpEFPage(*pages_[views::Page::EstSheet]);
+  lab_period_ = lab.period;
+  lab_show_ = lab.show;
+  connect(lab_show_, &QPushButton::clicked, this, [this] {
+    const int period = lab_period_->currentIndex();
+    Post([period](Station& st, views::ConsoleView& v) {
+      try {
+        views::ShowLabHistory(v, st.ctx, st.clock.now(), period);
+      } catch (const std::exception& e) {
+        TellFailure(st, e);  // the rows shown before stay
+      }
+    });
+  });
 }
 
 QWidget* MainWindow::BuildMessageStrip() {
@@ -275,10 +313,18 @@ void MainWindow::BuildMenus() {
           [this] { OnSaveApplication(true); });
   connect(menuAction(QStringLiteral("Закрыть приложение")), &QAction::triggered, this,
           &MainWindow::OnCloseApplication);
-  // The link view and the archive commands come with their pages and dialogs.
-  for (const char* later :
-       {"Просмотреть связи", "Сохранить файл архива", "Загрузить файл архива", "Очистить архив"})
-    menuAction(QString::fromUtf8(later))->setEnabled(false);
+  connect(menuAction(QStringLiteral("Загрузить файл архива")), &QAction::triggered, this,
+          &MainWindow::OnLoadArchiveFile);
+  connect(menuAction(QStringLiteral("Очистить архив")), &QAction::triggered, this, &MainWindow::OnClearArchive);
+  connect(menuAction(QStringLiteral("Сохранить файл архива")), &QAction::triggered, this,
+          &MainWindow::OnExportArchive);
+  connect(menuAction(QStringLiteral("Просмотреть связи")), &QAction::triggered, this,
+          [this] { Post([](Station& st, views::ConsoleView& v) { views::ShowOPCView(v, st.ctx); }); });
+  connect(menuAction(QStringLiteral("Таблица значений переменных")), &QAction::triggered, this, [this] {
+    if (!frame_ || frame_->selectedNode < 0) return;
+    const views::NodeEntry& node = frame_->nodes[static_cast<std::size_t>(frame_->selectedNode)];
+    if (node.kind == kSelProcessor) OpenTableImport(node.app, node.proc);
+  });
 }
 
 QAction* MainWindow::menuAction(const QString& text) const {
@@ -310,6 +356,8 @@ void MainWindow::ApplyPermissions() {
   menuAction(QStringLiteral("Закрыть приложение"))->setEnabled(p.closeApplication);
   menuAction(QStringLiteral("Сохранить приложение"))->setEnabled(p.saveApplication);
   menuAction(QStringLiteral("Сохранить приложение как"))->setEnabled(p.saveApplication);
+  for (const char* e : {"Сохранить файл архива", "Загрузить файл архива", "Очистить архив"})
+    menuAction(QString::fromUtf8(e))->setEnabled(p.archiveCommands);
 }
 
 void MainWindow::UpdateTreeMenu() {
@@ -319,8 +367,8 @@ void MainWindow::UpdateTreeMenu() {
     processor = frame_->nodes[static_cast<std::size_t>(frame_->selectedNode)].kind == kSelProcessor;
   for (const char* e : {"Сохранить приложение", "Сохранить приложение как", "Закрыть приложение"})
     menuAction(QString::fromUtf8(e))->setVisible(loaded);
-  for (const char* e :
-       {"Просмотреть связи", "Сохранить файл архива", "Загрузить файл архива", "Очистить архив"})
+  for (const char* e : {"Просмотреть связи", "Сохранить файл архива", "Загрузить файл архива",
+                        "Очистить архив", "Таблица значений переменных"})
     menuAction(QString::fromUtf8(e))->setVisible(processor);
   // The separators follow the processor entries.
   const auto list = tree_menu_->actions();
@@ -352,9 +400,15 @@ void MainWindow::ShowFrame(views::FrameSnapshotPtr frame) {
 
   if (SnapshotPage* page = pageWidget(f.view.front)) {
     page->Apply(f.page);
+    if (f.view.front == views::Page::ProcRT) diag_chart_->Apply(f.page.chart);
+    if (f.view.front == views::Page::VarSetRT) {
+      const int tab = page->tabs()->currentIndex();
+      const QSignalBlocker block(group_box_);
+      if (tab >= 0 && tab <= 1) group_box_->setCurrentIndex(f.view.paramGroup[static_cast<std::size_t>(tab)]);
+    }
     if (stack_->currentWidget() != page) stack_->setCurrentWidget(page);
   }
-  strip_model_->AddNewest(f.newEvents);
+  strip_model_->AddNewest(f.newEvents, f.eventCount);
   UpdateTreeMenu();
 }
 
@@ -399,6 +453,7 @@ void MainWindow::OnRoleChosen(int item) {
   if (chosen == role_) return;
   const views::Role before = role_;
   role_ = chosen;
+  CloseEditors();
   ApplyPermissions();
   Post([before, chosen](Station& st, views::ConsoleView& v) {
     v.role = chosen;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <map>
 
 #include "console/engine_worker.h"
@@ -22,10 +23,12 @@ class QTreeView;
 
 namespace velmora::console {
 
+class DiagnosticsChart;
 class EventListModel;
 class NodeTreeModel;
 class PromptHost;
 class SnapshotPage;
+class TableImportWindow;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -47,12 +50,20 @@ class MainWindow : public QMainWindow {
   QLabel* statusText() const { return status_text_; }
   QLabel* countdown() const { return countdown_; }
   SnapshotPage* pageWidget(views::Page page) const;
+  DiagnosticsChart* diagnosticsChart() const { return diag_chart_; }
+  QComboBox* paramGroupBox() const { return group_box_; }
+  QComboBox* labPeriodBox() const { return lab_period_; }
+  QPushButton* labShowButton() const { return lab_show_; }
   SnapshotPage* frontPage() const;
   QAction* menuAction(const QString& text) const;
   QMenu* treeMenu() const { return tree_menu_; }
   // Shows or hides the message strip; folds or unfolds the left column.
   void SetStripOpen(bool open);
   void SetTreeOpen(bool open);
+
+  // Opens the table import window of processor `proc` of application `app` (the processor's menu
+  // entry and its page); `ready` gets the window once it shows.
+  void OpenTableImport(int app, int proc, std::function<void(TableImportWindow*)> ready = {});
 
   // Stops posting to the engine (it is going down).
   void Detach();
@@ -72,6 +83,7 @@ class MainWindow : public QMainWindow {
   QWidget* BuildLeftColumn();
   QWidget* BuildRightColumn();
   QWidget* BuildMessageStrip();
+  void SetUpElementPages();
   void BuildMenus();
   void ApplyPermissions();
   void UpdateTreeMenu();
@@ -86,6 +98,19 @@ class MainWindow : public QMainWindow {
   void OnLoadApplication();
   void OnSaveApplication(bool as);
   void OnCloseApplication();
+  // The operator's edits in a page's grids and header drop-downs (form1_edits.cpp).
+  void SetUpEdits(SnapshotPage& page);
+  void OnGridEdit(views::Page page, int grid, int row, const QString& column, const QString& text, int entry);
+  void OnHeaderEdit(views::Page page, const QString& caption, const QString& text, int entry);
+  // The identity of the element whose page is in front (the selected node's); 0 for none.
+  std::uint64_t SelectedElementId() const;
+  void CloseEditors();
+  // The archive commands of the selected processor (form1_archive.cpp).
+  void OnLoadArchiveFile();
+  void OnClearArchive();
+  void OnExportArchive();
+  // The identity of the selected processor node; 0 when the selection is not a processor.
+  std::uint64_t SelectedProcessorId() const;
 
   EngineWorker* worker_;
   PromptHost* prompts_;
@@ -107,6 +132,10 @@ class MainWindow : public QMainWindow {
   QToolButton* tree_toggle_ = nullptr;
   QStackedWidget* stack_ = nullptr;
   std::map<views::Page, SnapshotPage*> pages_;
+  DiagnosticsChart* diag_chart_ = nullptr;
+  QComboBox* group_box_ = nullptr;
+  QComboBox* lab_period_ = nullptr;
+  QPushButton* lab_show_ = nullptr;
   QToolButton* strip_toggle_ = nullptr;
   QTableView* strip_ = nullptr;
   EventListModel* strip_model_ = nullptr;

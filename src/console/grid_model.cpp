@@ -1,10 +1,10 @@
 // Cells of a view grid as Qt roles: text, colours, icon and hint.
 #include "console/grid_model.h"
 
-#include <QApplication>
 #include <QBrush>
 #include <QColor>
-#include <QStyle>
+#include <algorithm>
+#include <iterator>
 
 #include "console/qt_ports.h"
 
@@ -14,17 +14,32 @@ QColor ToQColor(const views::Colour& c) { return QColor(c.r, c.g, c.b); }
 }  // namespace
 
 bool GridModel::SetGrid(views::Grid grid) {
-  const bool same_columns = grid.columns == grid_.columns;
-  const bool same_shape = same_columns && grid.rows.size() == grid_.rows.size();
-  if (same_shape) {
+  if (grid.columns != grid_.columns) {
+    beginResetModel();
     grid_ = std::move(grid);
-    if (!grid_.rows.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-    return false;
+    endResetModel();
+    return true;
   }
-  beginResetModel();
+  const int before = rowCount();
+  const int after = static_cast<int>(grid.rows.size());
+  if (after < before) {
+    beginRemoveRows({}, after, before - 1);
+    grid_.rows.resize(static_cast<std::size_t>(after));
+    endRemoveRows();
+  }
+  if (after > before) {
+    // The new rows first, the rows kept change with the dataChanged below.
+    beginInsertRows({}, before, after - 1);
+    grid_.rows.insert(grid_.rows.end(), std::make_move_iterator(grid.rows.begin() + before),
+                      std::make_move_iterator(grid.rows.end()));
+    endInsertRows();
+    std::move(grid.rows.begin(), grid.rows.begin() + before, grid_.rows.begin());
+    grid.rows = std::move(grid_.rows);
+  }
   grid_ = std::move(grid);
-  endResetModel();
-  return !same_columns;
+  const int kept = std::min(before, after);
+  if (kept > 0 && columnCount() > 0) Q_EMIT dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
+  return false;
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const {
@@ -50,16 +65,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:  // the hint, or the text itself where a narrow column cuts it
       return cell.hint.empty() ? (cell.text.size() > 12 ? QVariant(Q(cell.text)) : QVariant())
                                : QVariant(Q(cell.hint));
-    case Qt::DecorationRole:
-      switch (cell.icon) {
-        case views::CellIcon::Warning:
-          return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
-        case views::CellIcon::Message:
-          return QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
-        case views::CellIcon::None:
-          break;
-      }
-      return {};
+    case kIconRole:
+      return static_cast<int>(cell.icon);
     default:
       return {};
   }

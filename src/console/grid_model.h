@@ -10,9 +10,13 @@ namespace velmora::console {
 class GridModel : public QAbstractTableModel {
   Q_OBJECT
  public:
+  // The cell's status icon (views::CellIcon as int); the delegate draws it at the cell's right edge.
+  static constexpr int kIconRole = Qt::UserRole + 1;
+
   using QAbstractTableModel::QAbstractTableModel;
 
-  // Takes the grid. Same shape: one dataChanged over every cell; another shape: a model reset.
+  // Takes the grid. Same columns: rows added or removed at the end, then one dataChanged over every
+  // cell kept, so the view keeps its selection and scroll position; other columns: a model reset.
   // Returns true when the columns changed (the view then sets its widths again).
   bool SetGrid(views::Grid grid);
   const views::Grid& grid() const { return grid_; }

@@ -1,6 +1,8 @@
 // Messages and questions of the engine, shown and asked on the UI thread.
 #include "console/qt_ports.h"
 
+#include "console/form8.h"
+
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,18 +31,12 @@ void PromptHost::ShowMessage(const QString& text) {
   box->show();
 }
 
-ArchiveChoice PromptHost::AskArchive(const QString& processor, const QString& details) {
-  shown_ << details;
+ArchiveChoice PromptHost::AskArchive(const QString& processor, const ArchiveQuestion& question) {
+  shown_ << QString::fromStdString(question.text);
   if (automatic_) return archive_;
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Архив процессора ") + processor, details,
-                  QMessageBox::NoButton, window_);
-  QAbstractButton* keep = box.addButton(QStringLiteral("Оставить"), QMessageBox::AcceptRole);
-  QAbstractButton* fresh = box.addButton(QStringLiteral("Новый"), QMessageBox::DestructiveRole);
-  box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-  box.exec();
-  if (box.clickedButton() == keep) return ArchiveChoice::Keep;
-  if (box.clickedButton() == fresh) return ArchiveChoice::CreateNew;
-  return ArchiveChoice::Cancel;
+  TForm8 window(processor, question, window_);
+  window.exec();
+  return window.choice();
 }
 
 bool PromptHost::AskConfirm(const QString& question) {
@@ -81,9 +77,9 @@ R AskOnUiThread(const QPointer<PromptHost>& host, R fallback, F f) {
 }
 }  // namespace
 
-ArchiveChoice QtPrompt::ArchiveDiffers(std::string_view processor_name, std::string_view details) {
-  const QString p = Q(processor_name), d = Q(details);
-  return AskOnUiThread(host_, ArchiveChoice::Cancel, [&] { return host_->AskArchive(p, d); });
+ArchiveChoice QtPrompt::ArchiveDiffers(std::string_view processor_name, const ArchiveQuestion& question) {
+  const QString p = Q(processor_name);
+  return AskOnUiThread(host_, ArchiveChoice::Cancel, [&] { return host_->AskArchive(p, question); });
 }
 
 bool QtPrompt::Confirm(std::string_view question) {

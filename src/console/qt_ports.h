@@ -22,7 +22,7 @@ class PromptHost : public QObject {
   // An operator message in a box that does not block anything; a text already open is not repeated.
   void ShowMessage(const QString& text);
   // Modal questions; they run on the UI thread.
-  ArchiveChoice AskArchive(const QString& processor, const QString& details);
+  ArchiveChoice AskArchive(const QString& processor, const ArchiveQuestion& question);
   bool AskConfirm(const QString& question);
 
   // Tests and the screens run answer without a person.
@@ -67,7 +67,7 @@ class QtNotifier final : public Notifier {
 class QtPrompt final : public OperatorPrompt {
  public:
   explicit QtPrompt(PromptHost* host) : host_(host) {}
-  ArchiveChoice ArchiveDiffers(std::string_view processor_name, std::string_view details) override;
+  ArchiveChoice ArchiveDiffers(std::string_view processor_name, const ArchiveQuestion& question) override;
   bool Confirm(std::string_view question) override;
 
  private:

@@ -2,18 +2,29 @@
 #include "console/screens.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTabWidget>
 #include <QTableView>
 #include <functional>
 
 #include "console/console_session.h"
+#include "console/form13.h"
+#include "console/form8.h"
 #include "console/formAbout.h"
+#include "console/screens_dialogs.h"
+#include "console/snapshot_page.h"
 #include "console/trend_view.h"
+#include "console/xls_screens.h"
+#include "history/UnitArchive.h"
+#include "model/constcnv.h"
 #include "views/console_view.h"
+#include "views/processor_page.h"
 
 namespace velmora::console {
 namespace {
@@ -22,6 +33,38 @@ QString Save(QWidget& w, const QDir& dir, const QString& name) {
   QApplication::processEvents();
   const QString path = dir.filePath(name);
   return w.grab().save(path, "PNG") ? path : QString();
+}
+
+// Selects the tree node (kind, app, proc, element) and shows its page.
+void Select(ConsoleSession& session, int kind, int app, int proc, int element) {
+  session.RunAndWait([=](Station& st, views::ConsoleView& v) {
+    const views::NodeTable table = views::BuildNodeTable(st.ctx);
+    const int n = views::FindNode(table, kind, app, proc, element);
+    if (n < 0) return;
+    views::ClickNode(st.ctx, table, n);
+    views::ShowSelection(v, st.ctx);
+  });
+}
+
+void ShowTab(MainWindow& w, views::Page page, int tab) {
+  if (SnapshotPage* p = w.pageWidget(page))
+    if (p->tabs()) p->tabs()->setCurrentIndex(tab);
+  QApplication::processEvents();
+}
+
+// The first economic function of processor 1 whose output is (or is not) a Lab variable; 0 for none.
+int FindEF(ConsoleSession& session, bool lab) {
+  int found = 0;
+  session.RunAndWait([&found, lab](Station& st, views::ConsoleView&) {
+    const TApp* app = st.ctx.apps.find(1);
+    const TProcessor* proc = app ? app->processors.find(1) : nullptr;
+    if (!proc) return;
+    for (int n = proc->EFN(); n >= 1; --n) {
+      const TVar* out = proc->vars.find(proc->efs[n].outputID);
+      if ((out && out->io == kKindLab) == lab) found = n;
+    }
+  });
+  return found;
 }
 
 // Serves events until `done` holds or the time is up.
@@ -48,7 +91,7 @@ void CaptureTrends(ConsoleSession& session, const QDir& dir,
   QObject::connect(view, &TrendView::pageDrawn, view, [&full](bool f) { full += f ? 1 : 0; });
   view->ShowProcessor(1, 1);
   if (!WaitFor([&] { return full >= 1; })) return;
-  keep(Save(host, dir, QStringLiteral("05-trends-absolute.png")));
+  keep(Save(host, dir, QStringLiteral("60-trends-absolute.png")));
 
   view->button(QStringLiteral("relative"))->click();
   WaitFor([&] { return full >= 2; });
@@ -58,20 +101,20 @@ void CaptureTrends(ConsoleSession& session, const QDir& dir,
     Q_EMIT grid->clicked(grid->model()->index(1, 1));
     WaitFor([&] { return view->received() > before; }, 3000);
   }
-  keep(Save(host, dir, QStringLiteral("06-trends-relative.png")));
+  keep(Save(host, dir, QStringLiteral("61-trends-relative.png")));
 
   const views::PlotRect plot = view->plot()->Plot();
   const QPoint at(plot.left + (plot.right - plot.left) * 2 / 3, plot.top + (plot.bottom - plot.top) / 3);
   QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(at), view->plot()->mapToGlobal(QPointF(at)),
                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view->plot(), &click);
-  keep(Save(host, dir, QStringLiteral("07-trends-readout.png")));
+  keep(Save(host, dir, QStringLiteral("62-trends-readout.png")));
 
   QDialog* editor = nullptr;
   QObject::connect(view, &TrendView::pageEditorOpened, view, [&editor](QDialog* d) { editor = d; });
   view->OpenPageEditor();
   if (WaitFor([&] { return editor != nullptr; })) {
-    keep(Save(*editor, dir, QStringLiteral("08-trends-page-editor.png")));
+    keep(Save(*editor, dir, QStringLiteral("63-trends-page-editor.png")));
     editor->reject();
   }
 }
@@ -96,12 +139,7 @@ QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
   });
   keep(Save(w, dir, QStringLiteral("02-overview.png")));
 
-  session.RunAndWait([](Station& st, views::ConsoleView& v) {
-    const views::NodeTable table = views::BuildNodeTable(st.ctx);
-    const int app = views::FindNode(table, kSelApplication, 1, 0, 0);
-    if (app >= 0) views::ClickNode(st.ctx, table, app);
-    views::ShowSelection(v, st.ctx);
-  });
+  Select(session, kSelApplication, 1, 0, 0);
   w.SetStripOpen(true);
   keep(Save(w, dir, QStringLiteral("03-application-messages.png")));
   w.SetStripOpen(false);
@@ -111,6 +149,82 @@ QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
   keep(Save(about, dir, QStringLiteral("04-about.png")));
   about.hide();
 
+  // The processor page, tab by tab.
+  Select(session, kSelProcessor, 1, 1, 0);
+  const char* const proc_tabs[] = {"05-processor-sets.png",        "06-processor-inferentials.png",
+                                   "07-processor-model.png",       "08-processor-diagnostics.png",
+                                   "09-processor-watchdogs.png",   "10-processor-trends.png"};
+  for (int t = views::kSetsTab; t <= views::kTrendsTab; ++t) {
+    ShowTab(w, views::Page::ProcRT, t);
+    keep(Save(w, dir, QString::fromUtf8(proc_tabs[t])));
+  }
+  ShowTab(w, views::Page::ProcRT, views::kSetsTab);
+
+  // The variable-set page: both tabs, each in both parameter groups.
+  Select(session, kSelVarSet, 1, 1, 1);
+  const char* const set_shots[2][2] = {{"11-varset-control-control.png", "12-varset-control-tuning.png"},
+                                       {"13-varset-calc-control.png", "14-varset-calc-tuning.png"}};
+  for (int tab = 0; tab < 2; ++tab) {
+    ShowTab(w, views::Page::VarSetRT, tab);
+    for (int group = 0; group < 2; ++group) {
+      session.RunAndWait([tab, group](Station&, views::ConsoleView& v) {
+        v.paramGroup[static_cast<std::size_t>(tab)] = group;
+      });
+      keep(Save(w, dir, QString::fromUtf8(set_shots[tab][group])));
+    }
+  }
+  session.RunAndWait([](Station&, views::ConsoleView& v) { v.paramGroup = {0, 0}; });
+  ShowTab(w, views::Page::VarSetRT, 0);
+
+  // The economic functions: one with a Lab output (its three tabs, the history shown), one without.
+  if (const int lab = FindEF(session, true)) {
+    Select(session, kSelEF, 1, 1, lab);
+    keep(Save(w, dir, QStringLiteral("15-ef-lab-parameters.png")));
+    ShowTab(w, views::Page::EstSheet, 1);
+    keep(Save(w, dir, QStringLiteral("16-ef-lab-model.png")));
+    ShowTab(w, views::Page::EstSheet, 2);
+    session.RunAndWait([](Station& st, views::ConsoleView& v) {
+      try {
+        views::ShowLabHistory(v, st.ctx, st.clock.now(), views::kDefaultLabPeriod);
+      } catch (const std::exception&) {
+      }
+    });
+    keep(Save(w, dir, QStringLiteral("17-ef-lab-history.png")));
+    ShowTab(w, views::Page::EstSheet, 0);
+  }
+  if (const int ef = FindEF(session, false)) {
+    Select(session, kSelEF, 1, 1, ef);
+    keep(Save(w, dir, QStringLiteral("18-ef-parameters.png")));
+  }
+
+  // The OPC view of processor 1.
+  Select(session, kSelProcessor, 1, 1, 0);
+  session.RunAndWait([](Station& st, views::ConsoleView& v) { views::ShowOPCView(v, st.ctx); });
+  keep(Save(w, dir, QStringLiteral("19-opc-view.png")));
+
+  // The archive comparison of processor 1 of the first application, as loading its archive asks.
+  ArchiveQuestion question;
+  QString processor;
+  session.RunAndWait([&](Station& st, views::ConsoleView&) {
+    if (st.ctx.AppN() < 1 || st.ctx.apps[1].ProcN() < 1) return;
+    TProcessor& proc = st.ctx.apps[1].proc(1);
+    const ArchiveComparison c = CompareArchive(proc.archive, proc.archive.archName);
+    question = {ComparisonGrid(c), ComparisonText(c)};
+    processor = QString::fromStdString(proc.name);
+  });
+  TForm8 compare(processor, question, &w);
+  compare.show();
+  keep(Save(compare, dir, QStringLiteral("20-archive-comparison.png")));
+  compare.hide();
+
+  TForm13 filter(&w);
+  filter.maskEdit()->setText(QStringLiteral("/home/operator/masks/column.txt"));
+  filter.periodBox()->setChecked(true);
+  filter.show();
+  keep(Save(filter, dir, QStringLiteral("21-archive-export.png")));
+  filter.hide();
+  files << CaptureDialogScreens(session, folder);
+  files << CaptureImportScreens(session, dir);
   CaptureTrends(session, dir, keep);
   return files;
 }

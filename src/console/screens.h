@@ -9,10 +9,15 @@ namespace velmora::console {
 class ConsoleSession;
 
 // Shows each page in turn and saves the window as PNG files in `folder` (created when missing):
-// 01-start.png, 02-overview.png, 03-application-messages.png (the message strip open) and
-// 04-about.png; then the trend view of the first processor on its own: 05-trends-absolute.png,
-// 06-trends-relative.png (second curve highlighted), 07-trends-readout.png, 08-trends-page-editor.png.
-// Returns the files written; an empty list when the folder cannot be made.
+// 01-start.png, 02-overview.png, 03-application-messages.png (the message strip open),
+// 04-about.png, then the first processor's six tabs (05..10), its first variable set's two tabs in
+// both parameter groups (11..14), an economic function with a Lab output on its three tabs (15..17,
+// the history shown), one without (18) and the OPC view (19), in colour mode; the archive windows
+// 20-archive-comparison.png and 21-archive-export.png; and the detail views and dialogs of
+// screens_dialogs.h (40 to 54), then the import window's (30 to 32, CaptureImportScreens); last the
+// processor page's trend tab: 60-trends-absolute.png, 61-trends-relative.png (second curve
+// highlighted), 62-trends-readout.png, 63-trends-page-editor.png. Returns the files written; an empty
+// list when the folder cannot be made.
 QStringList CaptureScreens(ConsoleSession& session, const QString& folder);
 
 }  // namespace velmora::console

@@ -1,5 +1,5 @@
 // The optimiser's run: propagation, cost, range checks, trials, the search with its log, the
-// entry by control mode and the steady-state prediction.
+// entry by control mode (2 hands over to the steady-state program) and the steady-state prediction.
 #include "control/u1solve.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "control/steady_state_lp.h"
 #include "control/u1tf.h"
 #include "control/u1tune.h"
 #include "model/constcnv.h"
@@ -327,6 +328,8 @@ void Optimise(TContext& ctx, TProcessor& proc, double cur_time, OptLog& log, con
       }
       proc.OptFirstRun = false;
     }
+  } else if (proc.ControlMode == 2 && proc.PVN() > 0) {
+    OptimiseSteadyState(proc, cur_time, log, evaluate);
   }
   ctx.FirstCalc = false;
 }

@@ -17,6 +17,8 @@ using EFEvaluator = std::function<void(TEF&)>;
 // The processor's controller calculation. ControlMode 0 predicts the steady states only;
 // ControlMode 1 (with variables) clears the log, builds the problem and, when there is a free MV,
 // searches a plan and writes it: every MV's CalcValue = V, every MV's and CV's SSvalue = V + Inno.
+// ControlMode 2 (with variables) solves the same problem as a linear program instead
+// (OptimiseSteadyState, steady_state_lp.h). Other values do nothing.
 // Clears ctx.FirstCalc afterwards. cur_time is the application's CurTime, printed in the dump.
 // A plan holding a value that is not a finite number is refused: nothing is written and
 // std::runtime_error is thrown for the cycle's guard to log.
@@ -73,6 +75,8 @@ double PriorWeight(int prior);
 // changes only where the set-up says so: a linear function's direction copied to its output
 // variable when its use flag is set, and whatever `evaluate` does.
 OptProblem SetUpProblem(TProcessor& proc, const EFEvaluator& evaluate = {});
+// The same without the plans (steps 1 to 11): the steady-state program makes its own lists.
+OptProblem SetUpProblemArrays(TProcessor& proc, const EFEvaluator& evaluate = {});
 
 // Rebuilds the gain index (ColStart, ColRow, ColGain) from Kmatr.
 void IndexGains(OptProblem& p);

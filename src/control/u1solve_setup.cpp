@@ -221,7 +221,7 @@ void IndexGains(OptProblem& p) {
   p.ColStart[n + 1] = static_cast<int>(p.ColRow.size());
 }
 
-OptProblem SetUpProblem(TProcessor& proc, const EFEvaluator& evaluate) {
+OptProblem SetUpProblemArrays(TProcessor& proc, const EFEvaluator& evaluate) {
   OptProblem p;
   const int n = proc.PVN();
   Clear(p, n);
@@ -237,6 +237,11 @@ OptProblem SetUpProblem(TProcessor& proc, const EFEvaluator& evaluate) {
   SetFreeMVs(p);
   SetTargets(p, proc);
   DropRegulatorLinks(p, proc);
+  return p;
+}
+
+OptProblem SetUpProblem(TProcessor& proc, const EFEvaluator& evaluate) {
+  OptProblem p = SetUpProblemArrays(proc, evaluate);
   BuildPlans(p, proc);
   return p;
 }

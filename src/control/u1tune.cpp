@@ -291,9 +291,10 @@ void PredictSteadyStates(TTuning& m, TProcessor& proc, VarLookup& vars, Refusals
   }
 }
 
-// With ControlMode 1, an active CV whose steady state left its control range reconfigures the model.
+// With ControlMode 1 or 2 (the optimising modes), an active CV whose steady state left its control
+// range reconfigures the model.
 void ReconfigureWhenOutOfRange(TTuning& m, TProcessor& proc, double T) {
-  if (proc.ControlMode != 1) return;
+  if (proc.ControlMode != 1 && proc.ControlMode != 2) return;
   m.InitNeeded = false;
   for (int c = 1; c <= ModelCols(m); ++c) {
     const TVar* o = ColVariable(m, proc, c);

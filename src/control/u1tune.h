@@ -28,7 +28,7 @@ void ConfigureModel(TTuning& model, TProcessor& proc, bool initialising, double 
 
 // One cycle: every MV one filtered, move-limited step towards its SSvalue (plus the regulator
 // links), every active CV predicted from the inputs' CorrValue and its steady state from their
-// SSvalue; with the processor's ControlMode 1 a CV steady state outside its control range
+// SSvalue; with the processor's ControlMode 1 or 2 a CV steady state outside its control range
 // reconfigures the model. Variables that do not exist are skipped. A non-finite result is not
 // written (the variable keeps its value); the step completes and then throws NonFiniteResult.
 void StepModel(TTuning& model, TProcessor& proc, double timeStep);

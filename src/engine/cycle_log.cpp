@@ -5,7 +5,7 @@
 
 namespace velmora {
 
-void LogCycleError(Station& st, const std::string& text) {
+void LogCycleError(Station& st, const std::string& text, CycleErrorTo to) {
   // Called inside a handler: the exception being handled says what failed, which the audit log's
   // wording does not; it goes to the debug trace with the message.
   if (const std::exception_ptr failure = std::current_exception()) {
@@ -17,6 +17,7 @@ void LogCycleError(Station& st, const std::string& text) {
       st.notifier.Trace(text + " (unknown error)");
     }
   }
+  if (to == CycleErrorTo::TraceOnly) return;
   try {
     st.log.LogSystemMessage(255, text);
   } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/station.h"
 
@@ -10,6 +11,12 @@ namespace velmora {
 // Logs text as a system message of type 255 ("Other"). Called while an exception is handled, it
 // also traces text followed by the exception's own text. A failure of the log file is reported
 // through the notifier's trace; the event itself is already in the event list.
-void LogCycleError(Station& st, const std::string& text);
+// With TraceOnly only the trace line is written (a failure already reported).
+enum class CycleErrorTo { AuditLog, TraceOnly };
+void LogCycleError(Station& st, const std::string& text, CycleErrorTo to = CycleErrorTo::AuditLog);
+
+// The message that follows an archive write failure once rows are written again (then the
+// application and processor names and "!").
+inline constexpr std::string_view kArchiveWritingResumed = "Запись в архив процессора возобновлена:";
 
 }  // namespace velmora

@@ -10,30 +10,36 @@ namespace {
 constexpr const char* kHeaderParameter = "ReqMode";
 constexpr const char* kGridParameter = "Запрашиваемый режим";
 
+const char* Parameter(RequestSource source) {
+  return source == RequestSource::Grid ? kGridParameter : kHeaderParameter;
+}
+
 }  // namespace
 
-void RequestAppMode(TApp& app, uint8_t mode, TUserLog* log) {
+void RequestAppMode(TApp& app, uint8_t mode, TUserLog* log, RequestSource source) {
   const std::string old_text = ModeText(app.ReqMode);
   app.ReqMode = mode;
   if (log)
     log->LogApplicationChange(log_event::AppAttributeChange, app.name, ModeText(mode), old_text,
-                              kHeaderParameter);
+                              Parameter(source));
 }
 
-void RequestProcessorMode(const TApp& app, TProcessor& proc, uint8_t mode, TUserLog* log) {
+void RequestProcessorMode(const TApp& app, TProcessor& proc, uint8_t mode, TUserLog* log,
+                          RequestSource source) {
   const std::string old_text = ModeText(proc.ReqMode);
   proc.ReqMode = mode;
   if (log)
     log->LogProcessorChange(log_event::ProcAttributeChange, app.name, ModeText(mode), old_text,
-                            kHeaderParameter, proc.name);
+                            Parameter(source), proc.name);
 }
 
-void RequestVarSetMode(const TApp& app, const TProcessor& proc, TVarSet& set, uint8_t mode, TUserLog* log) {
+void RequestVarSetMode(const TApp& app, const TProcessor& proc, TVarSet& set, uint8_t mode, TUserLog* log,
+                       RequestSource source) {
   const std::string old_text = ModeText(set.ReqMode);
   set.ReqMode = mode;
   if (log)
     log->LogVariableSetChange(log_event::VSAttributeChange, app.name, ModeText(mode), old_text,
-                              kHeaderParameter, set.name, proc.name);
+                              Parameter(source), set.name, proc.name);
 }
 
 void RequestVariableMode(const TApp& app, const TProcessor& proc, TVar& var, uint8_t mode, TUserLog* log) {

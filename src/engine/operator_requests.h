@@ -16,9 +16,13 @@ class TUserLog;
 // with "Запрашиваемый режим". The request takes effect through the switching rules. The request
 // is made first: when the audit file cannot be written, LogFileError follows with the entry kept in
 // the event list.
-void RequestAppMode(TApp& app, uint8_t mode, TUserLog* log);
-void RequestProcessorMode(const TApp& app, TProcessor& proc, uint8_t mode, TUserLog* log);
-void RequestVarSetMode(const TApp& app, const TProcessor& proc, TVarSet& set, uint8_t mode, TUserLog* log);
+// A request picked in a grid's "Запрашиваемый режим" column records that column's name instead.
+enum class RequestSource { Header, Grid };
+void RequestAppMode(TApp& app, uint8_t mode, TUserLog* log, RequestSource source = RequestSource::Header);
+void RequestProcessorMode(const TApp& app, TProcessor& proc, uint8_t mode, TUserLog* log,
+                          RequestSource source = RequestSource::Header);
+void RequestVarSetMode(const TApp& app, const TProcessor& proc, TVarSet& set, uint8_t mode, TUserLog* log,
+                       RequestSource source = RequestSource::Header);
 void RequestVariableMode(const TApp& app, const TProcessor& proc, TVar& var, uint8_t mode, TUserLog* log);
 
 }  // namespace velmora

@@ -14,6 +14,15 @@
 namespace velmora {
 namespace {
 
+// The trend reload of a load or a move: the processor takes the station's live window, and only the
+// archive rows inside it are read.
+TrendsReload LiveWindowReload(const Station& st) {
+  return [&st](TProcessor& proc, TUserLog& log) {
+    proc.trends.liveWindow = st.liveWindow;
+    ReloadProcessorTrendsFrom(proc, log, LocalCivilSeconds(st.clock.now() - st.liveWindow));
+  };
+}
+
 // The selection and cycle context, kept so that a refused load leaves them as they were.
 struct ContextSnapshot {
   int CurApp, CurProc, SelKind, SelNumber, CycleApp, CycleProc;
@@ -84,7 +93,7 @@ bool Prepare(Station& st, int n, const std::filesystem::path& file, const Projec
   // Data directory, archives compared with their processors, the audit entries of the load and the
   // trend pages reloaded from the archives.
   if (!PrepareProjectArchives(ctx, app, DataDirectory(file, opts.workDir), st.prompt, st.log,
-                              ReloadProcessorTrends))
+                              LiveWindowReload(st)))
     return false;
 
   app.NeedsInit = true;
@@ -183,7 +192,7 @@ std::filesystem::path SaveApplicationAs(Station& st, int n, const std::filesyste
   const auto new_dir = DataDirectory(path, opts.workDir);
   if (old_path.empty() ||
       DataDirectory(old_path, opts.workDir).lexically_normal() != new_dir.lexically_normal()) {
-    MoveProjectArchives(app, new_dir, st.log, ReloadProcessorTrends);
+    MoveProjectArchives(app, new_dir, st.log, LiveWindowReload(st));
   }
   Audit(st, [&] { st.log.LogApplicationEvent(log_event::AppSave, app.name); });
   return path;

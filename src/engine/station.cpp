@@ -34,6 +34,7 @@ Station::Station(StationSetup setup, CycleSteps& given) : Station(std::move(setu
 
 Station::Station(StationSetup setup, CycleSteps* given)
     : clock(setup.clock),
+      liveWindow(setup.liveWindow),
       debug_log_(setup.clock, setup.workDir / "debug.log"),
       traced_(setup.notifier, debug_log_),
       notifier(traced_),
@@ -42,6 +43,7 @@ Station::Station(StationSetup setup, CycleSteps* given)
       own_steps_(given ? nullptr : std::make_unique<PlantSteps>(PlantPorts{ctx, setup.clock, traced_})),
       steps(given ? *given : *own_steps_),
       work_dir_(std::move(setup.workDir)) {
+  log.SetListWindow(liveWindow);
   StartUp(*this);
 }
 

@@ -1,6 +1,7 @@
 // The station: the one owner of the context, the ports, the audit log, the cycle steps and the archives.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "engine/cycle_steps.h"
 #include "history/debug_log.h"
 #include "history/unitUserLog.h"
+#include "model/history_records.h"
 #include "model/ports.h"
 #include "model/u1app.h"
 
@@ -26,6 +28,9 @@ struct StationSetup {
   OperatorPrompt& prompt;
   // The folder that holds data/ (the archives), applog.log and debug.log.
   std::filesystem::path workDir = ".";
+  // How far back trend series, timing series and the event list reach in memory (the files keep
+  // everything): 24 hours unless set.
+  std::chrono::seconds liveWindow = kDefaultLiveWindow;
 };
 
 // Everything the engine works with, built in one place. The console, velmora-tool, the benchmarks
@@ -45,6 +50,8 @@ class Station {
   // Records and ports; the engine's procedures reach them directly.
   TContext ctx;
   const Clock& clock;
+  // The live window of the series and the event list (StationSetup::liveWindow).
+  const std::chrono::seconds liveWindow;
 
  private:
   DebugLog debug_log_;

@@ -108,8 +108,11 @@ void RunApplicationCycle(Station& st, int app_number) {
     TProcessor& proc = app.proc(p);
     ctx.CycleProc = p;
     ctx.CycleProcessor = &proc;
-    RunProcessorCycle(st, app_number, p);
-    if (ctx.ReOptimiseRequest > 0) OptimiseGuarded(st, app, proc);
+    const bool due = RunProcessorCycle(st, app_number, p);
+    // The steady-state program (ControlMode 2) plans at every cycle of an Active processor; the
+    // search runs on request only.
+    const bool every_cycle = due && proc.ControlMode == 2 && proc.ActMode == kModeActive;
+    if (ctx.ReOptimiseRequest > 0 || every_cycle) OptimiseGuarded(st, app, proc);
   }
 }
 

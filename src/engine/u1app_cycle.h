@@ -10,7 +10,8 @@ void StartUp(Station& st);
 // One tick: countdown label, application modes, every running application's cycle, console refresh.
 // A tick that arrives while another runs does nothing.
 void Tick(Station& st);
-// The cycle of application n.
+// The cycle of application n. After each processor cycle its optimiser runs when re-optimisation was
+// asked, and at every due cycle of an Active processor with ControlMode 2.
 void RunApplicationCycle(Station& st, int app);
 // Initialises every processor of the application and hands out missing processor Orders.
 void InitialiseApplication(Station& st, TApp& app);

@@ -60,6 +60,32 @@ void WriteStage(Station& st, TProcessor& proc) {
   setPartTime(proc.diag, kPartWrite);
 }
 
+// The archive row. While rows cannot be written (disk full, write refused) the tick goes on, the file
+// keeps only whole rows, and the failure is reported once per processor, in the audit log and the
+// message list; when a row is written again, that is reported once too. Later failures in between
+// go only to the debug trace.
+void ArchiveStage(Station& st, const TApp& app, TProcessor& proc) {
+  bool& failing = proc.archive.writeFailing;
+  try {
+    st.steps.WriteArchive(proc);
+  } catch (...) {
+    const std::string message = StageMessage("Ошибка записи в архив процессора:", app, proc);
+    if (failing) {
+      LogCycleError(st, message, CycleErrorTo::TraceOnly);
+      return;
+    }
+    failing = true;
+    LogCycleError(st, message);
+    st.notifier.MessageList(message);
+    return;
+  }
+  if (!failing) return;
+  failing = false;
+  const std::string message = StageMessage(kArchiveWritingResumed.data(), app, proc);
+  LogCycleError(st, message);
+  st.notifier.MessageList(message);
+}
+
 // Steps 2 to 13 of the cycle.
 void RunDueCycle(Station& st, TApp& app, TProcessor& proc) {
   TContext& ctx = st.ctx;
@@ -96,9 +122,9 @@ void RunDueCycle(Station& st, TApp& app, TProcessor& proc) {
 
   Guarded(st, "Ошибка записи по OPC процессора:", app, proc, [&] { WriteStage(st, proc); });
 
-  if (proc.diag.mode != 0) writeSeries(proc.diag);
+  if (proc.diag.mode != 0) writeSeries(proc.diag, st.liveWindow);
 
-  Guarded(st, "Ошибка записи в архив процессора:", app, proc, [&] { st.steps.WriteArchive(proc); });
+  ArchiveStage(st, app, proc);
 
   Guarded(st, "Ошибка при загрузке значений графика процессора:", app, proc, [&] {
     for (int page = 1; page <= kTrendPages; ++page) st.steps.SampleTrendPage(proc, page);
@@ -126,12 +152,13 @@ void ComputeIndicators(TProcessor& proc) {
   proc.KPIPr = proc.PVN() == 0 ? 0 : 100.0 * active / proc.PVN();
 }
 
-void RunProcessorCycle(Station& st, int app_number, int proc_number) {
+bool RunProcessorCycle(Station& st, int app_number, int proc_number) {
   TApp& app = st.ctx.apps[app_number];
   TProcessor& proc = app.proc(proc_number);
-  if (--proc.StepCountdown > 0) return;
+  if (--proc.StepCountdown > 0) return false;
   proc.StepCountdown = std::max(1, proc.ProcPeriodSteps);  // a period below one tick runs every tick
   Guarded(st, "Ошибка запуска процессора:", app, proc, [&] { RunDueCycle(st, app, proc); });
+  return true;
 }
 
 }  // namespace velmora

@@ -6,7 +6,8 @@
 namespace velmora {
 
 // Runs processor n of application app: counts down and, when due, runs every stage, each guarded.
-void RunProcessorCycle(Station& st, int app, int proc);
+// Returns whether the cycle was due.
+bool RunProcessorCycle(Station& st, int app, int proc);
 
 // The performance indicators: KPIVS of every set and KPIPr of the processor.
 void ComputeIndicators(TProcessor& proc);

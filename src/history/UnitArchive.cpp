@@ -5,6 +5,7 @@
 
 #include "history/archive_cells.h"
 #include "history/archive_file.h"
+#include "history/archive_seek.h"
 #include "history/classArchive.h"
 #include "history/constArchive.h"
 #include "model/text_codec.h"
@@ -14,7 +15,51 @@ namespace velmora {
 
 using namespace archive;
 
+namespace {
+
+// The comparison of a large file from its end: its last good row and an estimate of the rows.
+ArchiveComparison CompareFromEnd(const TProcArchive& a, ArchiveSeeker& seeker) {
+  ArchiveComparison c;
+  const std::string name = seeker.header().ProcName();
+  c.archivedName = Cp1251ToUtf8(name);
+  c.report.missingHeader = !seeker.header().valid();
+  const auto last = seeker.LastRow();
+  if (last) {
+    const int columns[] = {seeker.header().Find(name + ".VSN"), seeker.header().Find(name + ".PVN")};
+    std::string_view cells[2];
+    const std::string_view line = seeker.Line(*last);
+    // SplitRow wants distinct ascending columns; a missing column (0) reads "-".
+    for (int k = 0; k < 2; ++k) {
+      if (columns[k] == 0) continue;
+      const int one[] = {columns[k]};
+      std::string_view cell[1];
+      SplitRow(line, one, cell);
+      cells[k] = cell[0];
+    }
+    c.archivedVSN = columns[0] ? Cp1251ToUtf8(cells[0]) : "-";
+    c.archivedPVN = columns[1] ? Cp1251ToUtf8(cells[1]) : "-";
+    c.lastTime = FormatCivil(last->time);
+    c.rows = std::max<int64_t>(1, (seeker.size() - seeker.dataStart()) / std::max<int64_t>(1, last->end - last->start));
+    c.rowsEstimated = true;
+  } else {
+    // A file this large is never taken for one with only a header.
+    c.report.Note(0, "no good row at the end of the file");
+  }
+  c.currentName = a.procName;
+  if (a.p != nullptr) {
+    c.currentVSN = a.p->VSN();
+    c.currentPVN = a.p->PVN();
+  }
+  return c;
+}
+
+}  // namespace
+
 ArchiveComparison CompareArchive(const TProcArchive& a, const std::filesystem::path& file) {
+  {
+    ArchiveSeeker seeker(file);
+    if (seeker.size() > kExactRowCountBytes && seeker.header().valid()) return CompareFromEnd(a, seeker);
+  }
   ArchiveComparison c;
   ArchiveScan scan(file);
   const std::string name = scan.header().ProcName();
@@ -60,7 +105,7 @@ std::array<std::array<std::string, 3>, 6> ComparisonGrid(const ArchiveComparison
   g[1] = {std::string(kCompareRows[0]), c.archivedName, c.currentName};
   g[2] = {std::string(kCompareRows[1]), c.archivedVSN, std::to_string(c.currentVSN)};
   g[3] = {std::string(kCompareRows[2]), c.archivedPVN, std::to_string(c.currentPVN)};
-  g[4] = {std::string(kCompareRows[3]), std::to_string(c.rows), "-"};
+  g[4] = {std::string(kCompareRows[3]), (c.rowsEstimated ? "≈" : "") + std::to_string(c.rows), "-"};
   g[5] = {std::string(kCompareRows[4]), c.lastTime, "-"};
   return g;
 }
@@ -79,7 +124,7 @@ bool checkDifferences(TProcArchive& a, const std::filesystem::path& oldFileName,
     rewriteArch(a);
     return true;
   }
-  switch (prompt.ArchiveDiffers(a.procName, ComparisonText(c))) {
+  switch (prompt.ArchiveDiffers(a.procName, ArchiveQuestion{ComparisonGrid(c), ComparisonText(c)})) {
     case ArchiveChoice::Keep: {
       const std::filesystem::path arch(a.archName);
       std::error_code ec;

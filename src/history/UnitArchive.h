@@ -21,6 +21,7 @@ struct ArchiveComparison {
   std::string archivedVSN;   // the last row's VSN and PVN cells ("-" when absent)
   std::string archivedPVN;
   int64_t rows = 0;      // good data rows
+  bool rowsEstimated = false;  // a large file: rows estimated from its size and its last row
   std::string lastTime;  // the last row's date and time, "" without rows
   std::string currentName;
   int currentVSN = 0;
@@ -32,7 +33,10 @@ struct ArchiveComparison {
   bool HeaderOnly() const { return blank || (rows == 0 && report.skipped == 0 && !report.missingHeader); }
 };
 
-// Reads the file once for the comparison. Throws ArchiveError when it cannot be read.
+// Reads the file once for the comparison; a file above kExactRowCountBytes only from its end (the
+// last row's cells and time; the rows estimated from the size), so that a project with archives of
+// months loads as fast as one with new archives. Throws ArchiveError when it cannot be read.
+inline constexpr int64_t kExactRowCountBytes = int64_t{64} << 20;
 ArchiveComparison CompareArchive(const TProcArchive& a, const std::filesystem::path& file);
 
 // The comparison grid, 6 rows x 3 columns: the captions row ("", "Архивный процессор",

@@ -60,7 +60,7 @@ ArchiveReadReport get(const std::filesystem::path& archive, const std::filesyste
                       const std::optional<ExportPeriod>& period) {
   ArchiveScan scan(archive);
   RequireHeader(scan, archive);
-  ReplacementFile file(out);
+  ArchiveReplacement file(out);
   file.Append(scan.header().line());
   file.Append("\r\n");
   CivilSeconds time = 0;
@@ -88,7 +88,7 @@ ArchiveReadReport get(const std::filesystem::path& archive, const std::vector<st
         break;
       }
   }
-  ReplacementFile file(out);
+  ArchiveReplacement file(out);
   std::string text;
   for (int c : selected) {
     text += Lower1251(header.name(c));

@@ -1,9 +1,12 @@
 // Archive read services: value at a moment, columns as series in one scan, laboratory history.
 #include "history/archive_query.h"
 
+#include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 #include "history/archive_cells.h"
+#include "history/archive_seek.h"
 #include "history/column_scan.h"
 #include "model/text_codec.h"
 
@@ -41,12 +44,27 @@ std::string ArchiveValueAt(const std::filesystem::path& archive, std::string_vie
   return have ? Cp1251ToUtf8(value) : "NaN";
 }
 
+std::string FindArchiveValue(const TProcArchive& a, CivilSeconds target, std::string_view attr) {
+  if (a.archName.empty() || !Exists(a.archName)) return "NaN";
+  ArchiveSeeker seeker(a.archName);
+  const int column = seeker.header().Find(ColumnName(a.procName, attr));
+  if (column == 0) return "NaN";
+  CheckRowOrder(a, seeker);
+  if (a.order.outOfOrder) return ArchiveValueAt(a.archName, a.procName, target, attr);
+  const RowBound bound = seeker.UpperBound(target);
+  if (!bound.before) return "NaN";
+  const int wanted[] = {column};
+  std::string_view cell[1];
+  SplitRow(seeker.Line(*bound.before), wanted, cell);
+  return Cp1251ToUtf8(cell[0]);
+}
+
 std::string getArchiveParam(const TProcArchive& a, std::string_view date, std::string_view time,
                             std::string_view AtrName) {
   const auto day = ParseArchiveDate(date);
   const auto clock = ParseArchiveTimeOfDay(time);
   if (!day || !clock || a.archName.empty()) return "NaN";
-  return ArchiveValueAt(a.archName, a.procName, *day + *clock, AtrName);
+  return FindArchiveValue(a, *day + *clock, AtrName);
 }
 
 std::optional<std::vector<bool>> ArchiveHasColumns(const std::filesystem::path& archive,
@@ -65,10 +83,11 @@ std::optional<std::vector<bool>> ArchiveHasColumns(const std::filesystem::path& 
 }
 
 std::vector<ColumnSeries> LoadColumnSeries(const std::filesystem::path& archive, std::string_view procName,
-                                           std::span<const std::string> keys, ArchiveReadReport* report) {
+                                           std::span<const std::string> keys, ArchiveReadReport* report,
+                                           uint64_t begin, uint64_t end) {
   std::vector<ColumnSeries> out(keys.size());
   if (keys.empty() || !Exists(archive)) return out;
-  ColumnScan scan(archive);
+  ColumnScan scan(archive, 0, uint64_t{16} << 20, begin, end);
   // Each distinct column is picked once; series asking for the same column share its points.
   std::vector<int> columns;
   std::vector<int> first_of(keys.size(), -1);
@@ -95,6 +114,27 @@ std::vector<ColumnSeries> LoadColumnSeries(const std::filesystem::path& archive,
       out[k].points = points[c];
   }
   if (report != nullptr) *report = scan.report();
+  return out;
+}
+
+std::vector<ColumnSeries> LoadColumnRange(const TProcArchive& a, std::span<const std::string> keys,
+                                          std::optional<CivilSeconds> from, std::optional<CivilSeconds> to,
+                                          ArchiveReadReport* report) {
+  if (keys.empty() || a.archName.empty() || !Exists(a.archName)) return std::vector<ColumnSeries>(keys.size());
+  uint64_t begin = 0, end = UINT64_MAX;
+  if (!a.order.outOfOrder) {
+    ArchiveSeeker seeker(a.archName);
+    if (from) {
+      const int64_t at = seeker.LowerBound(*from).offset;
+      if (at > seeker.dataStart()) begin = static_cast<uint64_t>(at);
+    }
+    if (to) end = static_cast<uint64_t>(std::max(seeker.LowerBound(*to).offset, static_cast<int64_t>(begin)));
+  }
+  auto out = LoadColumnSeries(a.archName, a.procName, keys, report, begin, end);
+  const double lo = from ? DateTimeValue(*from) : -std::numeric_limits<double>::infinity();
+  const double hi = to ? DateTimeValue(*to) : std::numeric_limits<double>::infinity();
+  for (auto& column : out)
+    std::erase_if(column.points, [lo, hi](const TrendPoint& p) { return p.time < lo || p.time >= hi; });
   return out;
 }
 

@@ -2,6 +2,7 @@
 // for all of them), and the laboratory history of an inferential.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -23,6 +24,12 @@ namespace velmora {
 // written, in UTF-8. Bad rows are skipped. Throws ArchiveError when the file cannot be read.
 std::string ArchiveValueAt(const std::filesystem::path& archive, std::string_view procName,
                            CivilSeconds target, std::string_view attr);
+
+// The same answer as ArchiveValueAt from the archive's own file, found by bisection over the file's
+// offsets (a few blocks read) while the rows' times are known never to go back; the first look-up of
+// a run checks that once, the writer keeps it known afterwards. An archive with rows out of order (a
+// clock set back) is read row by row, as ArchiveValueAt does.
+std::string FindArchiveValue(const TProcArchive& a, CivilSeconds target, std::string_view attr);
 
 // getArchiveParam: the value of column procName "." AtrName at date and time (the system's short
 // date and long time texts) from the processor's archive. "NaN" also when the date or time does not
@@ -46,9 +53,18 @@ std::optional<std::vector<bool>> ArchiveHasColumns(const std::filesystem::path& 
 // Reads the columns procName "." key for every key in one pass over the file. Cells that are empty
 // or not numbers ("True"/"False" count as 1/0) give no point. A file that does not exist gives
 // columns not found. Bad rows are skipped and noted in *report when given.
+// begin, end: the bytes whose rows are read (see ColumnScan); all rows by default.
 std::vector<ColumnSeries> LoadColumnSeries(const std::filesystem::path& archive, std::string_view procName,
                                            std::span<const std::string> keys,
-                                           ArchiveReadReport* report = nullptr);
+                                           ArchiveReadReport* report = nullptr, uint64_t begin = 0,
+                                           uint64_t end = UINT64_MAX);
+
+// The same for the processor's archive, only the rows whose times lie in [from, to) (an end not
+// given is open): the bytes that hold them are found by bisection, so the time does not grow with
+// the archive. Rows known to be out of order (a clock set back) are all read, and filtered.
+std::vector<ColumnSeries> LoadColumnRange(const TProcArchive& a, std::span<const std::string> keys,
+                                          std::optional<CivilSeconds> from, std::optional<CivilSeconds> to,
+                                          ArchiveReadReport* report = nullptr);
 
 // loadDataToSeries: the points of column procName "." attr of the processor's archive. Throws
 // ArchiveError when the column does not exist.

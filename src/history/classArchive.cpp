@@ -8,6 +8,7 @@
 #include "history/archive_cells.h"
 #include "history/archive_file.h"
 #include "history/archive_reader.h"
+#include "history/archive_seek.h"
 #include "history/constArchive.h"
 #include "model/constcnv.h"
 #include "model/text_codec.h"
@@ -79,132 +80,202 @@ void Names(std::string& out, std::string_view element, const std::array<std::str
 
 // ---- row ----
 
-void ProcessorCells(std::string& out, const TProcessor& p, char dec) {
-  Text(out, p.name);
-  Text(out, p.comment);
-  Code(out, p.status);
-  Code(out, p.ActMode);
-  Code(out, p.ReqMode);
-  Int(out, p.EFN());
-  Int(out, p.VSN());
-  Int(out, p.TunN());
-  Int(out, p.PVN());
-  Int(out, p.PVOrderN);
-  AppendRealCell(out, p.VesCV, dec);
-  AppendRealCell(out, p.Penalty, dec);
-  AppendRealCell(out, p.KPIPr, dec);
-  Bool(out, p.ReCalcOn);
-  Int(out, p.ServerN());
-  Int(out, p.LinkN());
-  Bool(out, p.OPCmode);
-  Int(out, p.WDServerID);
-  Text(out, p.IsAliveTag);
-  Int(out, p.isAlive);
-  Text(out, p.ItIsAliveTag);
-  Int(out, p.heIsAlive);
-  AppendRealCell(out, p.AliveTime, dec);
-  Int(out, p.WDNum());
-  Code(out, p.ControlMode);
-  Int(out, p.VSID);
-  Int(out, p.VSOrder);
-  Int(out, p.MVindex);
-  Int(out, p.CVindex);
-  Int(out, p.DVindex);
-  Int(out, p.POVindex);
-  Int(out, p.CurVSID);
-  Int(out, p.CurMVN);
-  Int(out, p.CurCVN);
-  Int(out, p.CurDVN);
-  Int(out, p.CurPOVN);
+// One archive column of a record: its name and the writer of its cell side by side, so that a
+// column cannot get another's cell. Every table is checked against its group's keys at compile time.
+template <class Record>
+struct ColumnOf {
+  std::string_view key;
+  void (*write)(std::string& out, const Record& r, char dec);
+};
+
+template <class Record, std::size_t N, std::size_t M>
+constexpr bool SameKeys(const ColumnOf<Record> (&columns)[N], const std::array<std::string_view, M>& keys) {
+  if (N != M) return false;
+  for (std::size_t i = 0; i < N; ++i)
+    if (columns[i].key != keys[i]) return false;
+  return true;
 }
+
+template <class Record, std::size_t N>
+void WriteCells(std::string& out, const ColumnOf<Record> (&columns)[N], const Record& r, char dec) {
+  for (const ColumnOf<Record>& column : columns) column.write(out, r, dec);
+}
+
+constexpr ColumnOf<TProcessor> kProcColumns[] = {
+    {"name", [](std::string& out, const TProcessor& p, char) { Text(out, p.name); }},
+    {"comment", [](std::string& out, const TProcessor& p, char) { Text(out, p.comment); }},
+    {"status", [](std::string& out, const TProcessor& p, char) { Code(out, p.status); }},
+    {"ActMode", [](std::string& out, const TProcessor& p, char) { Code(out, p.ActMode); }},
+    {"ReqMode", [](std::string& out, const TProcessor& p, char) { Code(out, p.ReqMode); }},
+    {"EFN", [](std::string& out, const TProcessor& p, char) { Int(out, p.EFN()); }},
+    {"VSN", [](std::string& out, const TProcessor& p, char) { Int(out, p.VSN()); }},
+    {"TunN", [](std::string& out, const TProcessor& p, char) { Int(out, p.TunN()); }},
+    {"PVN", [](std::string& out, const TProcessor& p, char) { Int(out, p.PVN()); }},
+    {"PVOrderN", [](std::string& out, const TProcessor& p, char) { Int(out, p.PVOrderN); }},
+    {"VesCV", [](std::string& out, const TProcessor& p, char dec) { AppendRealCell(out, p.VesCV, dec); }},
+    {"Penalty", [](std::string& out, const TProcessor& p, char dec) { AppendRealCell(out, p.Penalty, dec); }},
+    {"KPIPr", [](std::string& out, const TProcessor& p, char dec) { AppendRealCell(out, p.KPIPr, dec); }},
+    {"ReCalcOn", [](std::string& out, const TProcessor& p, char) { Bool(out, p.ReCalcOn); }},
+    {"ServerN", [](std::string& out, const TProcessor& p, char) { Int(out, p.ServerN()); }},
+    {"LinkN", [](std::string& out, const TProcessor& p, char) { Int(out, p.LinkN()); }},
+    {"OPCmode", [](std::string& out, const TProcessor& p, char) { Bool(out, p.OPCmode); }},
+    {"WDServerID", [](std::string& out, const TProcessor& p, char) { Int(out, p.WDServerID); }},
+    {"IsAliveTag", [](std::string& out, const TProcessor& p, char) { Text(out, p.IsAliveTag); }},
+    {"isAlive", [](std::string& out, const TProcessor& p, char) { Int(out, p.isAlive); }},
+    {"ItIsAliveTag", [](std::string& out, const TProcessor& p, char) { Text(out, p.ItIsAliveTag); }},
+    {"heIsAlive", [](std::string& out, const TProcessor& p, char) { Int(out, p.heIsAlive); }},
+    {"AliveTime", [](std::string& out, const TProcessor& p, char dec) { AppendRealCell(out, p.AliveTime, dec); }},
+    {"WDNum", [](std::string& out, const TProcessor& p, char) { Int(out, p.WDNum()); }},
+    {"ControlMode", [](std::string& out, const TProcessor& p, char) { Code(out, p.ControlMode); }},
+    {"VSID", [](std::string& out, const TProcessor& p, char) { Int(out, p.VSID); }},
+    {"VSOrder", [](std::string& out, const TProcessor& p, char) { Int(out, p.VSOrder); }},
+    {"MVindex", [](std::string& out, const TProcessor& p, char) { Int(out, p.MVindex); }},
+    {"CVindex", [](std::string& out, const TProcessor& p, char) { Int(out, p.CVindex); }},
+    {"DVindex", [](std::string& out, const TProcessor& p, char) { Int(out, p.DVindex); }},
+    {"POVindex", [](std::string& out, const TProcessor& p, char) { Int(out, p.POVindex); }},
+    {"CurVSID", [](std::string& out, const TProcessor& p, char) { Int(out, p.CurVSID); }},
+    {"CurMVN", [](std::string& out, const TProcessor& p, char) { Int(out, p.CurMVN); }},
+    {"CurCVN", [](std::string& out, const TProcessor& p, char) { Int(out, p.CurCVN); }},
+    {"CurDVN", [](std::string& out, const TProcessor& p, char) { Int(out, p.CurDVN); }},
+    {"CurPOVN", [](std::string& out, const TProcessor& p, char) { Int(out, p.CurPOVN); }},
+};
+static_assert(SameKeys(kProcColumns, kProcKeys), "kProcColumns and kProcKeys name different columns");
 
 // The record has no order of its own for a function: its number stands for it.
-void EFCells(std::string& out, const TEF& ef, int number, char dec) {
-  const int n = ef.PVNum();
-  Text(out, ef.name);
-  Text(out, ef.comment);
-  Int(out, number);
-  IntList(out, ef.PVID, n);
-  IntList(out, ef.PVorder, n);
-  RealList(out, ef.K, n);
-  CodeList(out, ef.Ctrl, n);
-  Code(out, ef.OptimizationDirect);
-  Int(out, n);
-  AppendRealCell(out, ef.c, dec);
-  Int(out, ef.outputID);
-  Int(out, ef.OutputOrder);
-  AppendRealCell(out, ef.output, dec);
-}
+struct NumberedEF {
+  const TEF& ef;
+  int number;
+};
 
-void VSCells(std::string& out, const TVarSet& vs, char dec) {
-  IntList(out, vs.VarID, vs.VarN());
-  IntList(out, vs.VarOrder, vs.VarN());
-  IntList(out, vs.CV, vs.CVN());
-  IntList(out, vs.MV, vs.MVN());
-  IntList(out, vs.DV, vs.DVN());
-  IntList(out, vs.POV, vs.POVN());
-  Int(out, vs.VarN());
-  Int(out, vs.CVN());
-  Int(out, vs.MVN());
-  Int(out, vs.DVN());
-  Int(out, vs.POVN());
-  Text(out, vs.name);
-  Text(out, vs.comment);
-  Int(out, vs.order);
-  Code(out, vs.status);
-  Code(out, vs.ActMode);
-  Code(out, vs.ReqMode);
-  AppendRealCell(out, vs.KPIVS, dec);
-}
+constexpr ColumnOf<NumberedEF> kEFColumns[] = {
+    {"name ", [](std::string& out, const NumberedEF& e, char) { Text(out, e.ef.name); }},
+    {"comment", [](std::string& out, const NumberedEF& e, char) { Text(out, e.ef.comment); }},
+    {"order", [](std::string& out, const NumberedEF& e, char) { Int(out, e.number); }},
+    {"PVID", [](std::string& out, const NumberedEF& e, char) { IntList(out, e.ef.PVID, e.ef.PVNum()); }},
+    {"PVorder", [](std::string& out, const NumberedEF& e, char) { IntList(out, e.ef.PVorder, e.ef.PVNum()); }},
+    {"K", [](std::string& out, const NumberedEF& e, char) { RealList(out, e.ef.K, e.ef.PVNum()); }},
+    {"Ctrl", [](std::string& out, const NumberedEF& e, char) { CodeList(out, e.ef.Ctrl, e.ef.PVNum()); }},
+    {"OptimizationDirect", [](std::string& out, const NumberedEF& e, char) { Code(out, e.ef.OptimizationDirect); }},
+    {"PVNum", [](std::string& out, const NumberedEF& e, char) { Int(out, e.ef.PVNum()); }},
+    {"c", [](std::string& out, const NumberedEF& e, char dec) { AppendRealCell(out, e.ef.c, dec); }},
+    {"OutputID", [](std::string& out, const NumberedEF& e, char) { Int(out, e.ef.outputID); }},
+    {"outputOrder", [](std::string& out, const NumberedEF& e, char) { Int(out, e.ef.OutputOrder); }},
+    {"output", [](std::string& out, const NumberedEF& e, char dec) { AppendRealCell(out, e.ef.output, dec); }},
+};
+static_assert(SameKeys(kEFColumns, kEFKeys), "kEFColumns and kEFKeys name different columns");
 
-void CellCells(std::string& out, const TTransferFunction& tf, char dec) {
-  Int(out, tf.inputID);
-  Int(out, tf.outputID);
-  Int(out, tf.inputOrder);
-  Int(out, tf.OutputOrder);
-  AppendRealCell(out, tf.dispersion, dec);
-  AppendRealCell(out, tf.freq, dec);
-  AppendRealCell(out, tf.output, dec);
-  Text(out, tf.num);
-  Text(out, tf.denum);
-  Text(out, tf.initial);
-  Text(out, tf.expression.source);  // "str": the cell's formula
-  AppendRealCell(out, tf.timeDelay, dec);
-  AppendRealCell(out, tf.k, dec);
-  AppendRealCell(out, tf.c, dec);
-  Int(out, tf.typ);
-}
+constexpr ColumnOf<TVarSet> kVSColumns[] = {
+    {"VarID", [](std::string& out, const TVarSet& vs, char) { IntList(out, vs.VarID, vs.VarN()); }},
+    {"VarOrder", [](std::string& out, const TVarSet& vs, char) { IntList(out, vs.VarOrder, vs.VarN()); }},
+    {"CV", [](std::string& out, const TVarSet& vs, char) { IntList(out, vs.CV, vs.CVN()); }},
+    {"MV", [](std::string& out, const TVarSet& vs, char) { IntList(out, vs.MV, vs.MVN()); }},
+    {"DV", [](std::string& out, const TVarSet& vs, char) { IntList(out, vs.DV, vs.DVN()); }},
+    {"POV", [](std::string& out, const TVarSet& vs, char) { IntList(out, vs.POV, vs.POVN()); }},
+    {"VarN", [](std::string& out, const TVarSet& vs, char) { Int(out, vs.VarN()); }},
+    {"CVN", [](std::string& out, const TVarSet& vs, char) { Int(out, vs.CVN()); }},
+    {"MVN", [](std::string& out, const TVarSet& vs, char) { Int(out, vs.MVN()); }},
+    {"DVN", [](std::string& out, const TVarSet& vs, char) { Int(out, vs.DVN()); }},
+    {"POVN", [](std::string& out, const TVarSet& vs, char) { Int(out, vs.POVN()); }},
+    {"name", [](std::string& out, const TVarSet& vs, char) { Text(out, vs.name); }},
+    {"comment", [](std::string& out, const TVarSet& vs, char) { Text(out, vs.comment); }},
+    {"order", [](std::string& out, const TVarSet& vs, char) { Int(out, vs.order); }},
+    {"status", [](std::string& out, const TVarSet& vs, char) { Code(out, vs.status); }},
+    {"ActMode", [](std::string& out, const TVarSet& vs, char) { Code(out, vs.ActMode); }},
+    {"ReqMode", [](std::string& out, const TVarSet& vs, char) { Code(out, vs.ReqMode); }},
+    {"KPIVS", [](std::string& out, const TVarSet& vs, char dec) { AppendRealCell(out, vs.KPIVS, dec); }},
+};
+static_assert(SameKeys(kVSColumns, kVSKeys), "kVSColumns and kVSKeys name different columns");
+
+constexpr ColumnOf<TTransferFunction> kCellColumns[] = {
+    {"inputID", [](std::string& out, const TTransferFunction& tf, char) { Int(out, tf.inputID); }},
+    {"outputID", [](std::string& out, const TTransferFunction& tf, char) { Int(out, tf.outputID); }},
+    {"inputOrder", [](std::string& out, const TTransferFunction& tf, char) { Int(out, tf.inputOrder); }},
+    {"OutputOrder", [](std::string& out, const TTransferFunction& tf, char) { Int(out, tf.OutputOrder); }},
+    {"dispersion", [](std::string& out, const TTransferFunction& tf, char dec) { AppendRealCell(out, tf.dispersion, dec); }},
+    {"freq", [](std::string& out, const TTransferFunction& tf, char dec) { AppendRealCell(out, tf.freq, dec); }},
+    {"output", [](std::string& out, const TTransferFunction& tf, char dec) { AppendRealCell(out, tf.output, dec); }},
+    {"num", [](std::string& out, const TTransferFunction& tf, char) { Text(out, tf.num); }},
+    {"denum", [](std::string& out, const TTransferFunction& tf, char) { Text(out, tf.denum); }},
+    {"initial", [](std::string& out, const TTransferFunction& tf, char) { Text(out, tf.initial); }},
+    {"str", [](std::string& out, const TTransferFunction& tf, char) { Text(out, tf.expression.source); }},
+    {"timeDelay", [](std::string& out, const TTransferFunction& tf, char dec) { AppendRealCell(out, tf.timeDelay, dec); }},
+    {"k", [](std::string& out, const TTransferFunction& tf, char dec) { AppendRealCell(out, tf.k, dec); }},
+    {"c", [](std::string& out, const TTransferFunction& tf, char dec) { AppendRealCell(out, tf.c, dec); }},
+    {"typ", [](std::string& out, const TTransferFunction& tf, char) { Int(out, tf.typ); }},
+};
+static_assert(SameKeys(kCellColumns, kCellKeys), "kCellColumns and kCellKeys name different columns");
 
 // The link flags and gains are matrices; their cells hold them row by row as lists.
-void TunCells(std::string& out, const TTuning& m, char dec) {
-  Text(out, m.name);
-  Text(out, m.comment);
-  Int(out, m.order);
+void FlagMatrix(std::string& out, const TTuning& m) {
   const auto ctrl = Flatten(m.Ctrl);
   CodeList(out, ctrl, static_cast<int>(ctrl.size()));
+}
+void GainMatrix(std::string& out, const TTuning& m) {
   const auto gains = Flatten(m.Kmodel);
   RealList(out, gains, static_cast<int>(gains.size()));
-  RealList(out, m.T, m.MVN());
-  RealList(out, m.K0, m.MVN());
-  IntList(out, m.HVID, m.HVN());
-  IntList(out, m.VVID, m.VVN());
-  IntList(out, m.HVOrder, m.HVN());
-  IntList(out, m.VVOrder, m.VVN());
-  IntList(out, m.MVI, m.MVN());
-  IntList(out, m.CVI, m.CVN());
-  IntList(out, m.DVI, m.DVN());
-  Int(out, m.HVN());
-  Int(out, m.VVN());
-  Int(out, m.MVN());
-  Int(out, m.CVN());
-  Int(out, m.DVN());
-  Int(out, m.AssociatedVSID);
-  Int(out, m.AssociatedVSOrder);
-  Bool(out, m.IRegulatorOn);
-  Bool(out, m.InitNeeded);
-  for (int i = 1; i <= m.HVN(); ++i)
-    for (int j = 1; j <= m.VVN(); ++j) CellCells(out, m.cells.at(i, j), dec);
 }
+
+constexpr ColumnOf<TTuning> kTunColumns[] = {
+    {"name", [](std::string& out, const TTuning& m, char) { Text(out, m.name); }},
+    {"comment", [](std::string& out, const TTuning& m, char) { Text(out, m.comment); }},
+    {"order", [](std::string& out, const TTuning& m, char) { Int(out, m.order); }},
+    {"Ctrl", [](std::string& out, const TTuning& m, char) { FlagMatrix(out, m); }},
+    {"Kmodel", [](std::string& out, const TTuning& m, char) { GainMatrix(out, m); }},
+    {"T", [](std::string& out, const TTuning& m, char) { RealList(out, m.T, m.MVN()); }},
+    {"K0", [](std::string& out, const TTuning& m, char) { RealList(out, m.K0, m.MVN()); }},
+    {"HVID", [](std::string& out, const TTuning& m, char) { IntList(out, m.HVID, m.HVN()); }},
+    {"VVID", [](std::string& out, const TTuning& m, char) { IntList(out, m.VVID, m.VVN()); }},
+    {"HVOrder", [](std::string& out, const TTuning& m, char) { IntList(out, m.HVOrder, m.HVN()); }},
+    {"VVOrder", [](std::string& out, const TTuning& m, char) { IntList(out, m.VVOrder, m.VVN()); }},
+    {"MVI", [](std::string& out, const TTuning& m, char) { IntList(out, m.MVI, m.MVN()); }},
+    {"CVI", [](std::string& out, const TTuning& m, char) { IntList(out, m.CVI, m.CVN()); }},
+    {"DVI", [](std::string& out, const TTuning& m, char) { IntList(out, m.DVI, m.DVN()); }},
+    {"HVN", [](std::string& out, const TTuning& m, char) { Int(out, m.HVN()); }},
+    {"VVN", [](std::string& out, const TTuning& m, char) { Int(out, m.VVN()); }},
+    {"MVN", [](std::string& out, const TTuning& m, char) { Int(out, m.MVN()); }},
+    {"CVN", [](std::string& out, const TTuning& m, char) { Int(out, m.CVN()); }},
+    {"DVN", [](std::string& out, const TTuning& m, char) { Int(out, m.DVN()); }},
+    {"AssociatedVSID", [](std::string& out, const TTuning& m, char) { Int(out, m.AssociatedVSID); }},
+    {"AssociatedVSOrder", [](std::string& out, const TTuning& m, char) { Int(out, m.AssociatedVSOrder); }},
+    {"IRegulatorOn", [](std::string& out, const TTuning& m, char) { Bool(out, m.IRegulatorOn); }},
+    {"InitNeeded", [](std::string& out, const TTuning& m, char) { Bool(out, m.InitNeeded); }},
+};
+static_assert(SameKeys(kTunColumns, kTunKeys), "kTunColumns and kTunKeys name different columns");
+
+// A model's own columns, then its cells row by row.
+void TunCells(std::string& out, const TTuning& m, char dec) {
+  WriteCells(out, kTunColumns, m, dec);
+  for (int i = 1; i <= m.HVN(); ++i)
+    for (int j = 1; j <= m.VVN(); ++j) WriteCells(out, kCellColumns, m.cells.at(i, j), dec);
+}
+
+constexpr ColumnOf<TServerEntry> kServerColumns[] = {
+    {"Name", [](std::string& out, const TServerEntry& s, char) { Text(out, s.name); }},
+    {"Alias", [](std::string& out, const TServerEntry& s, char) { Text(out, s.alias); }},
+};
+static_assert(SameKeys(kServerColumns, kServerKeys), "kServerColumns and kServerKeys name different columns");
+
+constexpr ColumnOf<TVarLink> kLinkColumns[] = {
+    {"VarID", [](std::string& out, const TVarLink& l, char) { Int(out, l.VarID); }},
+    {"VarOrder", [](std::string& out, const TVarLink& l, char) { Int(out, l.VarOrder); }},
+    {"ServerID", [](std::string& out, const TVarLink& l, char) { Int(out, l.ServerID); }},
+    {"Tag", [](std::string& out, const TVarLink& l, char) { Text(out, l.Tag); }},
+    {"LinkDir", [](std::string& out, const TVarLink& l, char) { Code(out, l.LinkDir); }},
+    {"LinkHealth", [](std::string& out, const TVarLink& l, char) { Code(out, l.LinkHealth); }},
+    {"Attr", [](std::string& out, const TVarLink& l, char) { Text(out, l.Attr); }},
+};
+static_assert(SameKeys(kLinkColumns, kLinkKeys), "kLinkColumns and kLinkKeys name different columns");
+
+constexpr ColumnOf<TWDLink> kWDColumns[] = {
+    {"VarID", [](std::string& out, const TWDLink& w, char) { Int(out, w.VarID); }},
+    {"VarOrder", [](std::string& out, const TWDLink& w, char) { Int(out, w.VarOrder); }},
+    {"ServerID", [](std::string& out, const TWDLink& w, char) { Int(out, w.ServerID); }},
+    {"Tag", [](std::string& out, const TWDLink& w, char) { Text(out, w.Tag); }},
+    {"TagReqMode", [](std::string& out, const TWDLink& w, char) { Text(out, w.TagReqMode); }},
+    {"Action", [](std::string& out, const TWDLink& w, char) { Code(out, w.Action); }},
+    {"Value", [](std::string& out, const TWDLink& w, char) { Int(out, w.Value); }},
+};
+static_assert(SameKeys(kWDColumns, kWDKeys), "kWDColumns and kWDKeys name different columns");
 
 // The trajectory block always has its 100 slots.
 void TrajectoryCell(std::string& out, const std::vector<double>& trajectory) {
@@ -215,14 +286,7 @@ void TrajectoryCell(std::string& out, const std::vector<double>& trajectory) {
   }
 }
 
-// One archive column of a variable: its name and the writer of its cell, side by side, so that a
-// column cannot get another's cell.
-struct VarColumn {
-  std::string_view key;
-  void (*write)(std::string& out, const TVar& v, char dec);
-};
-
-constexpr VarColumn kVarColumns[] = {
+constexpr ColumnOf<TVar> kVarColumns[] = {
     {"Name", [](std::string& out, const TVar& v, char) { Text(out, v.name); }},
     {"Unitstr", [](std::string& out, const TVar& v, char) { Text(out, v.unitstr); }},
     {"Comment", [](std::string& out, const TVar& v, char) { Text(out, v.comment); }},
@@ -318,18 +382,7 @@ constexpr VarColumn kVarColumns[] = {
     {"WDAction", [](std::string& out, const TVar& v, char) { Code(out, v.WDAction); }},
 };
 
-// The header's names (kPVKeys) are these columns', in the same order.
-constexpr bool ColumnsAreTheHeaders() {
-  if (std::size(kVarColumns) != kPVKeys.size()) return false;
-  for (std::size_t i = 0; i < kPVKeys.size(); ++i)
-    if (kVarColumns[i].key != kPVKeys[i]) return false;
-  return true;
-}
-static_assert(ColumnsAreTheHeaders(), "kVarColumns and kPVKeys name different columns");
-
-void VarCells(std::string& out, const TVar& v, char dec) {
-  for (const VarColumn& column : kVarColumns) column.write(out, v, dec);
-}
+static_assert(SameKeys(kVarColumns, kPVKeys), "kVarColumns and kPVKeys name different columns");
 
 const TProcessor& Proc(const TProcArchive& a) {
   if (a.p == nullptr) throw ArchiveError(a.archName, "the archive is not bound to a processor");
@@ -366,6 +419,7 @@ void init(TProcArchive& a, const std::filesystem::path& way, std::string_view pr
   a.header.clear();
   a.layout.clear();
   a.knownSize = -1;
+  ForgetRowOrder(a);
 }
 
 std::filesystem::path OldCopyPath(const std::filesystem::path& archName) {
@@ -435,33 +489,14 @@ void AppendRow(std::string& out, const TProcArchive& a, CivilSeconds t, const Fo
   const char dec = fs.DecimalSeparator;
   out += RowTimeText(t, fs);
   out += ';';
-  ProcessorCells(out, p, dec);
-  for (int n = 1; n <= p.EFN(); ++n) EFCells(out, p.efs[n], n, dec);
-  for (const auto& vs : p.varsets) VSCells(out, vs, dec);
+  WriteCells(out, kProcColumns, p, dec);
+  for (int n = 1; n <= p.EFN(); ++n) WriteCells(out, kEFColumns, NumberedEF{p.efs[n], n}, dec);
+  for (const auto& vs : p.varsets) WriteCells(out, kVSColumns, vs, dec);
   for (const auto& m : p.models) TunCells(out, m, dec);
-  for (const auto& s : p.servers) {
-    Text(out, s.name);
-    Text(out, s.alias);
-  }
-  for (const auto& l : p.links) {
-    Int(out, l.VarID);
-    Int(out, l.VarOrder);
-    Int(out, l.ServerID);
-    Text(out, l.Tag);
-    Code(out, l.LinkDir);
-    Code(out, l.LinkHealth);
-    Text(out, l.Attr);
-  }
-  for (const auto& w : p.wdlinks) {
-    Int(out, w.VarID);
-    Int(out, w.VarOrder);
-    Int(out, w.ServerID);
-    Text(out, w.Tag);
-    Text(out, w.TagReqMode);
-    Code(out, w.Action);
-    Int(out, w.Value);
-  }
-  for (int n : ArchiveVariableOrder(p)) VarCells(out, p.var(n), dec);
+  for (const auto& s : p.servers) WriteCells(out, kServerColumns, s, dec);
+  for (const auto& l : p.links) WriteCells(out, kLinkColumns, l, dec);
+  for (const auto& w : p.wdlinks) WriteCells(out, kWDColumns, w, dec);
+  for (int n : ArchiveVariableOrder(p)) WriteCells(out, kVarColumns, p.var(n), dec);
 }
 
 std::string BuildRow(const TProcArchive& a, CivilSeconds t, const FormatSettings& fs) {
@@ -474,6 +509,7 @@ std::string BuildRow(const TProcArchive& a, CivilSeconds t, const FormatSettings
 void rewriteArch(TProcArchive& a) {
   RefreshHeader(a);
   a.knownSize = WriteWholeFile(PathOf(a), a.header + "\r\n");
+  NoteHeaderOnly(a, a.knownSize);
   a.writed = true;
 }
 
@@ -489,6 +525,7 @@ void CheckHeader(TProcArchive& a) {
     return;
   }
   a.knownSize = static_cast<int64_t>(std::filesystem::file_size(PathOf(a)));
+  ForgetRowOrder(a);
 }
 
 void MigrateArchive(TProcArchive& a) {
@@ -524,7 +561,7 @@ void MigrateArchive(TProcArchive& a) {
   for (std::size_t k = 0; k < wanted.size(); ++k) place[wanted[k]] = static_cast<int>(k);
   std::vector<std::string_view> cells(wanted.size());
 
-  ReplacementFile out(path);
+  ArchiveReplacement out(path);
   out.Append(a.header);
   out.Append("\r\n");
   std::string row;
@@ -540,6 +577,7 @@ void MigrateArchive(TProcArchive& a) {
     out.Append(row);
   }
   a.knownSize = out.Commit();
+  ForgetRowOrder(a);
   a.writed = true;
 }
 
@@ -548,18 +586,18 @@ void saveParam(TProcArchive& a, TimePoint now, const FormatSettings& fs) {
   RefreshHeader(a);
   std::string row;
   row.reserve(a.header.size() / 2 + 1024);
-  AppendRow(row, a, LocalCivilSeconds(now), fs);
+  const CivilSeconds t = LocalCivilSeconds(now);
+  AppendRow(row, a, t, fs);
   row += "\r\n";
   const std::filesystem::path path = PathOf(a);
   int64_t size = 0;
-  if (AppendWhole(path, row, a.knownSize, size)) {
-    a.knownSize = size;
-    return;
+  if (!AppendArchiveRow(path, row, a.knownSize, size)) {
+    // The file is new, or not as this writer left it: check its header first.
+    CheckHeader(a);
+    if (!AppendArchiveRow(path, row, a.knownSize, size))
+      throw ArchiveError(path, "the archive " + path.string() + " changed while a row was being written");
   }
-  // The file is new, or not as this writer left it: check its header first.
-  CheckHeader(a);
-  if (!AppendWhole(path, row, a.knownSize, size))
-    throw ArchiveError(path, "the archive " + path.string() + " changed while a row was being written");
+  NoteAppendedRow(a, a.knownSize, size, t);
   a.knownSize = size;
 }
 

@@ -23,15 +23,18 @@ namespace {
 constexpr unsigned kMaxParts = 4;
 
 // Offsets where the parts after the first begin: the start of the first line at or after each even
-// share of the file. None when the file is too small to cut or cannot be looked at.
-std::vector<uint64_t> PartStarts(const std::filesystem::path& archive, unsigned parts, uint64_t min_part) {
+// share of the bytes [begin, end). None when they are too few to cut or cannot be looked at.
+std::vector<uint64_t> PartStarts(const std::filesystem::path& archive, unsigned parts, uint64_t min_part,
+                                 uint64_t begin, uint64_t& end) {
   std::vector<uint64_t> starts;
   if (parts == 0) parts = std::min(std::max(1u, std::thread::hardware_concurrency()), kMaxParts);
   const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return starts;
   struct stat st {};
   const uint64_t size = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-  parts = static_cast<unsigned>(std::min<uint64_t>(parts, size / std::max<uint64_t>(min_part, 1)));
+  end = std::min(end, size);
+  const uint64_t span = end > begin ? end - begin : 0;
+  parts = static_cast<unsigned>(std::min<uint64_t>(parts, span / std::max<uint64_t>(min_part, 1)));
   // The start of the first line at or after pos, looking no further than `limit`; 0 for none.
   char block[1 << 16];
   auto next_line = [&](uint64_t pos, uint64_t limit) -> uint64_t {
@@ -45,15 +48,22 @@ std::vector<uint64_t> PartStarts(const std::filesystem::path& archive, unsigned 
     return 0;
   };
   // The first part must hold the whole header line.
-  const uint64_t data = parts > 1 ? next_line(0, size / parts) : 0;
+  const uint64_t data = parts > 1 ? (begin > 0 ? begin : next_line(0, size / parts)) : 0;
   for (unsigned i = 1; i < parts && data > 0; ++i) {
-    const uint64_t from = std::max({data, starts.empty() ? 0 : starts.back(), size / parts * i - 1});
-    const uint64_t start = next_line(from, size);
-    if (start == 0 || start >= size) break;  // no further line start: fewer parts
+    const uint64_t from = std::max({data, starts.empty() ? 0 : starts.back(), begin + span / parts * i - 1});
+    const uint64_t start = next_line(from, end);
+    if (start == 0 || start >= end) break;  // no further line start: fewer parts
     starts.push_back(start);
   }
   ::close(fd);
   return starts;
+}
+
+// The scan of the first part: from the file's start, or under the file's header from `begin`.
+ArchiveScan FirstPart(const std::filesystem::path& archive, uint64_t begin, uint64_t length) {
+  if (begin == 0) return length == UINT64_MAX ? ArchiveScan(archive) : ArchiveScan(LineReader(archive, 0, length));
+  ArchiveScan head(LineReader(archive, 0, begin));
+  return ArchiveScan(head.header(), LineReader(archive, begin, length));
 }
 
 // A part's numbers, gathered row by row into blocks of a few dozen rows (one row of numbers after
@@ -110,10 +120,15 @@ void AppendNumbers(PartNumbers& part, std::vector<std::vector<TrendPoint>>& poin
 
 }  // namespace
 
-ColumnScan::ColumnScan(const std::filesystem::path& archive, unsigned parts, uint64_t min_part_bytes)
+ColumnScan::ColumnScan(const std::filesystem::path& archive, unsigned parts, uint64_t min_part_bytes,
+                       uint64_t begin, uint64_t end)
     : archive_(archive),
-      starts_(PartStarts(archive, parts, min_part_bytes)),
-      first_(starts_.empty() ? LineReader(archive) : LineReader(archive, 0, starts_.front())) {
+      end_(end),
+      starts_(PartStarts(archive, parts, min_part_bytes, begin, end_)),
+      first_(FirstPart(archive, begin,
+                       !starts_.empty() ? starts_.front() - begin
+                       : end_ == UINT64_MAX || end_ < begin ? UINT64_MAX
+                                                            : end_ - begin)) {
   if (!first_.header().valid()) starts_.clear();  // no rows will be taken
 }
 
@@ -131,7 +146,7 @@ std::vector<std::vector<TrendPoint>> ColumnScan::Points(const std::vector<int>& 
   auto scan_part = [this, &rest, &columns](std::size_t i) {
     Part& part = rest[i];
     try {
-      const uint64_t length = i + 1 < starts_.size() ? starts_[i + 1] - starts_[i] : UINT64_MAX;
+      const uint64_t length = i + 1 < starts_.size() ? starts_[i + 1] - starts_[i] : end_ - starts_[i];
       ArchiveScan scan(first_.header(), LineReader(archive_, starts_[i], length));
       scan.Want(columns);
       part.numbers = ScanNumbers(scan, columns.size());

@@ -15,8 +15,11 @@ class ColumnScan {
  public:
   // Opens the archive and reads its header. Throws ArchiveError when the file cannot be opened.
   // parts: how many parts at most (0: one per core, up to 4); none smaller than min_part_bytes.
+  // begin, end: the bytes whose rows are read (begin a line start after the header; 0 for all the
+  // rows); line numbers in the report then count from begin.
   explicit ColumnScan(const std::filesystem::path& archive, unsigned parts = 0,
-                      uint64_t min_part_bytes = uint64_t{16} << 20);
+                      uint64_t min_part_bytes = uint64_t{16} << 20, uint64_t begin = 0,
+                      uint64_t end = UINT64_MAX);
 
   const ArchiveHeader& header() const { return first_.header(); }
 
@@ -30,6 +33,7 @@ class ColumnScan {
 
  private:
   std::filesystem::path archive_;
+  uint64_t end_ = UINT64_MAX;     // where reading stops
   std::vector<uint64_t> starts_;  // where the parts after the first begin
   ArchiveScan first_;
   ArchiveReadReport report_;

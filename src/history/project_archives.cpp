@@ -6,6 +6,7 @@
 #include "history/UnitArchive.h"
 #include "history/archive_cells.h"
 #include "history/archive_file.h"
+#include "history/archive_seek.h"
 #include "history/classArchive.h"
 #include "model/text_codec.h"
 
@@ -89,6 +90,7 @@ void MoveProjectArchives(TApp& app, const std::filesystem::path& new_data_dir, T
     proc.archive.header.clear();
     proc.archive.layout.clear();
     proc.archive.knownSize = -1;
+    ForgetRowOrder(proc.archive);
     if (!has_old) rewriteArch(proc.archive);
     if (reload_trends) reload_trends(proc, log);
   }

@@ -35,12 +35,16 @@ void setPartTime(TTimeDiag& diag, int part) {
 
 void setPartTime(TTimeDiag& diag, std::string_view name) { setPartTime(diag, PartByName(diag, name)); }
 
-void writeSeries(TTimeDiag& diag) {
+void writeSeries(TTimeDiag& diag) { writeSeries(diag, std::chrono::seconds::zero()); }
+
+void writeSeries(TTimeDiag& diag, std::chrono::seconds window) {
   if (diag.mode != 2) return;
+  // No window (zero): nothing is too old.
+  const TimePoint oldest = window > std::chrono::seconds::zero() ? diag.start - window : TimePoint::min();
   for (int i = 0; i < diag.numOfParts; ++i) {
     auto& series = diag.SeriesList[i];
     series.push_back({diag.start, diag.TimeList[i]});
-    while (series.size() > kMaxDiagPoints) series.pop_front();
+    while (series.size() > kMaxDiagPoints || series.front().time < oldest) series.pop_front();
   }
   diag.hasseries = true;
 }

@@ -1,6 +1,7 @@
 // Timing diagnostics of a processor's cycle stages: stopwatches and their series.
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 #include "model/history_records.h"
@@ -17,8 +18,10 @@ void setStartPartTime(TTimeDiag& diag, std::string_view name);
 // Stops a part's stopwatch and stores its whole milliseconds in TimeList.
 void setPartTime(TTimeDiag& diag, int part);
 void setPartTime(TTimeDiag& diag, std::string_view name);
-// When recording (mode 2), adds (start, duration) to every part's series; a series past
-// kMaxDiagPoints drops its oldest point.
+// When recording (mode 2), adds (start, duration) to every part's series; a series keeps at most
+// kMaxDiagPoints, and with a window only the points of the last `window` before start, dropping the
+// oldest.
 void writeSeries(TTimeDiag& diag);
+void writeSeries(TTimeDiag& diag, std::chrono::seconds window);
 
 }  // namespace velmora

@@ -1,15 +1,11 @@
 // The audit log: builders, event type names, line format, event list and file handling.
 #include "history/unitUserLog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "history/archive_cells.h"
+#include "model/file_write.h"
 #include "model/date_text.h"
 #include "model/text_codec.h"
 
@@ -76,8 +72,6 @@ std::string Joined(std::string_view a, std::string_view b) {
   s += b;
   return s;
 }
-
-std::string ErrnoText(int err) { return std::strerror(err); }
 
 }  // namespace
 
@@ -156,12 +150,20 @@ void TUserLog::Finish(std::string_view object, std::string_view name, std::strin
   event_.Object = Cut(object);
   event_.Name = Cut(name);
   event_.Message = Cut(message);
-  rows_.push_front(TLogRow{FormatDateTime(event_.Time, fs_), std::string(EventTypeName(event_.EventCode)),
-                           event_.User, event_.Object, event_.Message});
+  rows_.push_front(TLogRow{event_.Time, FormatDateTime(event_.Time, fs_),
+                           std::string(EventTypeName(event_.EventCode)), event_.User, event_.Object,
+                           event_.Message});
+  ++events_logged_;
+  TrimRows();
   std::string bytes = Utf8ToCp1251(LogLineText(event_, fs_));
   bytes += "\r\n";
   if (!file_started_) StartFile();
   AppendLine(bytes);
+}
+
+void TUserLog::TrimRows() {
+  const TimePoint oldest = rows_.front().at - list_window_;
+  while (rows_.size() > kMaxEventRows || (rows_.size() > 1 && rows_.back().at < oldest)) rows_.pop_back();
 }
 
 // Keeps the previous run's trail as applog.log.1, then starts this run's file empty. Until this
@@ -174,28 +176,30 @@ void TUserLog::StartFile() {
     std::filesystem::rename(path_, PreviousPath(), ec);
     if (ec) throw LogFileError(path_, "move it to " + PreviousPath().string(), ec.message());
   }
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw LogFileError(path_, "create", ErrnoText(errno));
-  if (::close(fd) != 0) throw LogFileError(path_, "create", ErrnoText(errno));
+  try {
+    CreateEmptyFile(path_);
+  } catch (const FileWriteError& e) {
+    throw LogFileError(path_, "create", e.reason());
+  }
   file_started_ = true;
 }
 
-// One open, one write of the whole line, one close, so a line is never left half-written by us.
+// The lines that failed before, then this one, with one write: the file takes them whole or not at
+// all. A line the file cannot take waits (up to kMaxPendingLines) for the next event.
 void TUserLog::AppendLine(const std::string& bytes) {
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) throw LogFileError(path_, "open", ErrnoText(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      throw LogFileError(path_, "write", ErrnoText(err));
+  pending_ += bytes;
+  ++pending_lines_;
+  try {
+    AppendToFile(path_, pending_);
+  } catch (const FileWriteError& e) {
+    while (pending_lines_ > kMaxPendingLines) {
+      pending_.erase(0, pending_.find('\n') + 1);
+      --pending_lines_;
     }
-    done += static_cast<std::size_t>(n);
+    throw LogFileError(path_, "write", e.reason());
   }
-  if (::close(fd) != 0) throw LogFileError(path_, "write", ErrnoText(errno));
+  pending_.clear();
+  pending_lines_ = 0;
 }
 
 void TUserLog::LogSystemMessage(std::uint8_t type, std::string_view text) {

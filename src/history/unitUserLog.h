@@ -1,6 +1,7 @@
 // The audit log: the event record, its builders, the event list and the applog.log file.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -72,6 +73,7 @@ struct TLogEvent {
 
 // One row of the event list: what the console's table shows.
 struct TLogRow {
+  TimePoint at{};    // when the event happened
   std::string time;  // date " " time
   std::string type;  // event type name
   std::string user;
@@ -110,6 +112,11 @@ class LogFileError : public std::runtime_error {
   std::string reason_;
 };
 
+// The event list keeps the events of the last day (TUserLog::SetListWindow), and at most this many.
+inline constexpr std::size_t kMaxEventRows = 10000;
+// Lines the file could not take (disk full) kept to be written when it can again, at most this many.
+inline constexpr std::size_t kMaxPendingLines = 1000;
+
 // The audit log of one program run. The first event of the run moves an existing applog.log to
 // applog.log.1 (replacing an older one) and starts an empty file; every event then appends one
 // line in Windows-1251 ended by CR LF. Each event is put at the top of the event list before the
@@ -129,8 +136,15 @@ class TUserLog {
 
   // The record of the latest event.
   const TLogEvent& Event() const { return event_; }
-  // The event list, newest first.
+  // The event list, newest first: the events of the list window, at most kMaxEventRows (the file
+  // keeps every event).
   const std::deque<TLogRow>& Rows() const { return rows_; }
+  // How many events were logged in this run, including those the list no longer holds.
+  std::uint64_t EventsLogged() const { return events_logged_; }
+  // How long the list keeps an event (24 hours unless set).
+  void SetListWindow(std::chrono::seconds window) { list_window_ = window; }
+  // Lines not yet in the file because writing it failed; written before the next line.
+  std::size_t PendingLines() const { return pending_lines_; }
 
   // Object "Programm", name "System", the text as message.
   void LogSystemMessage(std::uint8_t type, std::string_view text);
@@ -166,6 +180,8 @@ class TUserLog {
   void Finish(std::string_view object, std::string_view name, std::string_view message);
   void StartFile();
   void AppendLine(const std::string& bytes);
+  // Drops the list's rows beyond its window and its size.
+  void TrimRows();
 
   const Clock& clock_;
   std::filesystem::path path_;
@@ -174,6 +190,10 @@ class TUserLog {
   bool file_started_ = false;
   TLogEvent event_;
   std::deque<TLogRow> rows_;
+  std::uint64_t events_logged_ = 0;
+  std::chrono::seconds list_window_{std::chrono::hours(24)};
+  std::string pending_;  // lines that failed to be written, oldest first
+  std::size_t pending_lines_ = 0;
 };
 
 // One field of a parameter dialog: its caption and its texts when the dialog opened and at "Применить".

@@ -1,21 +1,12 @@
 // OPC UA servers, groups and items behind the OPC access layer.
 #include "io/opcua_backend.h"
 
+#include "io/opcua_settings.h"
 #include "io/opcua_status.h"
 
 namespace velmora {
 
 namespace ua = opcua;
-
-// The connection a server object and its groups share, and where item messages go.
-struct OpcUaGroup::Connection {
-  ua::Client client;
-  ua::EndpointAddress address;
-  Notifier* notifier;
-
-  Connection(ua::Connector connector, ua::EndpointAddress a, Notifier& n)
-      : client(std::move(connector)), address(std::move(a)), notifier(&n) {}
-};
 
 namespace {
 
@@ -27,7 +18,9 @@ class OpcUaServer final : public OpcServerObject {
   OpcResult AddGroup(std::string_view, uint32_t, std::shared_ptr<OpcItemMgt>& item_mgt,
                      uint32_t& server_group_handle) override {
     item_mgt.reset();
-    if (!connection_->client.Connected()) return kRPC_E_DISCONNECTED;
+    bool connected = false;
+    connection_->Use([&](ua::Client& client) { connected = client.Connected(); });
+    if (!connected) return kRPC_E_DISCONNECTED;
     item_mgt = std::make_shared<OpcUaGroup>(connection_);
     server_group_handle = ++groups_;
     return kS_OK;
@@ -69,48 +62,104 @@ OpcResult OpcResultOfStatus(ua::StatusCode status) {
 }
 
 std::shared_ptr<OpcServerObject> CreateOpcUaServer(std::string_view name, const OpcBackendContext& ctx) {
-  return ConnectOpcUaServer(name, ctx.notifier);
+  return ConnectWithSettings(name, ctx.notifier, ua::SettingsPath());
+}
+
+std::shared_ptr<OpcServerObject> ConnectWithSettings(std::string_view name, Notifier& notifier,
+                                                     const std::filesystem::path& settings_file,
+                                                     ua::ClientOptions options) {
+  ua::SettingsFile settings;
+  std::string error;
+  if (!ua::LoadSettings(settings_file, settings, error)) {
+    notifier.MessageList(error);
+    return nullptr;
+  }
+  const ua::ServerSettings s = settings.For(name);
+  if (s.policy != "None") {
+    notifier.MessageList(std::string(name) + ": security policy " + s.policy + " (" + settings_file.string() +
+                         ") is not available in this version of the station");
+    return nullptr;
+  }
+  if (!s.user.empty()) {
+    if (!ua::ReadPasswordFile(s.password_file, options.password, error)) {
+      notifier.MessageList(std::string(name) + ": user " + s.user + ": " + error);
+      return nullptr;
+    }
+    options.user = s.user;
+  }
+  ua::RecoveryOptions recovery;
+  recovery.enabled = s.reconnect;
+  // One request the server leaves unanswered fails alone; a second in a row counts as a lost connection.
+  if (s.reconnect) options.unanswered_kept = 1;
+  return ConnectOpcUaServer(name, notifier, options, ua::ConnectTcpEndpoint, recovery);
 }
 
 std::shared_ptr<OpcServerObject> ConnectOpcUaServer(std::string_view name, Notifier& notifier,
-                                                    const ua::ClientOptions& options,
-                                                    ua::Connector connector) {
+                                                    const ua::ClientOptions& options, ua::Connector connector,
+                                                    ua::RecoveryOptions recovery) {
   ua::EndpointAddress address;
   std::string error;
   if (!ua::ParseEndpointAddress(name, address, error)) {
     notifier.MessageList(std::string(name) + ": " + error);
     return nullptr;
   }
-  auto connection = std::make_shared<OpcUaGroup::Connection>(std::move(connector), address, notifier);
-  if (connection->client.Connect(address, options) != ua::kGood) {
-    notifier.MessageList(connection->client.last_error());
+  auto connection = std::make_shared<OpcUaGroup::Connection>(std::move(connector), address, notifier, recovery);
+  if (connection->Connect(options) != ua::kGood) {
+    notifier.MessageList(connection->last_error());
     return nullptr;
   }
   return std::make_shared<OpcUaServer>(std::move(connection));
 }
 
+void OpcUaGroup::Renumber(const ua::Client& client) {
+  if (generation_ == connection_->generation()) return;
+  generation_ = connection_->generation();
+  const auto& address = connection_->address();
+  for (Item& item : items_) {
+    if (item.by_uri.empty()) continue;
+    std::string error;
+    ua::NodeId node;
+    item.resolved = ua::ResolveNodeIdText(item.by_uri, address.default_ns, client.server_info().namespaces, node, error);
+    if (item.resolved)
+      item.node = std::move(node);
+    else
+      connection_->notifier().MessageList(address.url + ": item ID \"" + item.by_uri + "\": " + error);
+  }
+}
+
 OpcResult OpcUaGroup::AddItem(std::string_view item_id, uint32_t& server_handle, uint16_t& canonical_type) {
-  Connection& c = *connection_;
-  ua::NodeId node;
-  std::string error;
-  if (!ua::ParseNodeIdText(item_id, c.address.default_ns, node, error)) {
-    c.notifier->MessageList(c.address.url + ": item ID \"" + std::string(item_id) + "\": " + error);
-    return kOPC_E_INVALIDITEMID;
-  }
-  std::vector<ua::ItemType> types;
-  c.client.ResolveTypes({&node, 1}, types);
-  const ua::StatusCode status = types.at(0).status;
-  if (status != ua::kGood) {
-    c.notifier->MessageList(
-        c.address.url + ": item ID \"" + std::string(item_id) + "\" (" + ua::NodeIdText(node) + "): " +
-        (ua::IsConnectionLost(status) || status == ua::kBadServerNotConnected ? c.client.last_error()
-                                                                              : ua::StatusText(status)));
-    return OpcResultOfStatus(status);
-  }
-  items_.push_back({node, types[0].type});
-  server_handle = static_cast<uint32_t>(items_.size());
-  canonical_type = types[0].canonical_type;
-  return kS_OK;
+  OpcResult result = kRPC_E_DISCONNECTED;
+  connection_->Use([&](ua::Client& client) {
+    Renumber(client);
+    const auto& address = connection_->address();
+    Notifier& notifier = connection_->notifier();
+    ua::NodeId node;
+    std::string error;
+    if (!ua::ResolveNodeIdText(item_id, address.default_ns, client.server_info().namespaces, node, error)) {
+      notifier.MessageList(address.url + ": item ID \"" + std::string(item_id) + "\": " + error);
+      result = kOPC_E_INVALIDITEMID;
+      return;
+    }
+    std::vector<ua::ItemType> types;
+    client.ResolveTypes({&node, 1}, types);
+    const ua::StatusCode status = types.at(0).status;
+    if (status != ua::kGood) {
+      notifier.MessageList(address.url + ": item ID \"" + std::string(item_id) + "\" (" + ua::NodeIdText(node) +
+                           "): " +
+                           (ua::IsConnectionLost(status) || status == ua::kBadServerNotConnected
+                                ? client.last_error()
+                                : ua::StatusText(status)));
+      result = OpcResultOfStatus(status);
+      return;
+    }
+    std::string by_uri;
+    if (item_id.substr(0, 4) == "nsu=") by_uri = std::string(item_id);
+    items_.push_back({node, types[0].type, std::move(by_uri), true});
+    server_handle = static_cast<uint32_t>(items_.size());
+    canonical_type = types[0].canonical_type;
+    result = kS_OK;
+  });
+  return result;
 }
 
 OpcResult OpcUaGroup::Read(uint32_t server_handle, std::string& value, uint16_t& quality) {
@@ -130,45 +179,63 @@ OpcResult OpcUaGroup::Write(uint32_t server_handle, std::string_view value) {
   return results[0];
 }
 
+OpcResult OpcUaGroup::Usable(uint32_t handle) const {
+  if (handle < 1 || handle > items_.size()) return kOPC_E_INVALIDHANDLE;
+  return items_[handle - 1].resolved ? kS_OK : kOPC_E_UNKNOWNITEMID;
+}
+
 void OpcUaGroup::ReadMany(std::span<const uint32_t> handles, std::vector<OpcItemRead>& values,
                           std::vector<OpcResult>& results) {
   values.assign(handles.size(), OpcItemRead{});
   results.assign(handles.size(), kOPC_E_INVALIDHANDLE);
-  std::vector<ua::NodeId> nodes;
-  std::vector<std::size_t> asked;
-  for (std::size_t i = 0; i < handles.size(); ++i) {
-    if (const Item* item = Find(handles[i])) {
-      nodes.push_back(item->node);
+  const bool ran = connection_->Use([&](ua::Client& client) {
+    Renumber(client);
+    std::vector<ua::NodeId> nodes;
+    std::vector<std::size_t> asked;
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+      results[i] = Usable(handles[i]);
+      if (Failed(results[i])) continue;
+      nodes.push_back(items_[handles[i] - 1].node);
       asked.push_back(i);
     }
-  }
-  if (nodes.empty()) return;
-  std::vector<ua::ItemValue> read;
-  connection_->client.ReadValues(nodes, read);
-  for (std::size_t k = 0; k < asked.size(); ++k) {
-    const std::size_t i = asked[k];
-    results[i] = OpcResultOfStatus(read[k].status);
-    if (Failed(results[i])) continue;
-    values[i].Value = std::move(read[k].text);
-    values[i].Quality = read[k].quality;
-  }
+    if (nodes.empty()) return;
+    std::vector<ua::ItemValue> read;
+    client.ReadValues(nodes, read);
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+      const std::size_t i = asked[k];
+      results[i] = OpcResultOfStatus(read[k].status);
+      if (Failed(results[i])) continue;
+      values[i].Value = std::move(read[k].text);
+      values[i].Quality = read[k].quality;
+    }
+  });
+  if (!ran)
+    for (std::size_t i = 0; i < handles.size(); ++i)
+      if (Usable(handles[i]) != kOPC_E_INVALIDHANDLE) results[i] = kRPC_E_DISCONNECTED;
 }
 
 void OpcUaGroup::WriteMany(std::span<const uint32_t> handles, std::span<const std::string_view> texts,
                            std::vector<OpcResult>& results) {
   results.assign(handles.size(), kOPC_E_INVALIDHANDLE);
-  std::vector<ua::WriteItem> writes;
-  std::vector<std::size_t> asked;
-  for (std::size_t i = 0; i < handles.size() && i < texts.size(); ++i) {
-    if (const Item* item = Find(handles[i])) {
-      writes.push_back({item->node, item->type, texts[i]});
+  const bool ran = connection_->Use([&](ua::Client& client) {
+    Renumber(client);
+    std::vector<ua::WriteItem> writes;
+    std::vector<std::size_t> asked;
+    for (std::size_t i = 0; i < handles.size() && i < texts.size(); ++i) {
+      results[i] = Usable(handles[i]);
+      if (Failed(results[i])) continue;
+      const Item& item = items_[handles[i] - 1];
+      writes.push_back({item.node, item.type, texts[i]});
       asked.push_back(i);
     }
-  }
-  if (writes.empty()) return;
-  std::vector<ua::StatusCode> written;
-  connection_->client.WriteValues(writes, written);
-  for (std::size_t k = 0; k < asked.size(); ++k) results[asked[k]] = OpcResultOfStatus(written[k]);
+    if (writes.empty()) return;
+    std::vector<ua::StatusCode> written;
+    client.WriteValues(writes, written);
+    for (std::size_t k = 0; k < asked.size(); ++k) results[asked[k]] = OpcResultOfStatus(written[k]);
+  });
+  if (!ran)
+    for (std::size_t i = 0; i < handles.size() && i < texts.size(); ++i)
+      if (Usable(handles[i]) != kOPC_E_INVALIDHANDLE) results[i] = kRPC_E_DISCONNECTED;
 }
 
 }  // namespace velmora

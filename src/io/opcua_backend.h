@@ -1,6 +1,7 @@
 // The OPC UA backend of the OPC access layer: "opc.tcp://host:port[/path][?ns=N]" servers.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include "io/opc_access.h"
 #include "io/opc_backends.h"
 #include "io/opcua_client.h"
+#include "io/opcua_connection.h"
 
 namespace velmora {
 
@@ -18,21 +20,31 @@ namespace velmora {
 // RPC_E_DISCONNECTED or RPC_S_SERVER_UNAVAILABLE once the connection is gone; E_FAIL otherwise.
 OpcResult OpcResultOfStatus(opcua::StatusCode status);
 
-// A server of the given name, connected with an anonymous session; none when the name is not such a
-// URL or the server cannot be reached (the reason goes to the message list).
+// A server of the given name, connected as the user's settings file (io/opcua_settings.h) says: its
+// identity, and whether a lost connection comes back by itself (on unless the file turns it off).
+// None when the name is not such a URL, the settings or password file is refused, or the server
+// cannot be reached (the reason goes to the message list; a password never does).
 std::shared_ptr<OpcServerObject> CreateOpcUaServer(std::string_view name, const OpcBackendContext& ctx);
-// The same with explicit timeouts and limits, and the way to connect (tests, benchmarks).
+// The same with the settings file given (tests).
+std::shared_ptr<OpcServerObject> ConnectWithSettings(std::string_view name, Notifier& notifier,
+                                                     const std::filesystem::path& settings_file,
+                                                     opcua::ClientOptions options = {});
+// The same with explicit timeouts and limits, the way to connect and whether a lost connection comes
+// back on its own (tests, benchmarks).
 std::shared_ptr<OpcServerObject> ConnectOpcUaServer(std::string_view name, Notifier& notifier,
                                                     const opcua::ClientOptions& options = {},
-                                                    opcua::Connector connector = opcua::ConnectTcpEndpoint);
+                                                    opcua::Connector connector = opcua::ConnectTcpEndpoint,
+                                                    opcua::RecoveryOptions recovery = {});
 
 // A group on an OPC UA server: a list of nodes kept by the client (OPC UA has no server-side group).
 // An item is added by reading its node's DataType (and Value, for abstract types); the item's type
-// is the one its writes take. Every call is one request. ReadMany and WriteMany serve a whole pass
-// in one request, each item keeping its own result.
+// is the one its writes take. Every call is one request, or as few as the server's limits allow.
+// ReadMany and WriteMany serve a whole pass so, each item keeping its own result. An item given by
+// namespace URI ("nsu=") is resolved at every (re)connection, as the server may number its namespaces
+// anew. While the connection is being recovered every call fails at once with RPC_E_DISCONNECTED.
 class OpcUaGroup final : public OpcItemMgt {
  public:
-  struct Connection;
+  using Connection = opcua::Connection;
   explicit OpcUaGroup(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
 
   OpcResult AddItem(std::string_view item_id, uint32_t& server_handle, uint16_t& canonical_type) override;
@@ -50,13 +62,17 @@ class OpcUaGroup final : public OpcItemMgt {
   struct Item {
     opcua::NodeId node;
     opcua::BuiltinType type;
+    std::string by_uri;  // the "nsu=" item ID it was given as, or empty
+    bool resolved = true;
   };
-  const Item* Find(uint32_t handle) const {
-    return handle >= 1 && handle <= items_.size() ? &items_[handle - 1] : nullptr;
-  }
+  // S_OK, or why the handle cannot be used: not an item, or an "nsu=" item the server no longer has.
+  OpcResult Usable(uint32_t handle) const;
+  // Resolves the "nsu=" items again after a reconnection.
+  void Renumber(const opcua::Client& client);
 
   std::shared_ptr<Connection> connection_;
   std::vector<Item> items_;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace velmora

@@ -1,6 +1,8 @@
 // The OPC UA client: connection, idle-loss reconnection, batched type resolution, reads and writes.
 #include "io/opcua_client.h"
 
+#include <algorithm>
+
 #include "io/opcua_status.h"
 
 namespace velmora::opcua {
@@ -18,7 +20,51 @@ StatusCode Client::Connect(const EndpointAddress& address, const ClientOptions& 
   return Open();
 }
 
-StatusCode Client::Open() {
+namespace {
+
+// Ns=0 nodes of the server object that LearnServer reads.
+constexpr uint32_t kMaxNodesPerReadNode = 11705;
+constexpr uint32_t kMaxNodesPerWriteNode = 11707;
+constexpr uint32_t kNamespaceArrayNode = 2255;
+
+// A request refused for its size or count, which smaller requests may pass.
+bool SplitHelps(StatusCode s) {
+  return StatusBase(s) == kBadTooManyOperations || StatusBase(s) == kBadRequestTooLarge ||
+         StatusBase(s) == kBadEncodingLimitsExceeded;
+}
+
+uint32_t LimitOf(const DataValue& dv) {
+  if (!dv.has_value || dv.value.is_array || IsBad(dv.status)) return 0;
+  if (const auto* u = std::get_if<uint64_t>(&dv.value.value)) return *u > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(*u);
+  return 0;
+}
+
+}  // namespace
+
+StatusCode Client::Reconnect(bool& reactivated) {
+  reactivated = false;
+  session_.Drop();
+  ++reconnects_;
+  return Open(true, &reactivated);
+}
+
+StatusCode Client::LearnServer() {
+  const ReadValueId ids[] = {{NodeId::Numeric(0, kMaxNodesPerReadNode), kAttributeValue},
+                             {NodeId::Numeric(0, kMaxNodesPerWriteNode), kAttributeValue},
+                             {NodeId::Numeric(0, kNamespaceArrayNode), kAttributeValue}};
+  std::vector<DataValue> results;
+  const StatusCode status = ReadBatch(ids, results);
+  if (status != kGood) return status;
+  info_ = ServerInfo{};
+  info_.max_nodes_per_read = LimitOf(results[0]);
+  info_.max_nodes_per_write = LimitOf(results[1]);
+  const DataValue& ns = results[2];
+  if (ns.has_value && ns.value.is_array && ns.value.type == BuiltinType::String && !IsBad(ns.status))
+    info_.namespaces = ns.value.strings;
+  return kGood;
+}
+
+StatusCode Client::Open(bool resume, bool* reactivated) {
   last_error_.clear();
   StatusCode status = kGood;
   std::string error;
@@ -32,10 +78,16 @@ StatusCode Client::Open() {
   channel.timeout = options_.request_timeout;
   channel.requested_lifetime_ms = options_.token_lifetime_ms;
   channel.limits = options_.limits;
+  channel.unanswered_kept = options_.unanswered_kept;
   SessionOptions session;
   session.session_name = options_.session_name;
+  session.user = options_.user;
+  session.password = options_.password;
   session.requested_timeout_ms = options_.session_timeout_ms;
-  status = session_.Open(std::move(stream), channel, session);
+  bool resumed = false;
+  status = resume ? session_.Resume(std::move(stream), channel, session, resumed)
+                  : session_.Open(std::move(stream), channel, session);
+  if (reactivated != nullptr) *reactivated = resumed;
   if (status != kGood) {
     last_error_ = address_.url + ": " + session_.last_error();
     return status;
@@ -80,7 +132,7 @@ StatusCode Client::Lost(StatusCode status, const std::string& why) {
   return status;
 }
 
-StatusCode Client::ReadAttributes(const std::vector<ReadValueId>& ids, std::vector<DataValue>& results) {
+StatusCode Client::ReadBatch(std::span<const ReadValueId> ids, std::vector<DataValue>& results) {
   StatusCode status = Ready();
   Bytes response;
   if (status == kGood)
@@ -91,6 +143,27 @@ StatusCode Client::ReadAttributes(const std::vector<ReadValueId>& ids, std::vect
     if (r.status != kGood) status = Lost(r.status, "Read: " + r.error);
   }
   return status;
+}
+
+StatusCode Client::ReadAttributes(std::span<const ReadValueId> ids, std::vector<DataValue>& results) {
+  results.clear();
+  results.reserve(ids.size());
+  const std::size_t limit = info_.max_nodes_per_read == 0 ? ids.size() : info_.max_nodes_per_read;
+  std::vector<DataValue> part;
+  for (std::size_t from = 0; from < ids.size();) {
+    const std::size_t n = std::min(limit, ids.size() - from);
+    StatusCode status = ReadBatch(ids.subspan(from, n), part);
+    if (status != kGood && n > 1 && SplitHelps(status) && Connected()) {
+      std::vector<DataValue> second;
+      status = ReadAttributes(ids.subspan(from, n / 2), part);
+      if (status == kGood) status = ReadAttributes(ids.subspan(from + n / 2, n - n / 2), second);
+      part.insert(part.end(), second.begin(), second.end());
+    }
+    if (status != kGood) return status;
+    results.insert(results.end(), part.begin(), part.end());
+    from += n;
+  }
+  return kGood;
 }
 
 StatusCode Client::ResolveTypes(std::span<const NodeId> nodes, std::vector<ItemType>& out) {
@@ -155,16 +228,39 @@ StatusCode Client::WriteValues(std::span<const WriteItem> items, std::vector<Sta
     sent.push_back(i);
   }
   if (values.empty()) return kGood;
+  std::vector<StatusCode> results;
+  const StatusCode status = WriteBatch(values, results);
+  for (std::size_t k = 0; k < sent.size(); ++k) out[sent[k]] = status == kGood ? results[k] : status;
+  return status;
+}
+
+StatusCode Client::WriteBatch(std::span<const WriteValue> values, std::vector<StatusCode>& results) {
+  results.clear();
+  const std::size_t limit = info_.max_nodes_per_write == 0 ? values.size() : info_.max_nodes_per_write;
+  if (values.size() > limit) {
+    for (std::size_t from = 0; from < values.size(); from += limit) {
+      std::vector<StatusCode> part;
+      const StatusCode s = WriteBatch(values.subspan(from, std::min(limit, values.size() - from)), part);
+      if (s != kGood) return s;
+      results.insert(results.end(), part.begin(), part.end());
+    }
+    return kGood;
+  }
   StatusCode status = Ready();
   Bytes response;
-  std::vector<StatusCode> results;
   if (status == kGood)
     status = Call([&](const RequestHeader& h) { return EncodeWriteRequest(h, values); }, response);
   if (status == kGood) {
     const DecodeOutcome r = DecodeWriteResponse(response, values.size(), results);
     if (r.status != kGood) status = Lost(r.status, "Write: " + r.error);
   }
-  for (std::size_t k = 0; k < sent.size(); ++k) out[sent[k]] = status == kGood ? results[k] : status;
+  if (status != kGood && values.size() > 1 && SplitHelps(status) && Connected()) {
+    const std::size_t half = values.size() / 2;
+    std::vector<StatusCode> second;
+    status = WriteBatch(values.subspan(0, half), results);
+    if (status == kGood) status = WriteBatch(values.subspan(half), second);
+    results.insert(results.end(), second.begin(), second.end());
+  }
   return status;
 }
 

@@ -23,6 +23,9 @@ struct ClientOptions {
   double max_age_ms = 500;                          // how old a cached value may be
   ChannelLimits limits;
   std::string session_name = "Velmora Control";
+  int unanswered_kept = 0;  // requests without an answer in time that keep the connection (see ChannelOptions)
+  std::string user;      // empty: anonymous
+  std::string password;  // of `user`; sent only encrypted, never written anywhere
 };
 
 // What a node's DataType (and, for abstract types, its current value) says about its writes.
@@ -36,6 +39,13 @@ struct WriteItem {
   NodeId node;
   BuiltinType type = BuiltinType::Null;
   std::string_view text;
+};
+
+// What the server says of itself: its operation limits (0: none given) and its namespace URIs by index.
+struct ServerInfo {
+  uint32_t max_nodes_per_read = 0;
+  uint32_t max_nodes_per_write = 0;
+  std::vector<std::string> namespaces;
 };
 
 // Makes the connection to an endpoint: TCP in the station, an in-memory peer in tests.
@@ -52,6 +62,10 @@ std::unique_ptr<Stream> ConnectTcpEndpoint(const EndpointAddress& address, Deadl
 // called again. One exception keeps long processor periods working: when the server closed the
 // connection while the client was idle, or the session or token ran out in that time, the next call
 // first reconnects once, within the connect timeout.
+//
+// Reads and writes are split into requests of at most the server's MaxNodesPerRead / MaxNodesPerWrite
+// nodes (once LearnServer has read them), and a request the server refuses as too many operations or
+// too large is split in halves, so one pass serves any number of nodes.
 class Client {
  public:
   explicit Client(Connector connector = ConnectTcpEndpoint) : connector_(std::move(connector)) {}
@@ -60,8 +74,15 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   StatusCode Connect(const EndpointAddress& address, const ClientOptions& options);
+  // After a lost connection: a new channel, the session reactivated on it when the server still has
+  // it (`reactivated`), a new session otherwise.
+  StatusCode Reconnect(bool& reactivated);
   // CloseSession and CloseSecureChannel, best effort.
   void Disconnect();
+  // Reads the server's operation limits and NamespaceArray (one Read). A limit or array the server
+  // does not have stays empty; only a failure of the request itself fails.
+  StatusCode LearnServer();
+  const ServerInfo& server_info() const { return info_; }
   bool Connected() const { return session_.IsOpen(); }
   const std::string& last_error() const { return last_error_; }
   const Session& session() const { return session_; }
@@ -77,12 +98,14 @@ class Client {
   StatusCode WriteValues(std::span<const WriteItem> items, std::vector<StatusCode>& out);
 
  private:
-  StatusCode Open();
+  StatusCode Open(bool resume = false, bool* reactivated = nullptr);
   // Ready for a request: connected, reconnected after an idle loss, or the reason it is not.
   StatusCode Ready();
   StatusCode Call(const std::function<Bytes(const RequestHeader&)>& encode, Bytes& response);
-  // One Read request for the attributes `ids`; results in their order.
-  StatusCode ReadAttributes(const std::vector<ReadValueId>& ids, std::vector<DataValue>& results);
+  // Read requests for the attributes `ids`, split as the server needs; results in their order.
+  StatusCode ReadAttributes(std::span<const ReadValueId> ids, std::vector<DataValue>& results);
+  StatusCode ReadBatch(std::span<const ReadValueId> ids, std::vector<DataValue>& results);
+  StatusCode WriteBatch(std::span<const WriteValue> values, std::vector<StatusCode>& results);
   // A decoded response whose status says the session or channel is gone.
   StatusCode Lost(StatusCode status, const std::string& why);
 
@@ -92,6 +115,7 @@ class Client {
   ClientOptions options_;
   SteadyClock::time_point last_exchange_{};
   int reconnects_ = 0;
+  ServerInfo info_;
   std::string last_error_;
 };
 

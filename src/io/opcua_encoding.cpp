@@ -506,7 +506,10 @@ opcua::Variant Decoder::VariantAt(int depth) {
     // A nested Variant element must itself not be an array, but it is read the same way.
     const std::size_t n = ArrayLength(MinEncodedSize(v.type), std::numeric_limits<int32_t>::max());
     opcua::Variant element;
-    for (std::size_t i = 0; i < n; ++i) ScalarInto(element, v.type, depth);
+    for (std::size_t i = 0; i < n; ++i) {
+      ScalarInto(element, v.type, depth);
+      if (v.type == BuiltinType::String) v.strings.push_back(std::move(std::get<std::string>(element.value)));
+    }
     v.array_length = static_cast<int32_t>(n);
     if (encoding & kVariantDimensions) SkipArray(4, [this] { Int32(); });
   } else {

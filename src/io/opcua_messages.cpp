@@ -83,7 +83,7 @@ EndpointDescription DecodeEndpoint(Decoder& d) {
   EndpointDescription ep;
   ep.url = d.String();
   SkipApplicationDescription(d);
-  d.ByteString();  // server certificate
+  ep.server_certificate = d.ByteString();
   ep.security_mode = d.Int32();
   ep.security_policy_uri = d.String();
   const std::size_t n = d.ArrayLength(20, kMaxTokenPolicies);
@@ -93,7 +93,7 @@ EndpointDescription DecodeEndpoint(Decoder& d) {
     p.token_type = d.Int32();
     d.String();  // issued token type
     d.String();  // issuer endpoint URL
-    d.String();  // security policy URI
+    p.security_policy_uri = d.String();
     ep.tokens.push_back(std::move(p));
   }
   d.String();  // transport profile URI
@@ -162,19 +162,40 @@ Bytes EncodeCreateSessionRequest(const RequestHeader& h, const std::string& endp
 Bytes EncodeActivateSessionRequest(const RequestHeader& h, const std::string& anonymous_policy_id) {
   Encoder token;
   token.String(anonymous_policy_id);
+  ExtensionObject identity;
+  identity.type_id = NodeId::Numeric(0, kAnonymousIdentityTokenId);
+  identity.encoding = 1;
+  identity.body.assign(token.bytes().begin(), token.bytes().end());
+  return EncodeActivateSessionRequest(h, identity);
+}
+
+Bytes EncodeActivateSessionRequest(const RequestHeader& h, const ExtensionObject& identity) {
   Encoder e;
   TypeId(e, kActivateSessionRequestId);
   EncodeRequestHeader(e, h);
   EncodeNullSignature(e);
   e.Int32(-1);  // client software certificates
   e.Int32(-1);  // locales
-  ExtensionObject identity;
-  identity.type_id = NodeId::Numeric(0, kAnonymousIdentityTokenId);
-  identity.encoding = 1;
-  identity.body.assign(token.bytes().begin(), token.bytes().end());
   e.ExtensionObject(identity);
   EncodeNullSignature(e);
   return std::move(e.bytes());
+}
+
+ExtensionObject UserNameToken(const std::string& policy_id, const std::string& user, const std::string& password,
+                              const std::string& algorithm) {
+  Encoder token;
+  token.String(policy_id);
+  token.String(user);
+  token.ByteString(password);
+  if (algorithm.empty())
+    token.NullString();
+  else
+    token.String(algorithm);
+  ExtensionObject identity;
+  identity.type_id = NodeId::Numeric(0, kUserNameIdentityTokenId);
+  identity.encoding = 1;
+  identity.body.assign(token.bytes().begin(), token.bytes().end());
+  return identity;
 }
 
 Bytes EncodeCloseSessionRequest(const RequestHeader& h) {
@@ -245,8 +266,8 @@ DecodeOutcome DecodeCreateSessionResponse(std::span<const uint8_t> body, CreateS
     out.session_id = d.NodeId();
     d.NodeId(out.auth_token);
     out.revised_timeout_ms = d.Double();
-    d.ByteString();  // server nonce
-    d.ByteString();  // server certificate
+    out.server_nonce = d.ByteString();
+    out.server_certificate = d.ByteString();
     const std::size_t endpoints = d.ArrayLength(40, kMaxEndpoints);
     for (std::size_t i = 0; i < endpoints; ++i) DecodeEndpoint(d);
     d.SkipArray(8, [&d] {  // software certificates
@@ -259,9 +280,10 @@ DecodeOutcome DecodeCreateSessionResponse(std::span<const uint8_t> body, CreateS
   });
 }
 
-DecodeOutcome DecodeActivateSessionResponse(std::span<const uint8_t> body) {
-  return DecodeResponse(body, kActivateSessionResponseId, [](Decoder& d) {
-    d.ByteString();  // server nonce
+DecodeOutcome DecodeActivateSessionResponse(std::span<const uint8_t> body, std::string* server_nonce) {
+  return DecodeResponse(body, kActivateSessionResponseId, [server_nonce](Decoder& d) {
+    std::string nonce = d.ByteString();
+    if (server_nonce != nullptr) *server_nonce = std::move(nonce);
     d.SkipArray(4, [&d] { d.UInt32(); });
     d.SkipArray(1, [&d] { d.SkipDiagnosticInfo(); });
   });

@@ -29,10 +29,12 @@ inline constexpr uint32_t kReadResponseId = 634;
 inline constexpr uint32_t kWriteRequestId = 673;
 inline constexpr uint32_t kWriteResponseId = 676;
 inline constexpr uint32_t kAnonymousIdentityTokenId = 321;
+inline constexpr uint32_t kUserNameIdentityTokenId = 324;
 
 inline constexpr const char* kSecurityPolicyNone = "http://opcfoundation.org/UA/SecurityPolicy#None";
 inline constexpr int32_t kSecurityModeNone = 1;
 inline constexpr int32_t kUserTokenAnonymous = 0;
+inline constexpr int32_t kUserTokenUserName = 1;
 inline constexpr uint32_t kAttributeValue = 13;
 inline constexpr uint32_t kAttributeDataType = 14;
 
@@ -64,6 +66,11 @@ Bytes EncodeCreateSessionRequest(const RequestHeader& h, const std::string& endp
                                  const std::string& session_name, const std::string& client_nonce,
                                  double requested_timeout_ms, uint32_t max_response_size);
 Bytes EncodeActivateSessionRequest(const RequestHeader& h, const std::string& anonymous_policy_id);
+// With any identity token (see UserNameToken).
+Bytes EncodeActivateSessionRequest(const RequestHeader& h, const ExtensionObject& identity);
+// A UserNameIdentityToken; `password` as the token policy asks (encrypted, with its algorithm URI).
+ExtensionObject UserNameToken(const std::string& policy_id, const std::string& user, const std::string& password,
+                              const std::string& algorithm);
 Bytes EncodeCloseSessionRequest(const RequestHeader& h);
 
 struct ReadValueId {
@@ -102,12 +109,14 @@ DecodeOutcome DecodeOpenSecureChannelResponse(std::span<const uint8_t> body, Cha
 struct UserTokenPolicy {
   std::string policy_id;
   int32_t token_type = 0;
+  std::string security_policy_uri;  // how a secret of this token is encrypted; empty: as the endpoint's
 };
 struct EndpointDescription {
   std::string url;
   int32_t security_mode = 0;
   std::string security_policy_uri;
   std::vector<UserTokenPolicy> tokens;
+  std::string server_certificate;  // DER
 };
 DecodeOutcome DecodeGetEndpointsResponse(std::span<const uint8_t> body,
                                          std::vector<EndpointDescription>& out);
@@ -116,10 +125,12 @@ struct CreateSessionResult {
   NodeId session_id;
   Bytes auth_token;  // the exact bytes of the AuthenticationToken NodeId
   double revised_timeout_ms = 0;
+  std::string server_nonce;
+  std::string server_certificate;
   uint32_t max_request_size = 0;
 };
 DecodeOutcome DecodeCreateSessionResponse(std::span<const uint8_t> body, CreateSessionResult& out);
-DecodeOutcome DecodeActivateSessionResponse(std::span<const uint8_t> body);
+DecodeOutcome DecodeActivateSessionResponse(std::span<const uint8_t> body, std::string* server_nonce = nullptr);
 DecodeOutcome DecodeCloseSessionResponse(std::span<const uint8_t> body);
 // Exactly `expected` results, one per node asked for, in order.
 DecodeOutcome DecodeReadResponse(std::span<const uint8_t> body, std::size_t expected,

@@ -12,15 +12,25 @@ namespace velmora::opcua {
 struct SessionOptions {
   std::string session_name = "Velmora Control";
   double requested_timeout_ms = 20 * 60 * 1000.0;
+  // Empty: anonymous. Otherwise user name and password; the password goes to the server only
+  // encrypted with its certificate, and never into an error text.
+  std::string user;
+  std::string password;
 };
 
 class Session {
  public:
-  // Opens the channel on the stream, finds the anonymous token policy of a SecurityPolicy None
-  // endpoint (GetEndpoints), then CreateSession and ActivateSession. Anything that fails leaves the
+  // Opens the channel on the stream, finds the token policy of a SecurityPolicy None endpoint
+  // (GetEndpoints): anonymous, or user name when a user is given, then CreateSession and
+  // ActivateSession. Anything that fails leaves the
   // session closed with the reason in last_error().
   StatusCode Open(std::unique_ptr<Stream> stream, const ChannelOptions& channel,
                   const SessionOptions& options);
+  // After a lost connection: opens a new channel on the stream and activates the session held
+  // before on it, when the server still has it (`reactivated` true); otherwise closes that session
+  // (best effort) and creates a new one as Open does.
+  StatusCode Resume(std::unique_ptr<Stream> stream, const ChannelOptions& channel,
+                    const SessionOptions& options, bool& reactivated);
 
   // One service call: `encode` builds the request body from the session's request header; the
   // response body comes back for the caller's decoder.
@@ -41,12 +51,19 @@ class Session {
 
  private:
   RequestHeader Header();
+  // GetEndpoints, CreateSession and ActivateSession on the open channel.
+  StatusCode Establish(const ChannelOptions& channel, const SessionOptions& options);
+  // ActivateSession with the identity of `options` under the current server nonce.
+  StatusCode Activate(const SessionOptions& options);
   StatusCode Fail(StatusCode status, std::string why);
 
   SecureChannel channel_;
   bool open_ = false;
   Bytes auth_token_{0x00, 0x00};
-  std::string anonymous_policy_;
+  std::string anonymous_policy_;  // the token policy id, anonymous or user name
+  std::string user_policy_uri_;    // how the password is encrypted
+  std::string server_certificate_;
+  std::string server_nonce_;
   double revised_timeout_ms_ = 0;
   uint32_t next_handle_ = 1;
   std::string last_error_;

@@ -90,6 +90,8 @@ class TcpStream final : public Stream {
     return ::poll(&p, 1, 0) > 0 && p.revents != 0;
   }
 
+  bool WaitInput(Deadline deadline) override { return WaitFor(fd_, POLLIN, deadline) != 0; }
+
  private:
   int fd_;
 };
@@ -163,6 +165,15 @@ StatusCode Resolve(const std::string& host, uint16_t port, Deadline deadline, Ad
   return kGood;
 }
 
+// The numeric form of an address, for messages.
+std::string AddressText(const addrinfo& a) {
+  char text[INET6_ADDRSTRLEN] = "?";
+  const void* raw = a.ai_family == AF_INET6 ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(a.ai_addr)->sin6_addr)
+                                            : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(a.ai_addr)->sin_addr);
+  ::inet_ntop(a.ai_family, raw, text, sizeof text);
+  return text;
+}
+
 }  // namespace
 
 std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port, Deadline deadline,
@@ -172,7 +183,12 @@ std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port, Deadl
   if (status != kGood) return nullptr;
   status = kBadCommunicationError;
   error = "no address for " + host;
-  for (addrinfo* a = addresses.list; a != nullptr; a = a->ai_next) {
+  std::size_t left = 0;
+  for (addrinfo* a = addresses.list; a != nullptr; a = a->ai_next) ++left;
+  for (addrinfo* a = addresses.list; a != nullptr; a = a->ai_next, --left) {
+    // A host of several addresses is tried address by address; each gets its share of the time left,
+    // so one that does not answer leaves time for the next.
+    const Deadline attempt_deadline = SteadyClock::now() + (deadline - SteadyClock::now()) / static_cast<int>(left);
     const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) {
       error = std::string("socket: ") + std::strerror(errno);
@@ -180,12 +196,12 @@ std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port, Deadl
     }
     int r = ::connect(fd, a->ai_addr, a->ai_addrlen);
     if (r != 0 && errno == EINPROGRESS) {
-      const int w = WaitFor(fd, POLLOUT, deadline);
+      const int w = WaitFor(fd, POLLOUT, attempt_deadline);
       if (w == 0) {
         ::close(fd);
         status = kBadTimeout;
-        error = "no answer from " + host + ":" + std::to_string(port);
-        return nullptr;
+        error = "no answer from " + host + ":" + std::to_string(port) + " (" + AddressText(*a) + ")";
+        continue;
       }
       int err = 0;
       socklen_t len = sizeof err;
@@ -194,6 +210,7 @@ std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port, Deadl
       errno = err;
     }
     if (r != 0) {
+      status = kBadCommunicationError;
       error = "cannot connect to " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
       ::close(fd);
       continue;

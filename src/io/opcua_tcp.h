@@ -24,6 +24,12 @@ class Stream {
   virtual StatusCode Receive(std::span<uint8_t> into, Deadline deadline) = 0;
   // True when input waits although nothing was asked for: the peer closed or spoke on its own.
   virtual bool InputPending() = 0;
+  // Waits until input arrives (or the peer closes) or the deadline passes; false when nothing came,
+  // so nothing of the stream was consumed. A stream that cannot tell says true.
+  virtual bool WaitInput(Deadline deadline) {
+    (void)deadline;
+    return true;
+  }
 };
 
 // A TCP connection to host:port (name resolution included) made before the deadline, with Nagle's

@@ -1,6 +1,7 @@
 // Server names, NodeId texts and value texts of the OPC UA client.
 #include "io/opcua_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -388,6 +389,46 @@ bool ParseNodeIdText(std::string_view text, uint16_t default_ns, NodeId& out, st
       error = "an identifier \"i=\", \"s=\", \"g=\" or \"b=\" is expected after the namespace";
       return false;
   }
+}
+
+bool SplitNamespaceUri(std::string_view text, std::string& uri, std::string_view& identifier) {
+  if (!StartsWith(text, "nsu=")) return false;
+  std::size_t end = std::string_view::npos;
+  for (const char* kind : {";i=", ";s=", ";g=", ";b="}) end = std::min(end, text.find(kind, 4));
+  const std::string_view raw = text.substr(4, end == std::string_view::npos ? text.size() - 4 : end - 4);
+  identifier = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+  uri.clear();
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '%' && raw.size() - i >= 3) {
+      const std::string_view code = raw.substr(i, 3);
+      if (code == "%3B" || code == "%3b" || code == "%25") {
+        uri += code == "%25" ? '%' : ';';
+        i += 2;
+        continue;
+      }
+    }
+    uri += raw[i];
+  }
+  return true;
+}
+
+bool ResolveNodeIdText(std::string_view text, uint16_t default_ns, const std::vector<std::string>& namespaces,
+                       NodeId& out, std::string& error) {
+  std::string uri;
+  std::string_view identifier;
+  if (!SplitNamespaceUri(text, uri, identifier)) return ParseNodeIdText(text, default_ns, out, error);
+  out = NodeId{};
+  if (uri.empty() || identifier.empty()) {
+    error = "\"nsu=\" needs a namespace URI followed by \";i=\", \";s=\", \";g=\" or \";b=\"";
+    return false;
+  }
+  const auto it = std::find(namespaces.begin(), namespaces.end(), uri);
+  if (it == namespaces.end() || it - namespaces.begin() > 65535) {
+    error = "the server has no namespace \"" + uri + "\"";
+    return false;
+  }
+  const std::string numbered = "ns=" + std::to_string(it - namespaces.begin()) + ";" + std::string(identifier);
+  return ParseNodeIdText(numbered, default_ns, out, error);
 }
 
 std::string NodeIdText(const NodeId& node) {

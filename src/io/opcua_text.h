@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/opcua_types.h"
 
@@ -28,6 +29,15 @@ bool ParseEndpointAddress(std::string_view name, EndpointAddress& out, std::stri
 // prefixed form does not parse.
 bool ParseNodeIdText(std::string_view text, uint16_t default_ns, NodeId& out, std::string& error);
 std::string NodeIdText(const NodeId& node);
+
+// An item ID "nsu=URI;i=123" (or ";s=", ";g=", ";b="): the namespace URI ("%3B" stands for ";" and
+// "%25" for "%") and the identifier part. False when the text does not start with "nsu=".
+bool SplitNamespaceUri(std::string_view text, std::string& uri, std::string_view& identifier);
+
+// An item ID in any of the forms above, "nsu=" ones resolved through the server's NamespaceArray.
+// False with a reason (an unknown URI names itself) when it does not parse or resolve.
+bool ResolveNodeIdText(std::string_view text, uint16_t default_ns, const std::vector<std::string>& namespaces,
+                       NodeId& out, std::string& error);
 
 // The value as the access layer carries it: booleans "1"/"0", integers in decimal, reals with "," as
 // the decimal mark (Float in its shortest form, Double with up to 15 significant digits), strings as

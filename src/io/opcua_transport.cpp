@@ -193,6 +193,14 @@ StatusCode SecureChannel::ReceiveMessage(const char* type, uint32_t request_id, 
   const bool open = std::string_view(type) == "OPN";
   uint32_t chunks = 0;
   Bytes chunk;
+  if (!open && !stream_->WaitInput(deadline)) {
+    // Nothing of the answer has come: the stream is still in step, so the channel may stay.
+    if (++unanswered_in_row_ > options_.unanswered_kept)
+      return Fail(kBadTimeout, "no answer in time");
+    unanswered_.push_back(request_id);
+    last_error_ = "no answer in time";
+    return kBadTimeout;
+  }
   for (;;) {
     if (const StatusCode s = ReadChunk(chunk, deadline); s != kGood) return s;
     try {
@@ -228,8 +236,14 @@ StatusCode SecureChannel::ReceiveMessage(const char* type, uint32_t request_id, 
                                                    std::to_string(peer_sequence_));
       have_peer_sequence_ = true;
       peer_sequence_ = sequence;
-      if (d.UInt32() != request_id) return Fail(kBadUnknownResponse, "a response to another request");
+      const uint32_t answered = d.UInt32();
       const char chunk_type = static_cast<char>(chunk[3]);
+      if (answered != request_id) {
+        const auto late = std::find(unanswered_.begin(), unanswered_.end(), answered);
+        if (late == unanswered_.end()) return Fail(kBadUnknownResponse, "a response to another request");
+        if (chunk_type != 'C') unanswered_.erase(late);  // its last chunk: dropped in full
+        continue;
+      }
       if (chunk_type == 'A') {
         StatusCode code = 0;
         last_error_ = "the server aborted the response: " + ErrorReason(d, code);
@@ -246,7 +260,10 @@ StatusCode SecureChannel::ReceiveMessage(const char* type, uint32_t request_id, 
                     "a response of more than " + std::to_string(options_.limits.max_message) + " bytes");
       const auto rest = d.Take(d.remaining());
       body.insert(body.end(), rest.begin(), rest.end());
-      if (chunk_type == 'F') return kGood;
+      if (chunk_type == 'F') {
+        unanswered_in_row_ = 0;
+        return kGood;
+      }
     } catch (const DecodeError& e) {
       return Fail(kBadDecodingError, std::string("a chunk that does not decode: ") + e.what());
     }
@@ -276,7 +293,8 @@ void SecureChannel::Close() {
 }
 
 bool SecureChannel::BrokenWhileIdle() {
-  if (!IsOpen() || !stream_->InputPending()) return false;
+  // A late answer may be waiting; the next exchange drops it (or finds the connection closed).
+  if (!IsOpen() || !unanswered_.empty() || !stream_->InputPending()) return false;
   Fail(kBadConnectionClosed, "the server closed the connection");
   return true;
 }

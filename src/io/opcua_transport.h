@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "io/opcua_messages.h"
 #include "io/opcua_tcp.h"
@@ -22,6 +23,9 @@ struct ChannelOptions {
   std::chrono::milliseconds timeout{3000};  // each exchange: HEL/ACK, OPN, or a request and its response
   uint32_t requested_lifetime_ms = 600'000;
   ChannelLimits limits;
+  // Service requests that may go unanswered in time in a row while the channel stays open (their
+  // late answers are dropped when they come); one more closes it. 0: the first closes it.
+  int unanswered_kept = 0;
 };
 
 // A token is renewed once three quarters of its lifetime have passed since it was received.
@@ -35,7 +39,8 @@ class SecureChannel {
   // One service exchange: `request` as the Encode* functions build it, `response` the body of the
   // answer (its type NodeId first). Renews the token first when due. Any failure of the exchange
   // itself (timeout, broken connection, ERR, a chunk that does not decode, a response past the
-  // limits) closes the channel for good; an aborted response leaves it open. A `timeout` other than 0
+  // limits) closes the channel for good; an aborted response leaves it open, and so does a request
+  // that got no answer at all in time, as long as unanswered_kept allows. A `timeout` other than 0
   // replaces the channel's own for this exchange.
   StatusCode Call(const Bytes& request, Bytes& response, std::chrono::milliseconds timeout = {});
 
@@ -77,6 +82,8 @@ class SecureChannel {
   bool have_peer_sequence_ = false;
   uint32_t peer_sequence_ = 0;
   uint32_t received_channel_id_ = 0;  // of the last message received
+  std::vector<uint32_t> unanswered_;   // request ids whose answers are dropped when they come
+  int unanswered_in_row_ = 0;
   int renewals_ = 0;
   std::string last_error_;
 };

@@ -102,6 +102,7 @@ struct Variant {
   BuiltinType type = BuiltinType::Null;
   bool is_array = false;
   int32_t array_length = 0;
+  std::vector<std::string> strings;  // the elements of a String array (a server's NamespaceArray)
   // Boolean: bool; signed integers and DateTime: int64_t; unsigned integers and StatusCode: uint64_t;
   // Float and Double: double; String, ByteString, XmlElement: std::string; and the named structures.
   std::variant<std::monostate, bool, int64_t, uint64_t, double, std::string, Guid, NodeId, QualifiedName,

@@ -15,6 +15,10 @@ namespace velmora {
 
 struct TProcessor;
 
+// How far back the live series (trends, timing series) and the event list reach in memory; the
+// files keep everything. A station setting (StationSetup::liveWindow).
+inline constexpr std::chrono::seconds kDefaultLiveWindow = std::chrono::hours(24);
+
 inline constexpr int kMaxDiagParts = 10;
 // A station runs for months: each timing series keeps only its latest points.
 inline constexpr std::size_t kMaxDiagPoints = 100000;
@@ -55,6 +59,21 @@ struct TProcArchive {
   std::string header;
   std::vector<int32_t> layout;
   int64_t knownSize = -1;
+  // What is known of the order of the rows' times, so that a look-up by time may bisect: the first
+  // `orderedSize` bytes of the file (-1: nothing checked yet) hold rows whose times never go back,
+  // the last of them at `lastRowTime` (seconds; none when `hasRows` is false). `outOfOrder` once a
+  // row earlier than the one before it was seen (a clock set back): look-ups then read row by row.
+  // Kept up to date by the writer and by the look-ups, which is why it may change in a const archive.
+  struct RowOrder {
+    int64_t orderedSize = -1;
+    int64_t lastRowTime = 0;
+    bool hasRows = false;
+    bool outOfOrder = false;
+  };
+  mutable RowOrder order;
+  // Set while appending rows fails (disk full, write refused), so that the failure is reported
+  // once and its end once.
+  bool writeFailing = false;
 };
 
 }  // namespace velmora

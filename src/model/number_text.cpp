@@ -109,6 +109,10 @@ std::string RealToText(double v, const FormatSettings& fs) { return GeneralText(
 
 std::string RealToExactText(double v, const FormatSettings& fs) { return GeneralText(v, 17, fs); }
 
+std::string RealToDigitsText(double v, int digits, const FormatSettings& fs) {
+  return GeneralText(v, digits < 1 ? 1 : digits > 17 ? 17 : digits, fs);
+}
+
 std::string IntToText(long long v) {
   char buf[24];
   const auto res = std::to_chars(buf, buf + sizeof buf, v);

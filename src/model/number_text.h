@@ -22,6 +22,9 @@ std::string RealToText(double v, const FormatSettings& fs = DefaultFormat());
 // survives any number of saves and hand-overs; screens keep RealToText.
 std::string RealToExactText(double v, const FormatSettings& fs = DefaultFormat());
 
+// The same notation with at most `digits` significant digits (1 to 17): the model matrix writes 10, the
+// model cell editor 15.
+std::string RealToDigitsText(double v, int digits, const FormatSettings& fs = DefaultFormat());
 // Decimal digits with "-" for a negative value.
 std::string IntToText(long long v);
 

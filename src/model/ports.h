@@ -1,6 +1,7 @@
 // The engine's ports to the outside: clock, operator messages and operator questions.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -61,11 +62,18 @@ class RecordingNotifier final : public Notifier {
 // Answers to the questions the engine asks a person.
 enum class ArchiveChoice { Keep, CreateNew, Cancel };
 
+// What the archive comparison shows: the grid of 6 rows x 3 columns (captions row first) for a
+// window, and the same as text lines (with the count of unreadable rows) for a text prompt.
+struct ArchiveQuestion {
+  std::array<std::array<std::string, 3>, 6> grid;
+  std::string text;
+};
+
 class OperatorPrompt {
  public:
   virtual ~OperatorPrompt() = default;
   // An existing archive differs from its processor: keep it, start a new one, or give up the load.
-  virtual ArchiveChoice ArchiveDiffers(std::string_view processor_name, std::string_view details) = 0;
+  virtual ArchiveChoice ArchiveDiffers(std::string_view processor_name, const ArchiveQuestion& question) = 0;
   // A yes/no confirmation.
   virtual bool Confirm(std::string_view question) = 0;
 };
@@ -75,7 +83,7 @@ class FixedPrompt final : public OperatorPrompt {
  public:
   explicit FixedPrompt(ArchiveChoice archive = ArchiveChoice::Keep, bool confirm = true)
       : archive_(archive), confirm_(confirm) {}
-  ArchiveChoice ArchiveDiffers(std::string_view, std::string_view) override { return archive_; }
+  ArchiveChoice ArchiveDiffers(std::string_view, const ArchiveQuestion&) override { return archive_; }
   bool Confirm(std::string_view) override { return confirm_; }
 
  private:

@@ -22,6 +22,9 @@ std::string CutUtf8(std::string_view utf8, std::size_t max_chars);
 // Lower case of ASCII and Cyrillic letters in a UTF-8 text.
 std::string LowerUtf8(std::string_view utf8);
 
+// Appends one code point (below 0x110000) as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Lower case of ASCII letters only.
 std::string LowerAscii(std::string_view text);
 

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "model/history_records.h"
 
 namespace velmora {
 
@@ -63,6 +66,9 @@ struct TTrends {
   int16_t curPage = 1;
   std::array<TPage, kTrendPages + 1> pages;  // 1..30
   TProcessor* p = nullptr;
+  // How far back the series reach in memory; older points are read from the archive when a range
+  // before the window is shown.
+  std::chrono::seconds liveWindow = kDefaultLiveWindow;
 
   TPage& page() { return pages[curPage]; }
 };

@@ -220,5 +220,7 @@ const std::vector<Field<TVarLink>>& LinkFields();
 const std::vector<Field<TWDLink>>& WDLinkFields();
 const std::vector<Field<TEF>>& EFFields();
 const std::vector<Field<TTuning>>& TunFields();
+// The keys of a model cell block (the MV filter blocks have the same but KFunction).
+const std::vector<Field<TTransferFunction>>& CellFields();
 
 }  // namespace velmora::u1file

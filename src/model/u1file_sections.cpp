@@ -137,7 +137,10 @@ const std::vector<Field<TProcessor>> kProcFields{
     CustomField<TProcessor>(
         "ControlMode",
         [](ReadContext& c, TProcessor& p, std::string_view k, std::string_view v) {
-          p.ControlMode = std::min<uint8_t>(ReadByte(c, k, v), 1);
+          // 0 prediction, 1 the search, 2 the steady-state program; a mode this build does not know
+          // runs the search.
+          const uint8_t mode = ReadByte(c, k, v);
+          p.ControlMode = mode <= 2 ? mode : 1;
         },
         [](LineWriter& w, std::string_view k, const TProcessor& p) { w.Int(k, p.ControlMode); }),
     WriteOnly(IntField<TProcessor>("isAlive", &TProcessor::isAlive)),
@@ -599,5 +602,6 @@ const std::vector<Field<TVarLink>>& LinkFields() { return kLinkFields; }
 const std::vector<Field<TWDLink>>& WDLinkFields() { return kWDLinkFields; }
 const std::vector<Field<TEF>>& EFFields() { return kEFFields; }
 const std::vector<Field<TTuning>>& TunFields() { return kTunFields; }
+const std::vector<Field<TTransferFunction>>& CellFields() { return kTFFields; }
 
 }  // namespace velmora::u1file

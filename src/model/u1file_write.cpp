@@ -1,14 +1,10 @@
 // Project file writer: line forms, the section order, and the safe replacement of the file on disk.
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "model/catalogue.h"
+#include "model/file_write.h"
 #include "model/text_codec.h"
 #include "model/u1file_fields.h"
 
@@ -119,59 +115,22 @@ std::string WriteProjectText(const TApp& app, const ProjectFileHooks& hooks, con
 }
 
 void ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes) {
-  namespace fs = std::filesystem;
-  fs::path target = path;
-  std::error_code ec;
-  // Saving through a symbolic link replaces the file it points to, not the link.
-  if (fs::is_symlink(target, ec)) {
-    const fs::path resolved = fs::canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  if (target.filename().empty()) SaveFailed(path, "the path names no file");
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-
-  fs::path tmp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    tmp = dir / fmt::format(".{}.tmp{}-{}", target.filename().string(), ::getpid(), attempt);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno != EEXIST || attempt >= 100))
-      SaveFailed(path,
-                 fmt::format("cannot create a temporary file in {}: {}", dir.string(), std::strerror(errno)));
-  }
-  auto fail = [&](const std::string& what) {
-    const int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    SaveFailed(path, fmt::format("{}: {}", what, std::strerror(err)));
-  };
-
-  struct stat old_stat {};
-  if (::stat(target.c_str(), &old_stat) == 0) ::fchmod(fd, old_stat.st_mode & 07777);
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("cannot write the temporary file");
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) fail("cannot flush the temporary file");
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    SaveFailed(path, fmt::format("cannot close the temporary file: {}", std::strerror(err)));
-  }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    SaveFailed(path, fmt::format("cannot replace the file: {}", std::strerror(err)));
-  }
-  // The new name is durable once its folder is flushed too.
-  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
+  try {
+    ReplaceFile(path, bytes);
+  } catch (const FileWriteError& e) {
+    // The project file's own wording of each step.
+    std::string what;
+    if (e.action() == "create")
+      what = fmt::format("cannot create a temporary file in {}", e.path().parent_path().string());
+    else if (e.action() == "write")
+      what = "cannot write the temporary file";
+    else if (e.action() == "flush")
+      what = "cannot flush the temporary file";
+    else if (e.action() == "replace")
+      what = "cannot replace the file";
+    else
+      what = fmt::format("cannot {} {}", e.action(), e.path().string());
+    SaveFailed(path, fmt::format("{}: {}", what, e.reason()));
   }
 }
 

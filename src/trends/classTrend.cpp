@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "history/archive_cells.h"
 #include "history/archive_query.h"
@@ -31,6 +32,15 @@ void AppendPoint(SampleSeries& s, TrendPoint point) {
   auto& v = s.points;
   if (v.size() == v.capacity()) v.reserve(v.size() + v.size() / 8 + 16);
   v.push_back(point);
+}
+
+void DropPointsBefore(SampleSeries& s, double cutoff) {
+  auto& v = s.points;
+  const std::size_t batch = std::max<std::size_t>(1, v.size() / 8);
+  if (v.size() < batch || v[batch - 1].time >= cutoff) return;
+  const auto first_kept =
+      std::find_if(v.begin(), v.end(), [cutoff](const TrendPoint& p) { return p.time >= cutoff; });
+  v.erase(v.begin(), first_kept);
 }
 
 void init(TTrend& t, TVar* PV, TProcessor* proc, std::string_view unitOfMeas, std::string_view comment,
@@ -125,6 +135,7 @@ void getValueNow(TTrend& t, TimePoint now) {
     t.series->title = t.nameOfTrend;
   }
   AppendPoint(*t.series, {DateTimeValue(LocalCivilSeconds(now)), *v * t.k + t.a0});
+  if (t.p != nullptr) DropPointsBefore(*t.series, DateTimeValue(LocalCivilSeconds(now - t.p->trends.liveWindow)));
 }
 
 std::string ArchiveKey(const TTrend& t) {
@@ -152,7 +163,8 @@ void SetArchiveSeries(TTrend& t, std::vector<TrendPoint> points) {
   t.absoluteSize = true;
 }
 
-ArchiveReadReport LoadTrendsFromArchive(const TProcessor& proc, std::span<TTrend* const> trends) {
+ArchiveReadReport LoadTrendsFromArchive(const TProcessor& proc, std::span<TTrend* const> trends,
+                                        std::optional<CivilSeconds> from) {
   std::vector<TTrend*> loading;
   std::vector<std::string> keys;
   for (TTrend* t : trends)
@@ -162,10 +174,50 @@ ArchiveReadReport LoadTrendsFromArchive(const TProcessor& proc, std::span<TTrend
     }
   ArchiveReadReport report;
   if (loading.empty()) return report;
-  auto columns = LoadColumnSeries(proc.archive.archName, proc.archive.procName, keys, &report);
+  auto columns = LoadColumnRange(proc.archive, keys, from, std::nullopt, &report);
   for (std::size_t i = 0; i < loading.size(); ++i)
     SetArchiveSeries(*loading[i], std::move(columns[i].points));
   return report;
+}
+
+std::vector<std::vector<TrendPoint>> TrendRange(const TProcessor& proc, std::span<const TTrend* const> trends,
+                                                CivilSeconds from, CivilSeconds to) {
+  std::vector<std::vector<TrendPoint>> out(trends.size());
+  const double lo = DateTimeValue(from), hi = DateTimeValue(to);
+  // Each trend's memory begins at its first point; the archive serves what lies before.
+  std::vector<double> memory_start(trends.size(), std::numeric_limits<double>::infinity());
+  std::vector<std::string> keys;
+  std::vector<std::size_t> keyed;
+  double archive_end = -std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < trends.size(); ++i) {
+    const TTrend* t = trends[i];
+    if (t == nullptr || t->variable == nullptr) continue;
+    if (t->series && !t->series->points.empty()) memory_start[i] = t->series->points.front().time;
+    if (lo < memory_start[i]) {
+      keys.push_back(ArchiveKey(*t));
+      keyed.push_back(i);
+      archive_end = std::max(archive_end, memory_start[i]);
+    }
+  }
+  if (!keys.empty()) {
+    // Archive rows up to the latest memory start among these trends, or past `to`.
+    CivilSeconds end = to + 1;
+    if (std::isfinite(archive_end)) end = std::min(end, static_cast<CivilSeconds>(std::llround(archive_end * kSecondsPerDay)));
+    auto columns = LoadColumnRange(proc.archive, keys, from, end);
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+      const std::size_t i = keyed[k];
+      const TTrend& t = *trends[i];
+      for (const TrendPoint& p : columns[k].points)
+        if (p.time >= lo && p.time <= hi && p.time < memory_start[i]) out[i].push_back({p.time, p.value * t.k + t.a0});
+    }
+  }
+  for (std::size_t i = 0; i < trends.size(); ++i) {
+    const TTrend* t = trends[i];
+    if (t == nullptr || t->variable == nullptr || !t->series) continue;
+    for (const TrendPoint& p : t->series->points)
+      if (p.time >= lo && p.time <= hi) out[i].push_back(p);
+  }
+  return out;
 }
 
 ArchiveReadReport getValueArchive(TTrend& t) {

@@ -30,6 +30,11 @@ double SeriesMax(const SampleSeries& s);
 // spare room.
 void AppendPoint(SampleSeries& s, TrendPoint point);
 
+// Drops the points older than `cutoff` (a date-time value) from the series' front. To keep appending
+// cheap it drops them in batches, once they are an eighth of the series: a series holds its window
+// and at most that much more.
+void DropPointsBefore(SampleSeries& s, double cutoff);
+
 // ---- TTrend ----
 
 // Sets variable, processor, unit, remark, attribute and colour, and nameOfTrend to the variable's
@@ -57,7 +62,8 @@ std::optional<double> SampleNumber(std::string_view text);
 
 // Appends the live sample (now without milliseconds, value k + a0) of the variable's attribute, read
 // through the numeric family of attribute access. A trend without a variable is not sampled; a
-// trend without a series gets one. Throws TrendSampleError when the text is not a number.
+// trend without a series gets one. Points older than the processor's live window go (in batches,
+// DropPointsBefore). Throws TrendSampleError when the text is not a number.
 void getValueNow(TTrend& t, TimePoint now);
 
 // The archive column of a trend: "PV" Order "." attribute, with the attribute keys the archive
@@ -69,10 +75,19 @@ std::string ArchiveKey(const TTrend& t);
 // trend's colour and name.
 void SetArchiveSeries(TTrend& t, std::vector<TrendPoint> points);
 
-// Archive load of several trends of one processor in one read of its archive. Trends without a
-// variable are left as they are; a trend whose column the archive lacks gets an empty series.
-// Nothing changes when the archive cannot be read (ArchiveError).
-ArchiveReadReport LoadTrendsFromArchive(const TProcessor& proc, std::span<TTrend* const> trends);
+// Archive load of several trends of one processor in one read of its archive: the rows from `from`
+// on (all rows when not given; the window's start when the station loads), the bytes found by
+// bisection. Trends without a variable are left as they are; a trend whose column the archive lacks
+// gets an empty series. Nothing changes when the archive cannot be read (ArchiveError).
+ArchiveReadReport LoadTrendsFromArchive(const TProcessor& proc, std::span<TTrend* const> trends,
+                                        std::optional<CivilSeconds> from = std::nullopt);
+
+// The points of each trend with times in [from, to] (date-time values), in the trend's scale, as a
+// page showing that range draws them: the part before a trend's first point in memory is read from
+// the archive (one read for all the trends), the rest comes from memory. A trend without a variable
+// gives no points. Throws ArchiveError when the archive cannot be read.
+std::vector<std::vector<TrendPoint>> TrendRange(const TProcessor& proc, std::span<const TTrend* const> trends,
+                                                CivilSeconds from, CivilSeconds to);
 
 // getValueArchive of one trend.
 ArchiveReadReport getValueArchive(TTrend& t);

@@ -28,7 +28,7 @@ void nextPage(TTrends& trends) { openPage(trends, trends.curPage + 1); }
 
 void prevPage(TTrends& trends) { openPage(trends, trends.curPage - 1); }
 
-ArchiveReadReport loadFromArchive(TTrends& trends) {
+ArchiveReadReport loadFromArchive(TTrends& trends, std::optional<CivilSeconds> from) {
   std::vector<TTrend*> all;
   std::vector<TPage*> loaded;
   for (int n = 1; n <= kTrendPages; ++n) {
@@ -38,7 +38,7 @@ ArchiveReadReport loadFromArchive(TTrends& trends) {
     for (int i = 1; i <= page.numOfVar; ++i) all.push_back(page.variables[i].get());
   }
   ArchiveReadReport report;
-  if (trends.p != nullptr && !all.empty()) report = LoadTrendsFromArchive(*trends.p, all);
+  if (trends.p != nullptr && !all.empty()) report = LoadTrendsFromArchive(*trends.p, all, from);
   for (TPage* page : loaded) {
     page->loadCheck = true;
     page->allInOneCheck = false;

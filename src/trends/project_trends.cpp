@@ -5,8 +5,10 @@
 
 namespace velmora {
 
-void ReloadProcessorTrends(TProcessor& proc, TUserLog& log) {
-  const ArchiveReadReport report = loadFromArchive(proc.trends);
+void ReloadProcessorTrends(TProcessor& proc, TUserLog& log) { ReloadProcessorTrendsFrom(proc, log, std::nullopt); }
+
+void ReloadProcessorTrendsFrom(TProcessor& proc, TUserLog& log, std::optional<CivilSeconds> from) {
+  const ArchiveReadReport report = loadFromArchive(proc.trends, from);
   if (report.skipped > 0 || report.missingHeader)
     log.LogSystemMessage(log_event::ProcWarning, "Archive of processor " + proc.name + " (" +
                                                      proc.archive.archName + "): " + report.Summary());

@@ -1,6 +1,9 @@
 // Trend reloads of project loading, saving under a new name and the archive commands.
 #pragma once
 
+#include <optional>
+
+#include "history/archive_time.h"
 #include "history/unitUserLog.h"
 #include "model/u1proc.h"
 
@@ -11,5 +14,7 @@ namespace velmora {
 // PrepareProjectArchives and MoveProjectArchives take. Raises ArchiveError when the archive cannot
 // be read; the trends then stay as they were.
 void ReloadProcessorTrends(TProcessor& proc, TUserLog& log);
+// The same with only the rows from `from` on (the live window's start), found by bisection.
+void ReloadProcessorTrendsFrom(TProcessor& proc, TUserLog& log, std::optional<CivilSeconds> from);
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 
 #include "model/constcnv.h"
 #include "views/cells.h"
+#include "views/operator_edits.h"
 
 namespace velmora::views {
 
@@ -12,7 +13,7 @@ PageSnapshot BuildApplicationPage(const TApp& app, bool colour_mode) {
   page.header = {{"Имя приложения", app.name},
                  {"Состояние", AppStatusText(app.status)},
                  {"Активный режим", ModeText(app.ActMode)},
-                 {"Запрашиваемый режим", ModeText(app.ReqMode)}};
+                 {"Запрашиваемый режим", ModeText(app.ReqMode), HeaderKind::DropDown, AppModeItems(app)}};
   Grid grid;
   grid.columns = {{"Имя", 150},           {"Описание", 450},           {"Статус", 80},
                   {"Активный режим", 80}, {"Запрашиваемый режим", 80}, {"KPI", 80},
@@ -31,6 +32,7 @@ PageSnapshot BuildApplicationPage(const TApp& app, bool colour_mode) {
     row[3].text = ModeText(proc.ActMode);
     row[4].text = ModeText(proc.ReqMode);
     row[4].editor = EditorKind::ModeList;
+    row[4].items = ProcessorModeItems(app, proc);
     row[5].text = FixedText(proc.KPIPr);
     row[6].text = "--";
     PaintElementRow(row, colour_mode, proc.ActMode);

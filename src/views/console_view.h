@@ -5,7 +5,10 @@
 #include <array>
 #include <string>
 
+#include "model/ports.h"
 #include "model/u1app.h"
+#include "views/diagnostics_chart.h"
+#include "views/lab_history.h"
 #include "views/node_table.h"
 #include "views/roles.h"
 #include "views/snapshot.h"
@@ -23,6 +26,8 @@ struct ConsoleView {
   std::string pagesHeader = "Параметры";
   // Parameter group of the two tabs of the variable-set page: 0 "Управление", 1 "Тюнинг".
   std::array<int, 2> paramGroup{0, 0};
+  // The laboratory history last read for the "Обзор" tab of an economic function.
+  LabHistoryState labHistory;
 };
 
 // Brings the page of the selected node to the front (the start page when nothing is selected) and
@@ -33,6 +38,16 @@ void ShowStartPage(ConsoleView& view);
 // "Менеджер приложений".
 void ShowAppOverview(ConsoleView& view);
 
+// "Просмотреть связи": the OPC view of the selected processor. Nothing when no processor node is
+// selected.
+void ShowOPCView(ConsoleView& view, const TContext& ctx);
+
+// "Показать" on the "Обзор" tab: reads the laboratory history of the selected economic function for
+// `period` (an index into kLabPeriods) ending at `now` from its processor's archive. Nothing when no
+// economic function is selected. Throws ArchiveError when the archive cannot be read; the rows shown
+// before stay.
+void ShowLabHistory(ConsoleView& view, const TContext& ctx, TimePoint now, int period);
+
 // A double click on data row `row` (0-based) of the page in front: on the applications overview it
 // selects that application, on the application page that processor, on the processor page's set
 // grid that set; the node is looked up in the table, selected and its page brought to the front.
@@ -40,9 +55,10 @@ void ShowAppOverview(ConsoleView& view);
 bool DoubleClickRow(ConsoleView& view, TContext& ctx, const NodeTable& table, int row);
 
 // The snapshot of the page in front, built from the records: the start text on the start page
-// whatever is selected; the overview; the selected application's or variable set's page (a snapshot
-// holding only `page` when the selection names none); for the pages not built yet, `page` and the
-// selected element's name as `title`.
-PageSnapshot BuildFrontPage(const TContext& ctx, const ConsoleView& view);
+// whatever is selected; the overview; the selected application's, processor's, variable set's or
+// economic function's page, or the selected processor's OPC view (a snapshot holding only `page` when
+// the selection names none); for the pages not built here, `page` and the selected element's name as
+// `title`. The processor page's chart takes the points the cursor has not seen (all without one).
+PageSnapshot BuildFrontPage(const TContext& ctx, const ConsoleView& view, DiagCursor* diag = nullptr);
 
 }  // namespace velmora::views

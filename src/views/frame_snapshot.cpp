@@ -1,29 +1,39 @@
 // Builds the main window's frame snapshot from the station's records.
 #include "views/frame_snapshot.h"
 
+#include <algorithm>
+
 #include "model/constcnv.h"
 
 namespace velmora::views {
 
-FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, std::size_t& events_seen) {
+FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, FrameCursors& cursors) {
   FrameSnapshot f;
   f.view = view;
   f.nodes = BuildNodeTable(st.ctx);
   f.selectedNode = SelectedNode(st.ctx, f.nodes);
   f.countdownVisible = st.countdownVisible;
   f.countdownText = st.countdownText;
-  f.page = BuildFrontPage(st.ctx, view);
+  // Advanced only once the frame is whole: a frame that fails hands nothing over.
+  FrameCursors next = cursors;
+  // The chart starts again whenever the processor page comes to the front.
+  if (view.front != Page::ProcRT) next.diag = {};
+  f.page = BuildFrontPage(st.ctx, view, &next.diag);
+  std::size_t& events_seen = next.eventsSeen;
 
   const auto& rows = st.log.Rows();
   f.eventCount = rows.size();
-  // The list only grows; anything beyond what was seen sits at its top.
-  const std::size_t fresh = rows.size() > events_seen ? rows.size() - events_seen : 0;
+  // Events logged since the last frame sit at the list's top (as many as it still holds).
+  const std::uint64_t logged = st.log.EventsLogged();
+  const std::size_t fresh = static_cast<std::size_t>(
+      std::min<std::uint64_t>(logged > events_seen ? logged - events_seen : 0, rows.size()));
   f.newEvents.assign(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(fresh));
-  events_seen = rows.size();
+  events_seen = static_cast<std::size_t>(logged);
 
   f.applicationCount = st.ctx.AppN();
   for (const TApp& a : st.ctx.apps)
     if (a.ActMode == kModeActive) f.anyApplicationActive = true;
+  cursors = next;
   return f;
 }
 

@@ -30,7 +30,13 @@ struct FrameSnapshot {
 
 using FrameSnapshotPtr = std::shared_ptr<const FrameSnapshot>;
 
-// Builds the frame; `events_seen` is the event count of the previous frame and is advanced.
-FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, std::size_t& events_seen);
+// What the frames so far have handed over, so that the next one carries only what is new.
+struct FrameCursors {
+  std::size_t eventsSeen = 0;  // audit events logged so far (the list itself is bounded)
+  DiagCursor diag;             // points of the processor page's chart; cleared on another page
+};
+
+// Builds the frame and advances the cursors.
+FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, FrameCursors& cursors);
 
 }  // namespace velmora::views

@@ -7,14 +7,15 @@ NodeTable BuildNodeTable(const TContext& ctx) {
   NodeTable table;
   for (int a = 1; a <= ctx.AppN(); ++a) {
     const TApp& app = ctx.apps[a];
-    table.push_back({kSelApplication, a, 0, 0, app.name, 0, app.ActMode});
+    table.push_back({kSelApplication, a, 0, 0, app.name, 0, app.ActMode, app.id.value()});
     for (int p = 1; p <= app.ProcN(); ++p) {
       const TProcessor& proc = app.proc(p);
-      table.push_back({kSelProcessor, a, p, 0, proc.name, 1, proc.ActMode});
+      table.push_back({kSelProcessor, a, p, 0, proc.name, 1, proc.ActMode, proc.id.value()});
       for (int s = 1; s <= proc.VSN(); ++s)
-        table.push_back({kSelVarSet, a, p, s, proc.varsets[s].name, 2, proc.varsets[s].ActMode});
+        table.push_back({kSelVarSet, a, p, s, proc.varsets[s].name, 2, proc.varsets[s].ActMode,
+                         proc.varsets[s].id.value()});
       for (int e = 1; e <= proc.EFN(); ++e)
-        table.push_back({kSelEF, a, p, e, proc.efs[e].name, 2, proc.efs[e].ActMode});
+        table.push_back({kSelEF, a, p, e, proc.efs[e].name, 2, proc.efs[e].ActMode, proc.efs[e].id.value()});
     }
   }
   return table;

@@ -22,6 +22,7 @@ struct NodeEntry {
   std::string text;
   int depth = 0;
   std::uint8_t mode = 1;
+  std::uint64_t id = 0;  // the element's run-time identity: commands find it again by this
   friend bool operator==(const NodeEntry&, const NodeEntry&) = default;
 };
 

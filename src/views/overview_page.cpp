@@ -3,6 +3,7 @@
 
 #include "model/constcnv.h"
 #include "views/cells.h"
+#include "views/operator_edits.h"
 
 namespace velmora::views {
 
@@ -25,6 +26,7 @@ PageSnapshot BuildAppOverview(const TContext& ctx, bool colour_mode) {
     row[3].text = ModeText(app.ActMode);
     row[4].text = ModeText(app.ReqMode);
     row[4].editor = EditorKind::ModeList;
+    row[4].items = AppModeItems(app);
     PaintElementRow(row, colour_mode, app.ActMode);
     grid.rows.push_back(std::move(row));
   }

@@ -36,6 +36,7 @@ struct Cell {
   CellIcon icon = CellIcon::None;
   std::string hint;
   EditorKind editor = EditorKind::None;
+  std::vector<std::string> items;  // the entries of a list editor
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
@@ -49,6 +50,9 @@ struct Column {
 struct Grid {
   std::vector<Column> columns;
   std::vector<std::vector<Cell>> rows;
+  std::string caption{};     // a title above the grid ("Экономические функции"); empty for none
+  int tab = -1;              // the page tab that holds it; -1 above the tabs
+  Colour headerBackground{};  // the header row's fill; none for the ordinary look
   friend bool operator==(const Grid&, const Grid&) = default;
 };
 
@@ -65,11 +69,49 @@ enum class Page : std::uint8_t {
   OPCview,
 };
 
+// How a header box shows its value.
+enum class HeaderKind : std::uint8_t {
+  Text,      // a read-only text box
+  DropDown,  // a drop-down showing `value` among `items`
+  Gauge,     // a progress gauge at `value` (an integer 0..100, clamped)
+};
+
 // Label and value of a header box of a page.
 struct HeaderField {
   std::string caption;
   std::string value;
+  HeaderKind kind = HeaderKind::Text;
+  std::vector<std::string> items{};  // a drop-down's entries
   friend bool operator==(const HeaderField&, const HeaderField&) = default;
+};
+
+// A tab of a page and whether it is shown.
+struct PageTab {
+  std::string caption;
+  bool visible = true;
+  friend bool operator==(const PageTab&, const PageTab&) = default;
+};
+
+// One timing series of the diagnostics chart: its title, colour and points (x seconds since
+// 1970 UTC, y milliseconds).
+struct ChartPoint {
+  double x = 0;
+  double y = 0;
+  friend bool operator==(const ChartPoint&, const ChartPoint&) = default;
+};
+struct ChartSeries {
+  std::string title;
+  Colour colour;
+  std::vector<ChartPoint> points;
+  friend bool operator==(const ChartSeries&, const ChartSeries&) = default;
+};
+// What the diagnostics chart receives with a page: with `reset` the chart is emptied and takes
+// `series` whole; otherwise `series` holds only the points added since the previous page, to be
+// appended to the chart's series of the same index.
+struct ChartDelta {
+  bool reset = false;
+  std::vector<ChartSeries> series;
+  friend bool operator==(const ChartDelta&, const ChartDelta&) = default;
 };
 
 // What one page shows at one moment. Built on the engine thread, read on the UI thread; never
@@ -80,6 +122,8 @@ struct PageSnapshot {
   std::vector<HeaderField> header;    // header boxes
   std::vector<Grid> grids;            // in page order
   std::string text;                   // a read-only text page (the start page)
+  std::vector<PageTab> tabs;          // the page's tabs, in order (see TabsOf)
+  ChartDelta chart;                   // the diagnostics chart of the processor page
   friend bool operator==(const PageSnapshot&, const PageSnapshot&) = default;
 };
 

@@ -7,6 +7,8 @@
 
 #include "model/constcnv.h"
 #include "views/cells.h"
+#include "views/operator_edits.h"
+#include "views/page_tabs.h"
 
 namespace velmora::views {
 namespace {
@@ -245,6 +247,7 @@ Grid BuildGrid(const TProcessor& proc, const TVarSet& set, VarSetGrid which, int
   const bool cv_rows = which == kCVGrid || which == kCVCalcGrid;
   const bool numbers_enabled = set.ActMode != kModeInactive;
   Grid grid;
+  grid.tab = TabOfGrid(which);
   grid.columns = VarSetColumns(which, group);
   const auto& members = RoleList(set, which);
   grid.rows.reserve(members.size());
@@ -269,6 +272,13 @@ Grid BuildGrid(const TProcessor& proc, const TVarSet& set, VarSetGrid which, int
       c.background = background;
       c.foreground = TextColour(defs[i].caption, cv_rows, v.OptimizationDirect);
       c.editor = EditorOf(defs[i].caption, cv_rows, v.OptimizationDirect, numbers_enabled);
+      if (c.editor == EditorKind::ModeList) c.items = SetOrVariableModeItems();
+      if (c.editor == EditorKind::EssentialList) c.items = EssentialItems();
+      // A lower limit above the upper one is kept as typed, but nobody should miss it.
+      if ((defs[i].caption == "LL" || defs[i].caption == "HL") && v.ControlMin > v.ControlMax) {
+        c.icon = CellIcon::Warning;
+        c.hint = std::string(kLimitsCrossedHint);
+      }
     }
     grid.rows.push_back(std::move(row));
   }
@@ -289,11 +299,12 @@ PageSnapshot BuildVarSetPage(const TProcessor& proc, const TVarSet& set, bool co
                              std::array<int, 2> group) {
   PageSnapshot page;
   page.page = Page::VarSetRT;
+  page.tabs = TabsOf(Page::VarSetRT);
   page.header = {{"Имя набора переменных", set.name},
                  {"Статус", VarSetStatusText(set.status)},
                  {"Активный режим", ModeText(set.ActMode)},
-                 {"Запрашиваемый режим", ModeText(set.ReqMode)},
-                 {"KPI", IntText(set.KPIVS)}};
+                 {"Запрашиваемый режим", ModeText(set.ReqMode), HeaderKind::DropDown, {"Active", "Inactive"}},
+                 {"KPI", IntText(set.KPIVS), HeaderKind::Gauge, {}}};
   // Essential flags by variable number, from the set's members.
   std::vector<char> essential(static_cast<std::size_t>(proc.PVN()) + 1, 0);
   for (int m = 0; m < set.VarN(); ++m) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "model/u1proc.h"
@@ -22,6 +23,9 @@ inline constexpr int kGroupTuningIndex = 1;
 // The captions of a grid for a parameter group ("Имя" 150 and "Описание" 300, the others 80); any
 // group other than tuning counts as control.
 std::vector<Column> VarSetColumns(VarSetGrid grid, int group);
+
+// The hint of the LL and HL cells of a variable whose lower limit is above its upper one.
+inline constexpr std::string_view kLimitsCrossedHint = "LL больше HL";
 
 // Header "Имя набора переменных", "Статус", "Активный режим", "Запрашиваемый режим", "KPI" (the
 // gauge's position, KPIVS without its fraction) and the five grids, one row per member of the role

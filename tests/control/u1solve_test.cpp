@@ -12,63 +12,12 @@
 #include <vector>
 
 #include "model/constcnv.h"
-#include "model/processor_builder.h"
+#include "optimiser_fixture.h"
 
 namespace velmora {
 namespace {
 
-// A processor put together by hand: variables, models with linear cells, economic functions.
-// The model's references and steady-state gains are filled as its configuration would leave them.
-struct Plant {
-  TProcessor proc;
-  TContext ctx;
-  StringOptLog log;
-
-  Plant() { proc.ControlMode = 1; }
-
-  int Var(const char* name, uint8_t role, double calc, double cmin = -1000, double cmax = 1000) {
-    const int n = AddVariable(proc);
-    TVar& v = proc.var(n);
-    v.name = name;
-    v.role = role;
-    v.CalcValue = calc;
-    v.ControlMin = cmin;
-    v.ControlMax = cmax;
-    return n;
-  }
-  TVar& operator[](int n) { return proc.var(n); }
-
-  TTuning& Model(const std::vector<int>& rows, const std::vector<int>& cols) {
-    TTuning& m = testing_support::BuildModel(proc, rows, cols, testing_support::ModelRefs::Numbers);
-    m.AssociatedVSOrder = 1;
-    return m;
-  }
-  static void Link(TTuning& m, int row, int col, double gain, double offset = 0, uint8_t flag = 1) {
-    TTransferFunction& cell = testing_support::LinkCell(m, row, col, flag, kCellLinear);
-    cell.k = gain;
-    cell.c = offset;
-    m.Kmodel.at(row, col) = gain;
-  }
-
-  void Run(double cur_time = 12) { Optimise(ctx, proc, cur_time, log); }
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> out;
-    std::string line;
-    for (char ch : log.Text()) {
-      if (ch == '\n') {
-        out.push_back(line);
-        line.clear();
-      } else {
-        line += ch;
-      }
-    }
-    return out;
-  }
-  bool Logged(const std::string& line) const {
-    const auto lines = Lines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-};
+using Plant = testing_support::OptimiserPlant;
 
 // --- Set-up --------------------------------------------------------------------------------------
 

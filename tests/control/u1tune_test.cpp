@@ -322,8 +322,8 @@ TEST_F(ModelTest, NonFiniteResultIsRefusedAndTheOtherColumnsStillRun) {
   EXPECT_DOUBLE_EQ(p[cv2].CalcValue, 2e300);
 }
 
-TEST_F(ModelTest, RangeCheckReconfiguresOnlyInControlMode1) {
-  for (uint8_t mode : {0, 1}) {
+TEST_F(ModelTest, RangeCheckReconfiguresOnlyInTheOptimisingModes) {
+  for (uint8_t mode : {0, 1, 2}) {
     TestProcessor q;
     q.proc.ControlMode = mode;
     const int mv = q.Var(kMV, 1), cv = q.Var(kCV);
@@ -334,8 +334,8 @@ TEST_F(ModelTest, RangeCheckReconfiguresOnlyInControlMode1) {
     q[cv].ControlMax = 1;  // the steady state 2 leaves the range
     q[cv].role = kPOV;     // a reconfiguration drops it from the CV list
     StepModel(m, q.proc, 1);
-    EXPECT_EQ(m.InitNeeded, mode == 1);
-    EXPECT_EQ(m.CVI.empty(), mode == 1);
+    EXPECT_EQ(m.InitNeeded, mode != 0) << int{mode};
+    EXPECT_EQ(m.CVI.empty(), mode != 0) << int{mode};
   }
 }
 

@@ -37,7 +37,7 @@ fs::path CopyExampleFor(const PlantProcess& plant, const fs::path& dir) {
 // The controller writes its MV setpoints to the plant and reads back what the plant makes of them:
 // FIC101_PV is the plant's flow following the FIC101 setpoint the station wrote.
 TEST(OpcUaExample, RunMovesValuesBothWays) {
-  if (const std::string missing = velmora::testing::NodeMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  VELMORA_NEEDS_NODE();
   // The plant runs 30 times faster than the clock, so a fast run sees it respond.
   PlantProcess plant({"--tags", (fs::path(VELMORA_SOURCE_DIR) / "examples" / "opcua" / "plant.json").string(),
                       "--speed", "30"});

@@ -16,9 +16,9 @@ using namespace testing_archive;
 class CountingPrompt : public OperatorPrompt {
  public:
   explicit CountingPrompt(ArchiveChoice choice, bool confirm = true) : choice_(choice), confirm_(confirm) {}
-  ArchiveChoice ArchiveDiffers(std::string_view, std::string_view details) override {
+  ArchiveChoice ArchiveDiffers(std::string_view, const ArchiveQuestion& question) override {
     ++asked;
-    shown = std::string(details);
+    shown = question.text;
     return choice_;
   }
   bool Confirm(std::string_view question) override {

@@ -14,6 +14,7 @@
 #include "history/archive_reader.h"
 #include "history/constArchive.h"
 #include "model/catalogue.h"
+#include "model/u1file_fields.h"
 #include "model/vartype.h"
 
 namespace velmora {
@@ -48,8 +49,8 @@ TEST(ArchiveColumnsTest, VariableColumnsAndTheCatalogueAgree) {
   // Archive names of fields the catalogue names otherwise or not at all.
   const std::set<std::string> archive_only = {"oldprocvalue", "oldcalcvalue", "averagea", "kalmanspeed"};
   // Catalogue keys the archive leaves out (OldValue and Kalman are archived under the names above).
-  const std::set<std::string> not_archived = {"value",   "oldvalue", "fv",     "validhl",            "validll",
-                                              "kalman",  "average",  "penalty", "optimizationdirect"};
+  const std::set<std::string> not_archived = {"value",  "oldvalue", "fv",      "validhl",           "validll",
+                                              "kalman", "average",  "penalty", "optimizationdirect"};
   std::set<std::string> catalogue;
   for (const CatalogueRow& row : Catalogue()) catalogue.insert(Lower(row.Key));
   std::set<std::string> archived;
@@ -72,6 +73,85 @@ TEST(ArchiveColumnsTest, AttributeAccessKnowsEveryCatalogueKey) {
   for (const CatalogueRow& row : Catalogue()) {
     const bool known = GetAttrText(v, row.Key) != "null";
     EXPECT_EQ(known, without_field.count(std::string(row.Key)) == 0) << row.Key;
+  }
+}
+
+// The other records have no catalogue: their project-file keys and archive columns are held
+// against each other, every key on one side and not the other listed with the reason it may be.
+struct RecordKeys {
+  std::string record;
+  std::vector<std::string_view> file;
+  std::vector<std::string_view> archive;
+  std::set<std::string> fileOnly;     // stored, not archived
+  std::set<std::string> archiveOnly;  // archived, not stored (counts, run-time state)
+};
+
+template <class R>
+std::vector<std::string_view> FileKeys(const std::vector<u1file::Field<R>>& fields) {
+  std::vector<std::string_view> keys;
+  for (const auto& f : fields) keys.push_back(f.key);
+  return keys;
+}
+
+template <std::size_t N>
+std::vector<std::string_view> ArchiveKeys(const std::array<std::string_view, N>& keys) {
+  return {keys.begin(), keys.end()};
+}
+
+std::string Trimmed(std::string_view key) {
+  while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+  return Lower(key);
+}
+
+TEST(ArchiveColumnsTest, RecordKeysOfTheFileAndTheArchiveAgree) {
+  // The function's "order" column is its number; a cell's formula is stored as "expression" and
+  // archived as "str"; the table-import keys, the period and the flags of the next start are set-up.
+  const std::vector<RecordKeys> records = {
+      {"proc",
+       FileKeys(u1file::ProcFields()),
+       ArchiveKeys(archive::kProcKeys),
+       {"order", "procperiod", "procperiodsteps", "initinnotozero", "opcrefresh", "xlsfilename", "xlsvarcoln",
+        "xlsrows", "xlscols", "xlstitlerow", "xlsdatarow", "xlsid", "xlsorder", "xlstabli"},
+       {}},
+      {"varset",
+       FileKeys(u1file::VarSetFields()),
+       ArchiveKeys(archive::kVSKeys),
+       {"essential", "vsessential"},
+       {}},
+      {"ef", FileKeys(u1file::EFFields()), ArchiveKeys(archive::kEFKeys), {"typ", "expression"}, {"order"}},
+      {"tun",
+       FileKeys(u1file::TunFields()),
+       ArchiveKeys(archive::kTunKeys),
+       {"correctoron", "kk", "mvtf", "tf"},
+       {"initneeded"}},
+      {"cell",
+       FileKeys(u1file::CellFields()),
+       ArchiveKeys(archive::kCellKeys),
+       {"expression", "kfunction"},
+       {"str", "output"}},
+      {"server", FileKeys(u1file::ServerFields()), ArchiveKeys(archive::kServerKeys), {}, {}},
+      {"link",
+       FileKeys(u1file::LinkFields()),
+       ArchiveKeys(archive::kLinkKeys),
+       {"inputattr", "inputvarid", "inputvarorder"},
+       {}},
+      {"wdlink", FileKeys(u1file::WDLinkFields()), ArchiveKeys(archive::kWDKeys), {}, {}},
+  };
+  for (const RecordKeys& r : records) {
+    SCOPED_TRACE(r.record);
+    std::set<std::string> file, archived;
+    for (std::string_view k : r.file) file.insert(Trimmed(k));
+    for (std::string_view k : r.archive) archived.insert(Trimmed(k));
+    for (const std::string& k : file)
+      EXPECT_TRUE(archived.count(k) > 0 || r.fileOnly.count(k) > 0)
+          << k << " is stored but neither archived nor listed";
+    for (const std::string& k : archived)
+      EXPECT_TRUE(file.count(k) > 0 || r.archiveOnly.count(k) > 0)
+          << k << " is archived but neither stored nor listed";
+    for (const std::string& k : r.fileOnly)
+      EXPECT_TRUE(file.count(k) > 0 && archived.count(k) == 0) << "stale: " << k;
+    for (const std::string& k : r.archiveOnly)
+      EXPECT_TRUE(archived.count(k) > 0 && file.count(k) == 0) << "stale: " << k;
   }
 }
 

@@ -20,6 +20,19 @@ TEST(TimeDiag, SeriesKeepTheLatestPointsOnly) {
   EXPECT_TRUE(diag.SeriesList[4].empty());
 }
 
+TEST(TimeDiag, AWindowKeepsOnlyItsPoints) {
+  TTimeDiag diag = ProcessorTimeDiag();
+  const TimePoint t0{};
+  for (int minute = 0; minute <= 180; ++minute) {
+    setStartTime(diag, t0 + std::chrono::minutes(minute));
+    writeSeries(diag, std::chrono::hours(1));
+  }
+  for (int part = 0; part < diag.numOfParts; ++part) {
+    ASSERT_EQ(diag.SeriesList[part].size(), 61u);
+    EXPECT_EQ(diag.SeriesList[part].front().time, t0 + std::chrono::minutes(120));
+  }
+}
+
 TEST(TimeDiag, PartsByNameInAnyCaseAndNoPointsWhenNotRecording) {
   TTimeDiag diag = ProcessorTimeDiag();
   setStartPartTime(diag, "OPCREAD");

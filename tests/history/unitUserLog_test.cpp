@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "archive_fixture.h"
+#include "model/file_write.h"
 #include "model/text_codec.h"
 
 namespace velmora {
@@ -309,6 +310,40 @@ TEST_F(UserLogTest, DialogChangesJoinedInFieldOrderAndNoEntryWithoutChange) {
   EXPECT_FALSE(LogDialogChange(log, "App1", "P1", "сервер OPC1", same));
   EXPECT_TRUE(log.Rows().empty());
   EXPECT_FALSE(fs::exists(LogPath()));
+}
+
+TEST_F(UserLogTest, TheListKeepsItsWindowAndTheFileEverything) {
+  TUserLog log(clock_, LogPath());
+  log.SetListWindow(24h);
+  for (int hour = 0; hour < 30; ++hour) {
+    log.LogSystemMessage(log_event::Other, "event " + std::to_string(hour));
+    clock_.Advance(1h);
+  }
+  EXPECT_EQ(log.Rows().size(), 25u);  // the last event and the 24 hours before it
+  EXPECT_EQ(log.Rows().front().message, "event 29");
+  EXPECT_EQ(log.Rows().back().message, "event 5");
+  EXPECT_EQ(log.EventsLogged(), 30u);
+  EXPECT_EQ(Lines().size(), 30u);
+  for (std::size_t i = 0; i < kMaxEventRows + 3; ++i) log.LogSystemMessage(log_event::Other, "burst");
+  EXPECT_EQ(log.Rows().size(), kMaxEventRows);
+}
+
+TEST_F(UserLogTest, LinesTheDiskRefusedAreWrittenWhenItTakesThemAgain) {
+  TUserLog log(clock_, LogPath());
+  log.LogSystemMessage(log_event::Other, "before");
+  file_space::SetLimit(0);
+  EXPECT_THROW(log.LogSystemMessage(log_event::Other, "disk full"), LogFileError);
+  EXPECT_THROW(log.LogSystemMessage(log_event::Other, "still full"), LogFileError);
+  EXPECT_EQ(log.Rows().front().message, "still full");  // the list has them all along
+  EXPECT_EQ(log.PendingLines(), 2u);
+  file_space::SetLimit(std::nullopt);
+  log.LogSystemMessage(log_event::Other, "space again");
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[1].find(";disk full;"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find(";still full;"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[3].find(";space again;"), std::string::npos) << lines[3];
+  EXPECT_EQ(log.PendingLines(), 0u);
 }
 
 }  // namespace

@@ -244,5 +244,63 @@ TEST_F(ClientTest, DisconnectClosesSessionAndChannel) {
   EXPECT_FALSE(client.Connected());
 }
 
+TEST_F(ClientTest, OneUnansweredRequestFailsAloneWhenAllowedTwoInARowLoseTheConnection) {
+  options.unanswered_kept = 1;
+  ASSERT_EQ(Connect(), kGood);
+  std::vector<ItemValue> values;
+  peer.late = true;  // the answer comes, but only after the client gave up on it
+  EXPECT_EQ(client.ReadValues(Nodes({"Flow"}), values), kBadTimeout);
+  EXPECT_TRUE(client.Connected());
+  peer.late = false;
+  peer.nodes["ns=1;s=Flow"].value.value = Variant::Of(BuiltinType::Double, 11.5);
+  ASSERT_EQ(client.ReadValues(Nodes({"Flow"}), values), kGood) << client.last_error();
+  EXPECT_EQ(values[0].text, "11,5");  // the late answer was dropped, not taken for this one
+
+  peer.answer = false;
+  EXPECT_EQ(client.ReadValues(Nodes({"Flow"}), values), kBadTimeout);
+  EXPECT_TRUE(client.Connected());
+  EXPECT_EQ(client.ReadValues(Nodes({"Flow"}), values), kBadTimeout);
+  EXPECT_FALSE(client.Connected());
+}
+
+TEST_F(ClientTest, ReconnectReactivatesTheSessionTheServerStillHasOrCreatesANewOne) {
+  ASSERT_EQ(Connect(), kGood);
+  bool reactivated = false;
+  ASSERT_EQ(client.Reconnect(reactivated), kGood) << client.last_error();
+  EXPECT_TRUE(reactivated);
+  EXPECT_EQ(peer.Requests(kCreateSessionRequestId).size(), 1u);
+  EXPECT_EQ(peer.requests.back().type, kActivateSessionRequestId);
+
+  // A restarted server knows the old token no more: it is closed and a new session made.
+  const Bytes old_token = peer.auth_token;
+  peer.auth_token = {0x00, 0x09};
+  ASSERT_EQ(client.Reconnect(reactivated), kGood) << client.last_error();
+  EXPECT_FALSE(reactivated);
+  EXPECT_EQ(peer.Requests(kCreateSessionRequestId).size(), 2u);
+  const auto closes = peer.Requests(kCloseSessionRequestId);
+  ASSERT_EQ(closes.size(), 1u);
+  EXPECT_EQ(closes[0]->auth_token, old_token);
+  std::vector<ItemValue> values;
+  EXPECT_EQ(client.ReadValues(Nodes({"Flow"}), values), kGood);
+}
+
+TEST_F(ClientTest, RequestsRefusedAsTooManyAreSplitInHalves) {
+  ASSERT_EQ(Connect(), kGood);
+  peer.handler = [](const testing::SeenRequest& r) {
+    if (r.type != kReadRequestId) return Bytes{};
+    Decoder d(r.body);
+    d.Double();  // max age
+    d.Int32();   // timestamps
+    return d.Int32() > 2 ? ResponseBody(kServiceFaultId, kBadTooManyOperations) : Bytes{};
+  };
+  std::vector<ItemValue> values;
+  ASSERT_EQ(client.ReadValues(Nodes({"Flow", "Count", "Temp", "Flow", "Count"}), values), kGood);
+  ASSERT_EQ(values.size(), 5u);
+  EXPECT_EQ(values[0].text, "10,5");
+  EXPECT_EQ(values[2].text, "356,25");
+  EXPECT_EQ(values[4].text, "-42");
+  EXPECT_TRUE(client.Connected());
+}
+
 }  // namespace
 }  // namespace velmora::opcua

@@ -28,6 +28,7 @@ class FakeStream final : public Stream {
   }
 
   bool InputPending() override { return peer_.closed || !peer_.outgoing.empty(); }
+  bool WaitInput(Deadline) override { return InputPending(); }
 
  private:
   FakePeer& peer_;
@@ -194,7 +195,15 @@ void FakePeer::HandleChunk(const Bytes& chunk) {
   pending_message_.clear();
   requests.push_back(request);
   if (!answer) return;
+  const std::size_t before = outgoing.size();
   SendMessage("MSG", request_id, Answer(requests.back()));
+  if (late) {
+    held_.insert(held_.end(), outgoing.begin() + static_cast<std::ptrdiff_t>(before), outgoing.end());
+    outgoing.resize(before);
+  } else if (!held_.empty()) {
+    outgoing.insert(outgoing.begin() + static_cast<std::ptrdiff_t>(before), held_.begin(), held_.end());
+    held_.clear();
+  }
 }
 
 Bytes FakePeer::Answer(const SeenRequest& request) {

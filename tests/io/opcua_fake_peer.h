@@ -41,6 +41,7 @@ struct FakePeer {
   double revised_session_timeout_ms = 600'000;
   std::size_t chunk_body = 0;   // responses split into chunks of this many body bytes (0: one chunk)
   bool answer = true;           // false: never answer (the client times out)
+  bool late = false;            // service answers held back, then sent just before the next answer
   bool anonymous = true;        // an anonymous token policy among the endpoints
   StatusCode refuse_hello = 0;  // not 0: ERR with this code in place of ACK
   Bytes auth_token{0x05, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0xDE, 0xAD, 0xBE, 0xEF};  // ns=0;b=3q2+7w==
@@ -76,6 +77,7 @@ struct FakePeer {
   void SendMessage(const char* type, uint32_t request_id, const Bytes& body);
   Bytes incoming_;
   Bytes pending_message_;
+  std::deque<uint8_t> held_;
   uint32_t sequence_ = 100;
 };
 

@@ -17,7 +17,7 @@ using velmora::testing::PlantProcess;
 class LivePlant : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string why = velmora::testing::NodeMissing(); !why.empty()) GTEST_SKIP() << why;
+    VELMORA_NEEDS_NODE();
     std::string error;
     ASSERT_TRUE(plant.Start(error)) << error;
     options.connect_timeout = std::chrono::milliseconds(2000);

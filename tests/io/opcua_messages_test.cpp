@@ -117,8 +117,8 @@ TEST(OpcUaMessages, ResponsesThatFail) {
 
 TEST(OpcUaMessages, AnonymousPolicyOfAnEndpointWithoutSecurity) {
   std::vector<EndpointDescription> endpoints{
-      {"opc.tcp://a", 2, "http://opcfoundation.org/UA/SecurityPolicy#Basic256Sha256", {{"anon-signed", 0}}},
-      {"opc.tcp://a", 1, kSecurityPolicyNone, {{"user", 1}, {"anon-none", 0}}},
+      {"opc.tcp://a", 2, "http://opcfoundation.org/UA/SecurityPolicy#Basic256Sha256", {{"anon-signed", 0, ""}}, ""},
+      {"opc.tcp://a", 1, kSecurityPolicyNone, {{"user", 1, ""}, {"anon-none", 0, ""}}, ""},
   };
   std::string policy;
   ASSERT_TRUE(FindAnonymousPolicy(endpoints, policy));

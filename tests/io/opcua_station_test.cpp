@@ -1,6 +1,8 @@
 // The OPC passes against the node-opcua plant: messages, links, watchdogs, qualities, a killed server.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "io/opcValues.h"
 #include "io/opcua_backend.h"
 #include "io/opcua_status.h"
@@ -14,14 +16,16 @@ namespace {
 // The access layer with only the OPC UA backend, and short timeouts.
 class UaAccess final : public ForwardingOpcAccess {
  public:
-  UaAccess(Notifier& notifier, opcua::ClientOptions options) : notifier_(notifier), options_(options) {}
+  UaAccess(Notifier& notifier, opcua::ClientOptions options, opcua::RecoveryOptions recovery = {})
+      : notifier_(notifier), options_(options), recovery_(recovery) {}
   std::shared_ptr<OpcServerObject> CreateServerObject(std::string_view name) override {
-    return ConnectOpcUaServer(name, notifier_, options_);
+    return ConnectOpcUaServer(name, notifier_, options_, opcua::ConnectTcpEndpoint, recovery_);
   }
 
  private:
   Notifier& notifier_;
   opcua::ClientOptions options_;
+  opcua::RecoveryOptions recovery_;
 };
 
 opcua::ClientOptions ShortTimeouts() {
@@ -34,7 +38,7 @@ opcua::ClientOptions ShortTimeouts() {
 class StationOnOpcUa : public IoFixture {
  protected:
   void SetUp() override {
-    if (const std::string why = testing::NodeMissing(); !why.empty()) GTEST_SKIP() << why;
+    VELMORA_NEEDS_NODE();
     std::string error;
     ASSERT_TRUE(plant.Start(error)) << error;
     Server(plant.Url(), "Plant");
@@ -145,6 +149,71 @@ TEST_F(StationOnOpcUa, KilledServerFailsThePassesUntilARefreshAfterItsRestart) {
   Read();
   EXPECT_EQ(link.ReadText, "356,25");
   EXPECT_EQ(proc_->heIsAlive, -42);
+}
+
+// The station's default: a lost server comes back by itself, and a dead one costs the passes nothing.
+TEST_F(StationOnOpcUa, RestartedServerIsReconnectedInTheBackgroundWithOneLinePerAttempt) {
+  opcua::RecoveryOptions recovery;
+  recovery.enabled = true;
+  recovery.first_delay = std::chrono::milliseconds(200);
+  recovery.max_delay = std::chrono::milliseconds(800);
+  UaAccess access(notifier_, ShortTimeouts(), recovery);
+  OpcEnv env{access, notifier_};
+  const int temp = Var(kCV), mv = Var(kMV);
+  TVarLink& link = Link(temp, "Value", "Plant.Temperature", kLinkReadTag);
+  proc_->WDServerID = 1;
+  proc_->ItIsAliveTag = "Plant.Count";
+  proc_->ReqMode = kModeActive;
+  TWDLink& wd = AddWDLink(*proc_, 1);
+  wd.VarID = mv;
+  wd.ServerID = 1;
+  wd.Tag = "Plant.Count";
+  wd.TagReqMode = "Plant.Speed";
+  RefreshOpc(*proc_, env);
+  ReadServerGroup(*proc_, 1, env);
+  ASSERT_EQ(link.ReadText, "356,25");
+  ASSERT_EQ(proc_->heIsAlive, -42);
+  ASSERT_EQ(wd.Value, -42);
+
+  const uint16_t port = plant.port();
+  plant.Kill();
+  const std::size_t lines_before = notifier_.message_list.size();
+  for (int tick = 0; tick < 5; ++tick) {
+    const auto before = std::chrono::steady_clock::now();
+    ReadServerGroup(*proc_, 1, env);
+    WriteServerGroup(*proc_, 1, env);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100)) << "tick " << tick;
+    // What the watchdog checks then see: no echo and no status (status 0, no connection).
+    EXPECT_EQ(link.ReadText, "-");
+    EXPECT_EQ(proc_->heIsAlive, 0);
+    EXPECT_EQ(wd.Value, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+
+  std::string error;
+  ASSERT_TRUE(plant.Start(error, port)) << error;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (link.ReadText != "356,25" && std::chrono::steady_clock::now() < deadline) {
+    ReadServerGroup(*proc_, 1, env);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(link.ReadText, "356,25");
+  EXPECT_EQ(proc_->heIsAlive, -42);
+
+  // One line for the loss, one per failed attempt, each attempt once, and one for the success.
+  const std::vector<std::string> lines(notifier_.message_list.begin() + lines_before, notifier_.message_list.end());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find("connection lost"), std::string::npos) << lines.front();
+  int failed = 0;
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find("reconnection attempt " + std::to_string(i) + " failed"), std::string::npos)
+        << lines[i];
+    ++failed;
+  }
+  EXPECT_GE(failed, 2);
+  EXPECT_NE(lines.back().find("reconnected at attempt " + std::to_string(failed + 1) + ", new session"),
+            std::string::npos)
+      << lines.back();
 }
 
 }  // namespace

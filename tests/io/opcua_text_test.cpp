@@ -286,5 +286,34 @@ TEST(OpcUaText, StatusNames) {
   EXPECT_EQ(StatusText(0x80EE0000), "Bad (0x80EE0000)");
 }
 
+TEST(OpcUaText, NamespaceUrisResolveThroughTheServersArray) {
+  const std::vector<std::string> namespaces{"http://opcfoundation.org/UA/", "urn:plant:a;b", "urn:plant:x"};
+  const struct {
+    const char* text;
+    bool ok;
+    const char* node_or_error;
+  } cases[] = {
+      {"nsu=urn:plant:x;s=Flow", true, "ns=2;s=Flow"},
+      {"nsu=urn:plant:x;i=2001", true, "ns=2;i=2001"},
+      {"nsu=urn:plant:a%3Bb;s=A;s=B", true, "ns=1;s=A;s=B"},
+      {"nsu=http://opcfoundation.org/UA/;i=2255", true, "i=2255"},
+      {"ns=2;s=Flow", true, "ns=2;s=Flow"},
+      {"Flow", true, "ns=1;s=Flow"},
+      {"nsu=urn:nowhere;s=Flow", false, "the server has no namespace \"urn:nowhere\""},
+      {"nsu=urn:plant:x", false, "\"nsu=\" needs a namespace URI"},
+      {"nsu=;s=Flow", false, "\"nsu=\" needs a namespace URI"},
+      {"nsu=urn:plant:x;i=x", false, "\"i=\" needs a number"},
+  };
+  for (const auto& c : cases) {
+    NodeId node;
+    std::string error;
+    EXPECT_EQ(ResolveNodeIdText(c.text, 1, namespaces, node, error), c.ok) << c.text;
+    if (c.ok)
+      EXPECT_EQ(NodeIdText(node), c.node_or_error) << c.text;
+    else
+      EXPECT_EQ(error.rfind(c.node_or_error, 0), 0u) << c.text << ": " << error;
+  }
+}
+
 }  // namespace
 }  // namespace velmora::opcua

@@ -408,14 +408,22 @@ TEST(ProjectFileReader, ModelRowsTakeLinesWhateverTheirKeysAndBlocksCountFromHVN
   EXPECT_EQ(m.name, "Модель");
 }
 
-TEST(ProjectFileReader, ControlModeAboveOneReadsAsOneAndRunTimeKeysAreNotRead) {
-  const auto app = Read(OneProcessor("ControlMode=2\nOPCmode=true\nisAlive=5\nheIsAlive=6\nXLSfileName=\n"));
+TEST(ProjectFileReader, ControlModeAboveTwoReadsAsOneAndRunTimeKeysAreNotRead) {
+  const auto app = Read(OneProcessor("ControlMode=3\nOPCmode=true\nisAlive=5\nheIsAlive=6\nXLSfileName=\n"));
   const TProcessor& p = app->proc(1);
   EXPECT_EQ(p.ControlMode, 1);
   EXPECT_FALSE(p.OPCmode);
   EXPECT_EQ(p.isAlive, 0);
   EXPECT_EQ(p.heIsAlive, 0);
   EXPECT_TRUE(p.HasXLSfile);
+}
+
+TEST(ProjectFileReader, EveryControlModeUpToTwoIsKeptAndWrittenBack) {
+  for (int mode : {0, 1, 2}) {
+    const auto app = Read(OneProcessor("ControlMode=" + std::to_string(mode) + "\n"));
+    EXPECT_EQ(app->proc(1).ControlMode, mode);
+    EXPECT_NE(WriteProjectText(*app).find("ControlMode=" + std::to_string(mode) + "\r\n"), std::string::npos) << mode;
+  }
 }
 
 TEST(ProjectFileReader, OrderCountersKeepTheFileValuesUnlessAnOrderIsHigher) {

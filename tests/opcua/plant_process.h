@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -49,6 +50,22 @@ inline std::string NodeMissing() {
   return "node is not installed (the OPC UA plant server runs on Node.js; scripts/setup installs its "
          "packages)";
 }
+
+// Whether these tests must run (CI sets VELMORA_REQUIRE_NODE=1): without node they fail instead of
+// being skipped, so a broken node or npm set-up cannot hide them.
+inline bool NodeRequired() {
+  const char* v = std::getenv("VELMORA_REQUIRE_NODE");
+  return v != nullptr && *v != '\0' && std::string_view(v) != "0";
+}
+
+// Skips the test when node is missing, or fails it when node is required.
+#define VELMORA_NEEDS_NODE()                                                                    \
+  do {                                                                                          \
+    if (const std::string why_ = ::velmora::testing::NodeMissing(); !why_.empty()) {            \
+      if (::velmora::testing::NodeRequired()) FAIL() << why_ << " (VELMORA_REQUIRE_NODE is set)"; \
+      GTEST_SKIP() << why_;                                                                     \
+    }                                                                                           \
+  } while (false)
 
 // A free TCP port on 127.0.0.1 (0 when none could be had).
 inline uint16_t FreePort() {

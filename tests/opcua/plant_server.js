@@ -1,8 +1,12 @@
 // An OPC UA plant on 127.0.0.1: tags of the types a plant uses, in the server's own namespace (ns=1).
 //
 //   node plant_server.js --port N --pki DIR [--tags FILE.json] [--bench N] [--idle-timeout MS] [--speed K]
+//                        [--max-nodes N] [--users NAME:PASSWORD,...]
 //
-// SecurityPolicy None, anonymous access only. Prints "PLANT READY port=N" once it accepts connections;
+// SecurityPolicy None, anonymous access only. --max-nodes N sets MaxNodesPerRead and MaxNodesPerWrite
+// (a larger request is refused with BadTooManyOperations). --users admits only those users (no
+// anonymous access) and offers the secured endpoints too, so passwords come encrypted with the
+// server's certificate. Prints "PLANT READY port=N" once it accepts connections;
 // SIGTERM shuts it down cleanly; --idle-timeout closes connections idle that long (at least 2000 ms).
 // Without --tags it serves the tags the client tests use; a tags file replaces them:
 //   {"tags": [{"name", "type", "value", "access": "rw"|"r", "status"}],
@@ -19,7 +23,7 @@ const { DataType, Variant, StatusCodes, MessageSecurityMode, SecurityPolicy, mak
   require("node-opcua-client");
 
 function parseArgs(argv) {
-  const args = { port: 0, pki: "", tags: "", bench: 100, idleTimeout: 0, speed: 1 };
+  const args = { port: 0, pki: "", tags: "", bench: 100, idleTimeout: 0, speed: 1, maxNodes: 0, users: "" };
   for (let i = 2; i < argv.length; i++) {
     const key = argv[i];
     const value = argv[i + 1];
@@ -29,6 +33,8 @@ function parseArgs(argv) {
     else if (key === "--bench") args.bench = Number(value);
     else if (key === "--idle-timeout") args.idleTimeout = Number(value);
     else if (key === "--speed") args.speed = Number(value);
+    else if (key === "--max-nodes") args.maxNodes = Number(value);
+    else if (key === "--users") args.users = value;
     else throw new Error(`unknown argument ${key}`);
     i++;
   }
@@ -136,18 +142,33 @@ async function main() {
     rootFolder: path.join(args.pki, "user"),
     automaticallyAcceptUnknownCertificate: true,
   });
+  const users = {};
+  for (const pair of args.users ? args.users.split(",") : []) {
+    const colon = pair.indexOf(":");
+    users[pair.slice(0, colon)] = pair.slice(colon + 1);
+  }
+  const withUsers = Object.keys(users).length > 0;
   const server = new OPCUAServer({
     port: args.port,
     host: "127.0.0.1",
     hostname: "127.0.0.1",
     resourcePath: "/plant",
-    securityPolicies: [SecurityPolicy.None],
-    securityModes: [MessageSecurityMode.None],
-    allowAnonymous: true,
+    securityPolicies: withUsers
+      ? [SecurityPolicy.None, SecurityPolicy.Basic256Sha256, SecurityPolicy.Aes128_Sha256_RsaOaep]
+      : [SecurityPolicy.None],
+    securityModes: withUsers
+      ? [MessageSecurityMode.None, MessageSecurityMode.Sign, MessageSecurityMode.SignAndEncrypt]
+      : [MessageSecurityMode.None],
+    allowAnonymous: !withUsers,
+    userManager: withUsers ? { isValidUser: (name, password) => users[name] === password } : undefined,
     timeout: args.idleTimeout > 0 ? args.idleTimeout : undefined,
     serverCertificateManager,
     userCertificateManager,
     buildInfo: { productName: "Velmora test plant", softwareVersion: "1.0" },
+    serverCapabilities:
+      args.maxNodes > 0
+        ? { operationLimits: { maxNodesPerRead: args.maxNodes, maxNodesPerWrite: args.maxNodes } }
+        : undefined,
   });
   await server.initialize();
 

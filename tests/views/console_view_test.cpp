@@ -6,8 +6,12 @@
 #include <tuple>
 
 #include "views/application_page.h"
+#include "views/ef_page.h"
 #include "views/frame_texts.h"
+#include "views/opc_view_page.h"
+#include "views/operator_edits.h"
 #include "views/overview_page.h"
+#include "views/processor_page.h"
 #include "views/varset_page.h"
 #include "views_fixture.h"
 
@@ -41,7 +45,7 @@ TEST_F(ConsoleViewTest, DoubleClickOnTheSecondProcessorRowSelectsItsNode) {
   EXPECT_EQ(SelectedNode(ctx, table), 5);
   EXPECT_EQ(ctx.CurProcessor, p2);
   EXPECT_EQ(view.front, Page::ProcRT);
-  EXPECT_EQ(BuildFrontPage(ctx, view).title, "P2");
+  EXPECT_EQ(BuildFrontPage(ctx, view).header.at(0), (HeaderField{"Имя контроллера", "P2"}));
 }
 
 TEST_F(ConsoleViewTest, DoubleClickOnOverviewAndSetRowsSelectsTheirNodes) {
@@ -107,8 +111,20 @@ TEST_F(ConsoleViewTest, FrontPageOfEachKind) {
   EXPECT_EQ(BuildFrontPage(ctx, view), BuildApplicationPage(*app, true));
   Click(2);
   EXPECT_EQ(BuildFrontPage(ctx, view), BuildVarSetPage(*p1, p1->varsets[1], true, view.paramGroup));
+  Click(1);
+  // The processor's requested-mode list follows its application's mode too.
+  PageSnapshot processor = BuildProcessorPage(*p1, true);
+  for (HeaderField& f : processor.header)
+    if (f.kind == HeaderKind::DropDown) f.items = ProcessorModeItems(*app, *p1);
+  EXPECT_EQ(BuildFrontPage(ctx, view), processor);
   Click(4);
-  EXPECT_EQ(BuildFrontPage(ctx, view), (PageSnapshot{Page::EstSheet, "EF1", {}, {}, {}}));
+  EXPECT_EQ(BuildFrontPage(ctx, view), BuildEFPage(*p1, p1->efs[1], view.labHistory));
+  ShowOPCView(view, ctx);
+  EXPECT_EQ(view.front, Page::EstSheet) << "the OPC view needs a processor node";
+  Click(1);
+  ShowOPCView(view, ctx);
+  EXPECT_EQ(view.front, Page::OPCview);
+  EXPECT_EQ(BuildFrontPage(ctx, view), BuildOPCViewPage(*app, *p1));
   ShowAppOverview(view);
   EXPECT_EQ(BuildFrontPage(ctx, view), BuildAppOverview(ctx, true));
 }

@@ -13,12 +13,12 @@ using NodeTableTest = testing_views::TwoProcessorApp;
 TEST_F(NodeTableTest, DepthFirstApplicationProcessorsSetsThenFunctions) {
   p1->varsets[2].ActMode = kModeStandby;
   const NodeTable expected{
-      {kSelApplication, 1, 0, 0, "Установка", 0, kModeInactive},
-      {kSelProcessor, 1, 1, 0, "P1", 1, kModeActive},
-      {kSelVarSet, 1, 1, 1, "S1", 2, kModeActive},
-      {kSelVarSet, 1, 1, 2, "S2", 2, kModeStandby},
-      {kSelEF, 1, 1, 1, "EF1", 2, kModeInactive},
-      {kSelProcessor, 1, 2, 0, "P2", 1, kModeActive},
+      {kSelApplication, 1, 0, 0, "Установка", 0, kModeInactive, app->id.value()},
+      {kSelProcessor, 1, 1, 0, "P1", 1, kModeActive, p1->id.value()},
+      {kSelVarSet, 1, 1, 1, "S1", 2, kModeActive, p1->varsets[1].id.value()},
+      {kSelVarSet, 1, 1, 2, "S2", 2, kModeStandby, p1->varsets[2].id.value()},
+      {kSelEF, 1, 1, 1, "EF1", 2, kModeInactive, p1->efs[1].id.value()},
+      {kSelProcessor, 1, 2, 0, "P2", 1, kModeActive, p2->id.value()},
   };
   EXPECT_EQ(BuildNodeTable(ctx), expected);
 }
@@ -29,7 +29,8 @@ TEST_F(NodeTableTest, SizedToTheTreeBeyondAHundredNodes) {
     for (int p = ctx.apps[a].ProcN(); p < 5; ++p) AddProcessor(ctx.apps[a], p + 1);
   const NodeTable table = BuildNodeTable(ctx);
   EXPECT_EQ(table.size(), 20u * 6u + 3u);
-  EXPECT_EQ(table.back(), (NodeEntry{kSelProcessor, 20, 5, 0, "Процессор", 1, 0}));
+  EXPECT_EQ(table.back(),
+            (NodeEntry{kSelProcessor, 20, 5, 0, "Процессор", 1, 0, ctx.apps[20].proc(5).id.value()}));
 }
 
 TEST_F(NodeTableTest, ClickCopiesTheEntryAndTheProcessorFollowsOnlyForAPositiveNumber) {

@@ -93,10 +93,13 @@ TEST_F(PagesTest, ApplicationPageHeaderAndProcessorRows) {
   p1->KPIPr = 87.65432;
   const PageSnapshot page = BuildApplicationPage(*app, false);
   EXPECT_EQ(page.page, Page::ApplicationRT);
-  EXPECT_EQ(page.header, (std::vector<HeaderField>{{"Имя приложения", "Установка"},
-                                                   {"Состояние", "Standby"},
-                                                   {"Активный режим", "Standby"},
-                                                   {"Запрашиваемый режим", "Inactive"}}));
+  EXPECT_EQ(
+      page.header,
+      (std::vector<HeaderField>{
+          {"Имя приложения", "Установка"},
+          {"Состояние", "Standby"},
+          {"Активный режим", "Standby"},
+          {"Запрашиваемый режим", "Inactive", HeaderKind::DropDown, {"Active", "Inactive", "Standby"}}}));
   ASSERT_EQ(page.grids.size(), 1u);
   const Grid& g = page.grids[0];
   EXPECT_EQ(g.columns, (std::vector<Column>{{"Имя", 150},

@@ -46,8 +46,9 @@ TEST_F(VarSetPageTest, HeaderAndOneRowPerMemberOfEachRoleInRoleListOrder) {
   EXPECT_EQ(page.header, (std::vector<HeaderField>{{"Имя набора переменных", "S1"},
                                                    {"Статус", "Включен"},
                                                    {"Активный режим", "Active"},
-                                                   {"Запрашиваемый режим", "Inactive"},
-                                                   {"KPI", "73"}}));
+                                                   {"Запрашиваемый режим", "Inactive", HeaderKind::DropDown,
+                                                    {"Active", "Inactive"}},
+                                                   {"KPI", "73", HeaderKind::Gauge, {}}}));
   ASSERT_EQ(page.grids.size(), 5u);
   const std::size_t rows[] = {1, 2, 2, 1, 1};
   for (int g = kMVGrid; g <= kDVGrid; ++g) EXPECT_EQ(page.grids[g].rows.size(), rows[g]) << g;

@@ -1,0 +1,58 @@
+// The server parameters dialog.
+#include "console/formAddOPCServer.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velmora::console {
+
+TForm5::TForm5(const views::ServerDialog& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
+  setWindowTitle(QStringLiteral("Параметры ОРС-источника"));
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  alias_ = new QLineEdit(QString::fromStdString(dialog.alias), this);
+  name_ = new QLineEdit(QString::fromStdString(dialog.name), this);
+  alias_->setMaxLength(255);
+  name_->setMaxLength(255);
+  form->addRow(QStringLiteral("Название источника"), alias_);
+  form->addRow(QStringLiteral("Название сервера"), name_);
+  layout->addLayout(form);
+  auto* box = new QGroupBox(QStringLiteral("Подключение"), this);
+  auto* box_layout = new QVBoxLayout(box);
+  settings_ = new QLabel(box);
+  settings_->setWordWrap(true);
+  box_layout->addWidget(settings_);
+  layout->addWidget(box);
+  auto* buttons = new QHBoxLayout;
+  auto* apply = new QPushButton(QStringLiteral("Применить"), this);
+  auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
+  buttons->addStretch(1);
+  buttons->addWidget(apply);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  connect(apply, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(name_, &QLineEdit::textChanged, this, [this] { ShowSettings(); });
+  ShowSettings();
+  setMinimumWidth(480);
+}
+
+void TForm5::ShowSettings() {
+  QStringList lines;
+  for (const auto& l : views::ServerSettingsLines(name_->text().toStdString())) lines << QString::fromStdString(l);
+  settings_->setText(lines.join(QLatin1Char('\n')));
+}
+
+views::ServerDialog TForm5::Dialog() const {
+  views::ServerDialog d = dialog_;
+  d.alias = alias_->text().toStdString();
+  d.name = name_->text().toStdString();
+  return d;
+}
+
+}  // namespace velmora::console

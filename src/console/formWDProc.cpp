@@ -1,0 +1,55 @@
+// The processor watchdog dialog.
+#include "console/formWDProc.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velmora::console {
+
+TForm4::TForm4(const views::ProcessorWatchdogDialog& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
+  setWindowTitle(QStringLiteral("Сторож процессора"));
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  server_ = new QComboBox(this);
+  for (const auto& s : dialog.servers) server_->addItem(QString::fromStdString(s));
+  server_->setCurrentIndex(dialog.server);
+  is_alive_ = new QLineEdit(QString::fromStdString(dialog.isAliveTag), this);
+  it_is_alive_ = new QLineEdit(QString::fromStdString(dialog.itIsAliveTag), this);
+  is_alive_->setMaxLength(255);
+  it_is_alive_->setMaxLength(255);
+  time_ = new QLineEdit(QString::fromStdString(dialog.aliveTime), this);
+  auto* time_row = new QHBoxLayout;
+  time_row->addWidget(time_, 1);
+  time_row->addWidget(new QLabel(QStringLiteral("мин"), this));
+  form->addRow(QStringLiteral("Источник"), server_);
+  form->addRow(QStringLiteral("Тэг IsAlive (на запись)"), is_alive_);
+  form->addRow(QStringLiteral("Тэг ItIsAlive(на чтение)"), it_is_alive_);
+  form->addRow(QStringLiteral("Active Time Limit"), time_row);
+  layout->addLayout(form);
+  auto* buttons = new QHBoxLayout;
+  auto* apply = new QPushButton(QStringLiteral("Применить"), this);
+  auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
+  buttons->addStretch(1);
+  buttons->addWidget(apply);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  connect(apply, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  setMinimumWidth(460);
+}
+
+views::ProcessorWatchdogDialog TForm4::Dialog() const {
+  views::ProcessorWatchdogDialog d = dialog_;
+  d.server = server_->currentIndex();
+  d.isAliveTag = is_alive_->text().toStdString();
+  d.itIsAliveTag = it_is_alive_->text().toStdString();
+  d.aliveTime = time_->text().toStdString();
+  return d;
+}
+
+}  // namespace velmora::console

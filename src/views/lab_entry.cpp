@@ -1,0 +1,22 @@
+// The lab value entry of the economic-function page on the engine thread.
+#include "views/lab_entry.h"
+
+#include "engine/archive_labs.h"
+#include "engine/station.h"
+
+namespace velmora::views {
+
+std::optional<LabResult> EnterLabValue(Station& st, std::uint64_t ef_id, std::string_view date,
+                                       std::string_view time, std::string_view value, Role role) {
+  if (!PermissionsOf(role).labValues) return std::nullopt;
+  for (TApp& app : st.ctx.apps)
+    for (TProcessor& proc : app.processors)
+      for (TEF& ef : proc.efs)
+        if (ef.id.value() == ef_id) {
+          ArchiveLabs archive;
+          return ApplyLabValue(proc, ef, date, time, value, LabPorts{&st.notifier, &archive});
+        }
+  return std::nullopt;
+}
+
+}  // namespace velmora::views

@@ -1,0 +1,68 @@
+// The server parameters dialog: state, the settings a name stands for, and "Применить".
+#include "views/server_dialog.h"
+
+#include "io/sim_backend.h"
+#include "model/text_codec.h"
+
+namespace velmora::views {
+namespace {
+
+const std::vector<std::string> kCaptions = {"Название источника", "Название сервера"};
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// Whether an opc.tcp address names a user (and perhaps a password) before its host.
+bool CarriesCredentials(std::string_view name) {
+  if (!StartsWith(LowerAscii(name), "opc.tcp://")) return false;
+  const std::string_view rest = name.substr(10);
+  const std::size_t host_end = rest.find('/');
+  return rest.substr(0, host_end).find('@') != std::string_view::npos;
+}
+
+}  // namespace
+
+ServerDialog OpenServerDialog(const TProcessor& proc, int server) {
+  ServerDialog d;
+  d.processor = proc.id.value();
+  d.server = server;
+  const TServerEntry& s = proc.servers.at(server - 1);
+  d.alias = s.alias;
+  d.name = s.name;
+  d.fields = {{kCaptions[0], s.alias, {}}, {kCaptions[1], s.name, {}}};
+  return d;
+}
+
+std::vector<std::string> ServerSettingsLines(std::string_view name) {
+  if (StartsWith(name, "sim:"))
+    return {"Встроенный симулятор установки", "Файл установки: " + SimPlantPath(name, "").filename().string() +
+                                                  " в папке проекта"};
+  if (StartsWith(LowerAscii(name), "opc.tcp://")) {
+    if (CarriesCredentials(name))
+      return {"Сервер OPC UA", "Адрес содержит учётные данные: пароль в проекте не хранится"};
+    return {"Сервер OPC UA: " + std::string(name), "Сеанс: анонимный, без шифрования",
+            "Учётные данные в проекте не хранятся"};
+  }
+  return {"Неизвестный вид сервера: подключение не состоится",
+          "Допустимы \"sim:ИМЯ\" и \"opc.tcp://адрес:порт\""};
+}
+
+ServerOutcome ApplyServerDialog(const TApp& app, TProcessor& proc, const ServerDialog& d, Role role,
+                                TUserLog* log) {
+  if (role != Role::Administrator) return {false, "Изменять источники может только администратор."};
+  if (d.server < 1 || d.server > proc.ServerN()) return {false, "Источник больше не существует."};
+  if (CarriesCredentials(d.name))
+    return {false, "Название сервера содержит имя пользователя или пароль; в проекте они не хранятся. "
+                   "Укажите адрес без учётных данных."};
+  TServerEntry& s = proc.servers[d.server - 1];
+  s.alias = CutUtf8(d.alias, kLongTextLength);
+  s.name = CutUtf8(d.name, kLongTextLength);
+  if (log) {
+    std::vector<FieldText> fields = d.fields;
+    fields[0].new_text = s.alias;
+    fields[1].new_text = s.name;
+    LogDialogChange(*log, app.name, proc.name, "сервер " + fields[0].old_text, fields);
+  }
+  return {true, {}};
+}
+
+}  // namespace velmora::views

@@ -1,0 +1,42 @@
+// The server parameters dialog "Параметры ОРС-источника": alias and server name, the settings that
+// apply to that name, and "Применить" with its audit entry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "history/unitUserLog.h"
+#include "model/u1app.h"
+#include "views/roles.h"
+
+namespace velmora::views {
+
+struct ServerDialog {
+  std::uint64_t processor = 0;
+  int server = 0;     // 1-based definition
+  std::string alias;  // "Название источника"
+  std::string name;   // "Название сервера"
+  std::vector<FieldText> fields;
+};
+
+ServerDialog OpenServerDialog(const TProcessor& proc, int server);
+
+// The lines saying how a server name connects: the built-in simulator and its plant file, an OPC UA
+// endpoint with an anonymous session and no security (no password is kept in the project), or a
+// name no backend serves.
+std::vector<std::string> ServerSettingsLines(std::string_view name);
+
+struct ServerOutcome {
+  bool stored = false;
+  std::string message;
+};
+
+// "Применить": refuses a name that carries credentials ("opc.tcp://user:password@host"): the
+// project file keeps no password. Otherwise stores both texts (up to 255 characters each) and
+// records the changed fields ("сервер " + alias). The caller then refreshes the lists and reconnects.
+ServerOutcome ApplyServerDialog(const TApp& app, TProcessor& proc, const ServerDialog& d, Role role,
+                                TUserLog* log);
+
+}  // namespace velmora::views

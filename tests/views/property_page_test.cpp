@@ -1,0 +1,176 @@
+// Tests of the property page: panels and rows by role, kind and access, the editors, and "Save",
+// which stores every edited row or none.
+#include "views/property_page.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "history/unitUserLog.h"
+#include "views_fixture.h"
+
+namespace velmora::views {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_views::TwoProcessorApp;
+
+class PropertyPageTest : public TwoProcessorApp {
+ protected:
+  PropertyPageTest() : dir_(fs::temp_directory_path() / ("velmora-props-" + std::to_string(::getpid()))) {
+    fs::create_directories(dir_);
+  }
+  ~PropertyPageTest() override { fs::remove_all(dir_); }
+
+  TVar& Make(uint8_t role, uint8_t kind = kKindB) {
+    TVar& v = p1->var(Var(role));
+    v.io = kind;
+    v.name = "TI101";
+    return v;
+  }
+  static std::vector<std::string> Titles(const PropertyPage& page) {
+    std::vector<std::string> out;
+    for (const auto& p : page.panels) out.push_back(p.title);
+    return out;
+  }
+  // The edits with the row of `key` set to `text`.
+  static PropertyEdits With(const PropertyPage& page, PropertyEdits edits, std::string_view key, std::string text) {
+    for (std::size_t p = 0; p < page.panels.size(); ++p)
+      for (std::size_t r = 0; r < page.panels[p].rows.size(); ++r)
+        if (page.panels[p].rows[r].key == key) edits.values[p][r] = std::move(text);
+    return edits;
+  }
+
+  fs::path dir_;
+  ManualClock clock_{TimePoint{std::chrono::hours(24 * 365)}};
+  TUserLog log_{clock_, dir_ / "applog.log"};
+};
+
+TEST_F(PropertyPageTest, PanelsAndRowsFollowRoleKindAndCatalogue) {
+  const PropertyPage pov = BuildPropertyPage(nullptr, Make(kPOV), Role::Administrator);
+  EXPECT_EQ(Titles(pov), (std::vector<std::string>{"Обзор", "Проверка", "Тюнинг"}));
+  for (const auto& panel : pov.panels)
+    for (const auto& row : panel.rows) EXPECT_EQ(FindCatalogueRow(row.key)->RoleClass, 6) << row.key;
+
+  const PropertyPage lab_cv = BuildPropertyPage(nullptr, Make(kCV, kKindLab), Role::Administrator);
+  EXPECT_EQ(Titles(lab_cv), PanelTitles());
+  const PropertyPage mv = BuildPropertyPage(nullptr, Make(kMV), Role::Administrator);
+  EXPECT_EQ(mv.panels.size(), 3u) << "no calibration for an MV, no analyser for a B kind";
+  EXPECT_NE(FindPanelRow(mv, "MaxMoveUp"), nullptr);
+  EXPECT_EQ(FindPanelRow(lab_cv, "MaxMoveUp"), nullptr) << "class 0 is the MV's";
+  ASSERT_NE(FindPanelRow(lab_cv, "name"), nullptr);
+  EXPECT_EQ(FindPanelRow(lab_cv, "name")->caption, "Имя переменной");
+  EXPECT_EQ(FindPanelRow(lab_cv, "name")->value, "TI101");
+}
+
+TEST_F(PropertyPageTest, EditorKindsAndTheirLists) {
+  TVar& cv = Make(kCV, kKindLab);
+  cv.LabMode = false;
+  cv.CalibrationStatus = 1;
+  const PropertyPage page = BuildPropertyPage(nullptr, cv, Role::Administrator);
+  struct Case {
+    std::string_view key;
+    PanelEditor editor;
+    int selected;
+  };
+  for (const Case& c : {Case{"name", PanelEditor::Text, -1}, Case{"LimitMin", PanelEditor::Text, -1},
+                        Case{"role", PanelEditor::None, -1}, Case{"LabUpdateTime", PanelEditor::None, -1},
+                        Case{"HLcontrol", PanelEditor::Bool, 1}, Case{"LabMode", PanelEditor::LabMode, 1},
+                        Case{"CalibrationStatus", PanelEditor::Calibration, 1}}) {
+    const PanelRow* row = FindPanelRow(page, c.key);
+    ASSERT_NE(row, nullptr) << c.key;
+    EXPECT_EQ(row->editor, c.editor) << c.key;
+    if (c.selected >= 0) {
+      EXPECT_EQ(PanelEditorSelection(row->editor, row->value), c.selected) << c.key;
+    }
+  }
+  EXPECT_EQ(PanelEditorItems(PanelEditor::Calibration),
+            (std::vector<std::string>{"Без калибровки", "По MinMax", "По среднему"}));
+  EXPECT_EQ(PanelEditorItems(PanelEditor::OutputErrorAction),
+            (std::vector<std::string>{"Ignore", "ShedMV", "ShedOS", "ShedController"}));
+  EXPECT_EQ(PanelEditorSelection(PanelEditor::LabMode, "Man"), 1);
+  EXPECT_EQ(PanelEditorSelection(PanelEditor::LabMode, "whatever"), 0);
+
+  const PropertyPage op = BuildPropertyPage(nullptr, cv, Role::Operator);
+  for (const auto& panel : op.panels)
+    for (const auto& row : panel.rows) EXPECT_EQ(row.editor, PanelEditor::None) << row.key;
+}
+
+TEST_F(PropertyPageTest, SaveStoresEditedRowsAndRecordsAModeChangeTwice) {
+  TVar& cv = Make(kCV);
+  cv.LimitMin = 12.3456;  // shown as 12,35: a row left alone must keep the full value
+  cv.ReqMode = kModeActive;
+  const PropertyPage page = BuildPropertyPage(nullptr, cv, Role::Administrator);
+  PropertyEdits edits = With(page, UneditedValues(page), "LimitMax", "80,5");
+  edits = With(page, edits, "CalibrationStatus", "По MinMax");
+  edits.reqMode = "Inactive";
+  const SaveOutcome out = SavePropertyPage(*app, *p1, nullptr, cv, page, edits, Role::Administrator, &log_);
+  ASSERT_TRUE(out.stored) << out.message;
+  EXPECT_DOUBLE_EQ(cv.LimitMax, 80.5);
+  EXPECT_DOUBLE_EQ(cv.LimitMin, 12.3456);
+  EXPECT_EQ(cv.CalibrationStatus, 1);
+  EXPECT_EQ(cv.ReqMode, kModeInactive);
+  ASSERT_EQ(log_.Rows().size(), 2u);
+  EXPECT_EQ(log_.Rows()[0].type, "PVAttributeChange");
+  EXPECT_EQ(log_.Rows()[1].message, "Изменены параметры переменной TI101");
+  EXPECT_EQ(log_.Event().Name, "Запрашиваемый режим");
+
+  // Without a mode change: one entry.
+  const PropertyPage again = BuildPropertyPage(nullptr, cv, Role::Administrator);
+  ASSERT_TRUE(SavePropertyPage(*app, *p1, nullptr, cv, again, UneditedValues(again), Role::Administrator, &log_)
+                  .stored);
+  EXPECT_EQ(log_.Rows().size(), 3u);
+}
+
+TEST_F(PropertyPageTest, AFailingRowStoresNothingAndNamesTheRow) {
+  TVar& cv = Make(kCV);
+  const PropertyPage page = BuildPropertyPage(nullptr, cv, Role::Administrator);
+  struct Case {
+    std::string_view key;
+    std::string text;
+    std::string_view says;
+  };
+  for (const Case& c : {Case{"TimeFilter", "12,5", "TimeFilter"}, Case{"TimeFilter", "12,5", "целым"},
+                        Case{"name", std::string(31, 'x'), "длиннее 30"}, Case{"name", "", "пуст"}}) {
+    PropertyEdits edits = With(page, UneditedValues(page), "LimitMax", "99");  // a good row before it
+    edits = With(page, edits, c.key, c.text);
+    edits.reqMode = "Inactive";
+    const SaveOutcome out = SavePropertyPage(*app, *p1, nullptr, cv, page, edits, Role::Administrator, &log_);
+    EXPECT_FALSE(out.stored) << c.key;
+    EXPECT_NE(out.message.find(c.says), std::string::npos) << out.message;
+    EXPECT_NE(cv.LimitMax, 99) << "nothing stored";
+    EXPECT_EQ(cv.ReqMode, kModeActive);
+    EXPECT_EQ(cv.name, "TI101");
+  }
+  EXPECT_TRUE(log_.Rows().empty());
+}
+
+TEST_F(PropertyPageTest, OperatorSaveChangesNoRowAndExitNothing) {
+  TVar& cv = Make(kCV);
+  cv.LimitMax = 50;
+  const PropertyPage page = BuildPropertyPage(nullptr, cv, Role::Operator);
+  EXPECT_TRUE(SavePropertyPage(*app, *p1, nullptr, cv, page, UneditedValues(page), Role::Operator, &log_).stored);
+  EXPECT_DOUBLE_EQ(cv.LimitMax, 50);
+  const SaveOutcome edited = SavePropertyPage(*app, *p1, nullptr, cv, page,
+                                              With(page, UneditedValues(page), "LimitMax", "60"), Role::Operator,
+                                              &log_);
+  EXPECT_FALSE(edited.stored);
+  EXPECT_NE(edited.message.find("только для чтения"), std::string::npos);
+  EXPECT_DOUBLE_EQ(cv.LimitMax, 50);
+}
+
+TEST_F(PropertyPageTest, RequestedModeIsDisabledWhileTheSetIsInactive) {
+  TVar& cv = Make(kCV);
+  TVarSet& set = p1->varsets[1];
+  set.ActMode = kModeInactive;
+  const PropertyPage page = BuildPropertyPage(&set, cv, Role::Administrator);
+  EXPECT_FALSE(page.reqModeEnabled);
+  PropertyEdits edits = UneditedValues(page);
+  edits.reqMode = "Inactive";
+  EXPECT_FALSE(SavePropertyPage(*app, *p1, &set, cv, page, edits, Role::Administrator, &log_).stored);
+  EXPECT_EQ(cv.ReqMode, kModeActive);
+}
+
+}  // namespace
+}  // namespace velmora::views
