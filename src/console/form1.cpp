@@ -229,6 +229,7 @@ QWidget* MainWindow::BuildRightColumn() {
 
 void MainWindow::SetUpElementPages() {
   diag_chart_ = SetUpProcessorPage(*pages_[views::Page::ProcRT]);
+  SetUpTrends();
 
   SnapshotPage* sets = pages_[views::Page::VarSetRT];
   group_box_ = SetUpVarSetPage(*sets);
@@ -410,6 +411,7 @@ void MainWindow::ShowFrame(views::FrameSnapshotPtr frame) {
   }
   strip_model_->AddNewest(f.newEvents, f.eventCount);
   UpdateTreeMenu();
+  FollowTrends();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

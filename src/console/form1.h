@@ -29,6 +29,7 @@ class NodeTreeModel;
 class PromptHost;
 class SnapshotPage;
 class TableImportWindow;
+class TrendView;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -51,6 +52,7 @@ class MainWindow : public QMainWindow {
   QLabel* countdown() const { return countdown_; }
   SnapshotPage* pageWidget(views::Page page) const;
   DiagnosticsChart* diagnosticsChart() const { return diag_chart_; }
+  TrendView* trendView() const { return trends_; }
   QComboBox* paramGroupBox() const { return group_box_; }
   QComboBox* labPeriodBox() const { return lab_period_; }
   QPushButton* labShowButton() const { return lab_show_; }
@@ -84,6 +86,9 @@ class MainWindow : public QMainWindow {
   QWidget* BuildRightColumn();
   QWidget* BuildMessageStrip();
   void SetUpElementPages();
+  // The trend view in the processor page's "Тренды" tab, holding a page only while in front (form1_trends.cpp).
+  void SetUpTrends();
+  void FollowTrends();
   void BuildMenus();
   void ApplyPermissions();
   void UpdateTreeMenu();
@@ -133,6 +138,7 @@ class MainWindow : public QMainWindow {
   QStackedWidget* stack_ = nullptr;
   std::map<views::Page, SnapshotPage*> pages_;
   DiagnosticsChart* diag_chart_ = nullptr;
+  TrendView* trends_ = nullptr;
   QComboBox* group_box_ = nullptr;
   QComboBox* lab_period_ = nullptr;
   QPushButton* lab_show_ = nullptr;

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "console/console_session.h"
+#include "console/form1.h"
 #include "console/form13.h"
 #include "console/form8.h"
 #include "console/formAbout.h"
@@ -77,46 +78,60 @@ bool WaitFor(Done done, int timeout_ms = 20000) {
   return done();
 }
 
-// The trend view of the first processor on its own: absolute view, relative view with the second
-// curve highlighted, a read-out, the page editor.
+// Shows `tab` of the processor page; for the trend tab, waits until the chart has its page.
+void ShowProcessorTab(MainWindow& w, int tab) {
+  TrendView* view = w.trendView();
+  bool drawn = false;
+  const QMetaObject::Connection c =
+      QObject::connect(view, &TrendView::pageDrawn, view, [&drawn](bool full) { drawn = drawn || full; });
+  ShowTab(w, views::Page::ProcRT, tab);
+  if (tab == views::kTrendsTab) WaitFor([&] { return drawn; });
+  QObject::disconnect(c);
+}
+
+// The trend tab of the first processor in the window: absolute view, relative view with the
+// second curve highlighted, a read-out, the page editor.
 void CaptureTrends(ConsoleSession& session, const QDir& dir,
                    const std::function<void(const QString&)>& keep) {
-  QWidget host;
-  host.setWindowTitle(QStringLiteral("Тренды"));
-  host.resize(1600, 900);
-  auto* view = new TrendView(&session.worker(), &host);
-  view->setGeometry(host.rect());
-  host.show();
-  int full = 0;
-  QObject::connect(view, &TrendView::pageDrawn, view, [&full](bool f) { full += f ? 1 : 0; });
-  view->ShowProcessor(1, 1);
-  if (!WaitFor([&] { return full >= 1; })) return;
-  keep(Save(host, dir, QStringLiteral("60-trends-absolute.png")));
+  MainWindow& w = session.window();
+  Select(session, kSelProcessor, 1, 1, 0);
+  ShowProcessorTab(w, views::kTrendsTab);
+  TrendView* view = w.trendView();
+  keep(Save(w, dir, QStringLiteral("60-trends-absolute.png")));
 
+  int full = 0;
+  QObject::connect(view, &TrendView::pageDrawn, &w, [&full](bool f) { full += f ? 1 : 0; });
   view->button(QStringLiteral("relative"))->click();
-  WaitFor([&] { return full >= 2; });
+  WaitFor([&] { return full >= 1; });
   QTableView* grid = view->legendGrid();
   if (grid->model()->rowCount() >= 2) {
     const quint64 before = view->received();
     Q_EMIT grid->clicked(grid->model()->index(1, 1));
     WaitFor([&] { return view->received() > before; }, 3000);
   }
-  keep(Save(host, dir, QStringLiteral("61-trends-relative.png")));
+  keep(Save(w, dir, QStringLiteral("61-trends-relative.png")));
 
   const views::PlotRect plot = view->plot()->Plot();
   const QPoint at(plot.left + (plot.right - plot.left) * 2 / 3, plot.top + (plot.bottom - plot.top) / 3);
   QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(at), view->plot()->mapToGlobal(QPointF(at)),
                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view->plot(), &click);
-  keep(Save(host, dir, QStringLiteral("62-trends-readout.png")));
+  keep(Save(w, dir, QStringLiteral("62-trends-readout.png")));
 
   QDialog* editor = nullptr;
-  QObject::connect(view, &TrendView::pageEditorOpened, view, [&editor](QDialog* d) { editor = d; });
+  QObject::connect(view, &TrendView::pageEditorOpened, &w, [&editor](QDialog* d) { editor = d; });
   view->OpenPageEditor();
   if (WaitFor([&] { return editor != nullptr; })) {
     keep(Save(*editor, dir, QStringLiteral("63-trends-page-editor.png")));
     editor->reject();
   }
+  // Back to the absolute view and the first tab, as the run found them.
+  full = 0;
+  view->button(QStringLiteral("absolute"))->click();
+  WaitFor([&] { return full >= 1; }, 3000);
+  QObject::disconnect(view, &TrendView::pageDrawn, &w, nullptr);
+  QObject::disconnect(view, &TrendView::pageEditorOpened, &w, nullptr);
+  ShowTab(w, views::Page::ProcRT, views::kSetsTab);
 }
 
 }  // namespace
@@ -155,7 +170,7 @@ QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
                                    "07-processor-model.png",       "08-processor-diagnostics.png",
                                    "09-processor-watchdogs.png",   "10-processor-trends.png"};
   for (int t = views::kSetsTab; t <= views::kTrendsTab; ++t) {
-    ShowTab(w, views::Page::ProcRT, t);
+    ShowProcessorTab(w, t);
     keep(Save(w, dir, QString::fromUtf8(proc_tabs[t])));
   }
   ShowTab(w, views::Page::ProcRT, views::kSetsTab);

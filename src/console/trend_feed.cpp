@@ -130,6 +130,7 @@ TrendFeed::~TrendFeed() {
 
 quint64 TrendFeed::Follow(int app, int proc) {
   const quint64 gen = ++generation_;
+  if (!worker_) return gen;
   worker_->Post([state = state_, app, proc, gen](Station&, views::ConsoleView&) {
     state->following = true;
     state->generation = gen;
@@ -144,6 +145,7 @@ quint64 TrendFeed::Follow(int app, int proc) {
 
 void TrendFeed::Stop() {
   ++generation_;
+  if (!worker_) return;
   worker_->Post([state = state_](Station&, views::ConsoleView&) {
     state->following = false;
     state->taken = false;
@@ -154,6 +156,7 @@ void TrendFeed::Stop() {
 }
 
 void TrendFeed::Run(Job job) {
+  if (!worker_) return;
   worker_->Post([state = state_, job = std::move(job)](Station& st, views::ConsoleView&) {
     std::function<void()> then = job(st);
     if (!then) return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,7 +35,8 @@ class TrendFeed : public QObject {
   // Follows the current page of processor `proc` of application `app`: all its points now, then
   // the new ones. Returns the generation its messages carry.
   quint64 Follow(int app, int proc);
-  // Stops following and drops whatever is still on its way.
+  // Stops following and drops whatever is still on its way. Nothing is posted once the worker is
+  // gone (a window outliving its session).
   void Stop();
   quint64 generation() const { return generation_; }
 
@@ -47,7 +49,7 @@ class TrendFeed : public QObject {
 
  private:
   struct State;
-  EngineWorker* worker_;
+  QPointer<EngineWorker> worker_;  // null once the session has let the worker go
   std::shared_ptr<State> state_;
   quint64 generation_ = 0;
 };

@@ -234,6 +234,11 @@ void TrendView::ShowProcessor(int app, int proc) {
 }
 
 void TrendView::Release() {
+  Drop();
+  app_ = proc_ = 0;
+}
+
+void TrendView::Drop() {
   if (following_) feed_->Stop();
   following_ = false;
   generation_ = feed_->generation();
@@ -252,7 +257,7 @@ void TrendView::showEvent(QShowEvent* event) {
 
 void TrendView::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  Release();
+  Drop();
 }
 
 void TrendView::Apply(const TrendFeedMessagePtr& m) {

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <map>
+#include <utility>
 
 #include "console/trend_feed.h"
 #include "console/trend_plot.h"
@@ -38,8 +39,11 @@ class TrendView : public QWidget {
   // Shows the current trend page of processor `proc` of application `app` (while the view is
   // shown; otherwise from its next show on).
   void ShowProcessor(int app, int proc);
-  // Lets go of the page: no more points come and the chart's points are freed.
+  // Lets go of the page and of the processor: no more points come, the chart's points are freed,
+  // and a later show shows nothing until ShowProcessor.
   void Release();
+  // The processor shown or to be shown on the next show; {0, 0} for none.
+  std::pair<int, int> processor() const { return {app_, proc_}; }
 
   // Parts the tests, benchmarks and screens reach.
   TrendPlot* plot() const { return plot_; }
@@ -66,6 +70,8 @@ class TrendView : public QWidget {
 
  private:
   QWidget* BuildToolBar();
+  // Lets go of the page's points, keeping the processor for the next show.
+  void Drop();
   void Apply(const TrendFeedMessagePtr& message);
   void RefreshLegend();
   void FillLegendList();

@@ -15,7 +15,11 @@
 #include <limits>
 
 #include "console/console_session.h"
+#include "console/form1.h"
+#include "console/snapshot_page.h"
 #include "model/u1app.h"
+#include "views/node_table.h"
+#include "views/processor_page.h"
 
 using namespace velmora;
 using namespace velmora::console;
@@ -24,9 +28,10 @@ namespace {
 
 const QString kExample = QStringLiteral(VELMORA_SOURCE_DIR "/examples/fractionator/fractionator.flt");
 
-// The example run fast for a few minutes, then a trend view on its own showing processor 1.
+// The example run fast for a few minutes, then a trend view on its own showing processor 1; or,
+// `in_window`, the main window shown with the trend view of its processor page.
 struct TrendConsole {
-  TrendConsole() {
+  explicit TrendConsole(bool in_window = false) {
     EngineOptions opts;
     opts.workDir = dir.path().toStdString();
     opts.project = kExample.toStdString();
@@ -38,6 +43,13 @@ struct TrendConsole {
     session->window().ApproveClose();
     session->Start();
     ok = session->WaitForTicks(120000);
+    if (in_window) {
+      session->window().resize(1600, 900);
+      session->window().show();
+      view = session->window().trendView();
+      QObject::connect(view, &TrendView::pageDrawn, view, [this](bool f) { full += f ? 1 : 0; });
+      return;
+    }
     host.resize(1600, 900);
     view = new TrendView(&session->worker(), &host);
     view->setGeometry(host.rect());
@@ -49,9 +61,10 @@ struct TrendConsole {
     host.hide();
     session->Stop();
   }
-  // Waits for the next full page.
-  bool NextFullPage() {
-    const int want = full + 1;
+  // Waits for the next full page, or for one after the `since`th.
+  bool NextFullPage() { return FullPageAfter(full); }
+  bool FullPageAfter(int since) {
+    const int want = since + 1;
     QElapsedTimer t;
     t.start();
     while (full < want && t.elapsed() < 20000)
@@ -65,6 +78,23 @@ struct TrendConsole {
     session->RunAndWait([f](Station& st, views::ConsoleView&) { f(st); });
   }
   TPage& Page(Station& st) { return st.ctx.apps[1].processors[1].trends.page(); }
+  // Selects a tree node as a click does and waits for the frame that shows it.
+  void Select(int kind, int app, int proc) {
+    session->RunAndWait([=](Station& st, views::ConsoleView& v) {
+      const views::NodeTable table = views::BuildNodeTable(st.ctx);
+      const int n = views::FindNode(table, kind, app, proc, 0);
+      if (n < 0) return;
+      views::ClickNode(st.ctx, table, n);
+      views::ShowSelection(v, st.ctx);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(session->window().frame() && session->window().frame()->selectedNode >= 0 &&
+                                 Selected().kind == kind && Selected().app == app && Selected().proc == proc,
+                             5000);
+  }
+  const views::NodeEntry& Selected() const {
+    const views::FrameSnapshot& f = *session->window().frame();
+    return f.nodes[static_cast<std::size_t>(f.selectedNode)];
+  }
 
   QTemporaryDir dir;
   std::unique_ptr<ConsoleSession> session;
@@ -233,6 +263,66 @@ class TrendViewTest : public QObject {
     QVERIFY(c.NextFullPage());
     QCOMPARE(field->text(), QStringLiteral("1"));
     QVERIFY(c.view->plot()->SeriesCount() >= 2);
+  }
+
+  // Through the main window: the processor page's "Тренды" tab holds the selected processor's page
+  // while the page and the tab are in front, and nothing once either is left or another node chosen.
+  void trendTabHoldsOnlyThePageInFront() {
+    TrendConsole c(true);
+    QVERIFY(c.ok);
+    int processors = 0, trends1 = 0, trends2 = 0;
+    c.OnEngine([&](Station& st) {
+      processors = st.ctx.apps[1].ProcN();
+      trends1 = st.ctx.apps[1].proc(1).trends.page().numOfVar;
+      if (processors >= 2) trends2 = st.ctx.apps[1].proc(2).trends.page().numOfVar;
+    });
+    QVERIFY(trends1 >= 2);
+    TrendView* view = c.view;
+    TrendPlot* plot = view->plot();
+    c.Select(kSelProcessor, 1, 1);
+    SnapshotPage* page = c.session->window().pageWidget(views::Page::ProcRT);
+    QCOMPARE(c.session->window().frontPage(), page);
+    QCOMPARE(page->TabContent(views::kTrendsTab), static_cast<QWidget*>(view));
+    const auto released = [&] {
+      return view->processor() == std::make_pair(0, 0) && plot->SeriesCount() == 0 && plot->HeldBytes() == 0;
+    };
+    QVERIFY(released());  // another tab in front
+
+    page->tabs()->setCurrentIndex(views::kTrendsTab);
+    QVERIFY(c.NextFullPage());
+    QCOMPARE(view->processor(), std::make_pair(1, 1));
+    QCOMPARE(plot->SeriesCount(), trends1);
+    QVERIFY(plot->HeldBytes() > 0);
+
+    // Leaving the tab lets go; coming back takes the page again.
+    page->tabs()->setCurrentIndex(views::kSetsTab);
+    QVERIFY(released());
+    page->tabs()->setCurrentIndex(views::kTrendsTab);
+    QVERIFY(c.NextFullPage());
+    QCOMPARE(plot->SeriesCount(), trends1);
+
+    // Another processor: its page replaces the first one's, the tab stays in front.
+    if (processors >= 2) {
+      int since = c.full;
+      c.Select(kSelProcessor, 1, 2);
+      QCOMPARE(view->processor(), std::make_pair(1, 2));
+      QVERIFY(c.FullPageAfter(since));
+      QCOMPARE(plot->SeriesCount(), trends2);
+      since = c.full;
+      c.Select(kSelProcessor, 1, 1);
+      QVERIFY(c.FullPageAfter(since));
+      QCOMPARE(plot->SeriesCount(), trends1);
+    }
+
+    // Another page in front lets go; the processor again, with its trend tab still current, takes it.
+    c.Select(kSelApplication, 1, 0);
+    QVERIFY(released());
+    const int since = c.full;
+    c.Select(kSelProcessor, 1, 1);
+    QCOMPARE(page->tabs()->currentIndex(), static_cast<int>(views::kTrendsTab));
+    QVERIFY(c.FullPageAfter(since));
+    QCOMPARE(view->processor(), std::make_pair(1, 1));
+    QCOMPARE(plot->SeriesCount(), trends1);
   }
 
   void gapsStayGapsAndLongCurvesAreSampled() {
