@@ -162,13 +162,18 @@ void BM_PageOpenWithChart(benchmark::State& state) {
 }
 BENCHMARK(BM_PageOpenWithChart)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-std::size_t Heap() { return mallinfo2().uordblks; }
+// Bytes in use from the heap, the blocks malloc maps on their own included.
+std::size_t Heap() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
 
 // Heap in use before a 10 x 100 000 page is shown, while it is shown (the copy handed over already
-// freed), and after the chart lets go of it; per point while shown.
+// freed), and after the chart lets go of it; per point while shown, and what the points with their
+// runs and the curves' image take of it.
 void BM_HeapOfAShownPage(benchmark::State& state) {
   App();
-  double before = 0, during = 0, after = 0;
+  double before = 0, during = 0, after = 0, held = 0, canvas = 0;
   for (auto _ : state) {
     console::TrendPlot plot;
     plot.resize(1600, 900);
@@ -187,6 +192,8 @@ void BM_HeapOfAShownPage(benchmark::State& state) {
     }
     plot.Replot();
     during = static_cast<double>(Heap());
+    held = static_cast<double>(plot.HeldBytes());
+    canvas = static_cast<double>(plot.canvas()->HeldBytes());
     plot.ClearCurves();
     plot.Replot();
     after = static_cast<double>(Heap());
@@ -195,6 +202,9 @@ void BM_HeapOfAShownPage(benchmark::State& state) {
   state.counters["while_MB"] = during / 1e6;
   state.counters["after_MB"] = after / 1e6;
   state.counters["bytes_per_point"] = (during - before) / 1e6;
+  // Of which the points with their runs, and the image the curves are drawn on.
+  state.counters["points_bytes_per_point"] = held / 1e6;
+  state.counters["canvas_MB"] = canvas / 1e6;
 }
 BENCHMARK(BM_HeapOfAShownPage)->Unit(benchmark::kMillisecond)->Iterations(1);
 

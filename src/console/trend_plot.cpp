@@ -50,6 +50,9 @@ TrendPlot::TrendPlot(QWidget* parent) : QCustomPlot(parent) {
   yAxis->setNumberFormat("g");
   yAxis->setNumberPrecision(6);
   axisRect()->setMinimumMargins(QMargins(10, 10, 10, 25));
+  // The curves are drawn on a layer of their own above the graphs' (which draw nothing of them).
+  addLayer(QStringLiteral("curves"), layer(QStringLiteral("main")), QCustomPlot::limAbove);
+  canvas_ = new TrendCanvas(this, QStringLiteral("curves"), [this] { return curves_; });
   title_ = new QCPTextElement(this, QString(), QFont(font().family(), 11, QFont::Bold));
   title_->setVisible(false);
   time_.min = 0;
@@ -73,7 +76,7 @@ void TrendPlot::ClearCurves() {
 }
 
 TrendGraph* TrendPlot::AddCurve(const std::string& title, uint32_t color) {
-  auto* g = new TrendGraph(xAxis, yAxis);  // the plot owns it
+  auto* g = new TrendGraph(xAxis, yAxis, canvas_);  // the plot owns it
   g->setName(QString::fromStdString(title));
   g->setPen(QPen(ColourOf(color), 1));
   g->setLineStyle(QCPGraph::lsStepLeft);

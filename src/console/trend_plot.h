@@ -26,6 +26,7 @@ class TrendPlot : public QCustomPlot, public views::TrendChart {
   void SetTicked(int series, bool ticked);
   // Bytes held by the curves' points.
   std::size_t HeldBytes() const;
+  TrendCanvas* canvas() const { return canvas_; }
 
   // Where the read-out is kept and who writes the value axis labels.
   void SetReadout(const views::TGraphSeriesValue* readout) { readout_ = readout; }
@@ -68,6 +69,7 @@ class TrendPlot : public QCustomPlot, public views::TrendChart {
   void DrawReadout(QPainter& painter) const;
 
   std::vector<TrendGraph*> curves_;
+  TrendCanvas* canvas_ = nullptr;
   views::AxisRange time_;
   views::AxisRange value_;
   QCPTextElement* title_ = nullptr;

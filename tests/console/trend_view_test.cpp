@@ -352,6 +352,57 @@ class TrendViewTest : public QObject {
     QCOMPARE((g->points().constEnd() - 1)->value, 7.0);
     QVERIFY(g->points().ValueRange(lo, hi) && lo == -7 && hi == 7);
   }
+
+  // The canvas drawing: one span a pixel column however many points, the stairs broken at a gap, and
+  // each column's lowest and highest value read through the runs as point by point, also after a
+  // point merged in the middle.
+  void longCurvesAreDrawnColumnByColumn() {
+    TrendPlot plot;
+    plot.resize(1000, 400);
+    std::vector<TrendPoint> pts;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < 100000; ++i)
+      pts.push_back({45000 + i / 86400.0, i == 50000 ? nan : std::sin(i / 500.0) + (i % 7) * 0.01});
+    TrendGraph* g = plot.AddCurve("T", 0x0000FF);
+    g->points().Take(pts);
+    plot.Replot();
+    QVERIFY(g->OnCanvas());
+    const int width = plot.axisRect()->width();
+    const double gap_x = plot.xAxis->coordToPixel(KeyOfTime(pts[50000].time));
+    int spans = 0, bridges = 0;
+    g->Spans([&](const QRect& r) {
+      ++spans;
+      bridges += r.left() < gap_x - 1 && r.right() > gap_x + 1 ? 1 : 0;
+    });
+    QVERIFY2(spans <= width + 10, qPrintable(QString::number(spans)));
+    QCOMPARE(bridges, 0);
+    QVERIFY(plot.canvas()->HeldBytes() > 0);
+
+    g->points().Append(std::vector<TrendPoint>{{pts[70000].time + 0.5 / 86400, 5}});
+    const QCPGraphData* d = g->points().Raw();
+    const struct {
+      qsizetype from, to;
+    } ranges[] = {{0, 1}, {3, 17}, {16, 48}, {49990, 50010}, {50001, 50100}, {69990, 70050}, {5, 99990}};
+    for (const auto& r : ranges) {
+      double lo = 1e9, hi = -1e9, want_lo = 1e9, want_hi = -1e9;
+      qsizetype want_stop = r.to;
+      for (qsizetype i = r.from; i < r.to; ++i) {
+        if (std::isnan(d[i].value)) {
+          want_stop = i;
+          break;
+        }
+        want_lo = std::min(want_lo, d[i].value);
+        want_hi = std::max(want_hi, d[i].value);
+      }
+      QCOMPARE(g->points().Extremes(r.from, r.to, lo, hi), want_stop);
+      QCOMPARE(lo, want_lo);
+      QCOMPARE(hi, want_hi);
+    }
+
+    plot.ClearCurves();
+    plot.Replot();
+    QCOMPARE(plot.canvas()->HeldBytes(), std::size_t{0});
+  }
 };
 
 QTEST_MAIN(TrendViewTest)
