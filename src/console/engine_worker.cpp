@@ -62,11 +62,33 @@ quint64 EngineWorker::Post(Command command) {
             Report(std::string("Критическая ошибка! ") + e.what());
           }
           Publish();
+          RunListeners();
         }
         Q_EMIT commandDone(id);
       },
       Qt::QueuedConnection);
   return id;
+}
+
+void EngineWorker::AddListener(Listener listener) {
+  QMetaObject::invokeMethod(
+      this, [this, listener = std::move(listener)] { listeners_.push_back(listener); }, Qt::QueuedConnection);
+}
+
+void EngineWorker::RunListeners() {
+  if (!station_) return;
+  for (std::size_t i = 0; i < listeners_.size();) {
+    bool keep = false;
+    try {
+      keep = listeners_[i](*station_);
+    } catch (const std::exception& e) {
+      Report(std::string("Критическая ошибка! ") + e.what());
+    }
+    if (keep)
+      ++i;
+    else
+      listeners_.erase(listeners_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
 }
 
 void EngineWorker::OnTimer() {
@@ -86,6 +108,7 @@ void EngineWorker::OnTimer() {
     Report("Критическая ошибка!");
   }
   ++ticks_done_;
+  RunListeners();
   // A fast run publishes only its last frame: a frame a millisecond would flood the UI.
   if (!opts_.fast || (opts_.ticks >= 0 && ticks_done_ >= opts_.ticks)) Publish();
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "console/qt_ports.h"
 #include "engine/auto_activation.h"
@@ -39,6 +40,12 @@ class EngineWorker : public QObject {
   // frame and reports `commandDone(id)`. Returns the id.
   quint64 Post(Command command);
 
+  // Something that follows the station after every tick and every command, on the engine thread
+  // (the trend view's feed of new points). It is dropped once it returns false.
+  using Listener = std::function<bool(const Station&)>;
+  // From any thread: adds a listener (it runs from the next tick or command on).
+  void AddListener(Listener listener);
+
  public Q_SLOTS:
   // On the engine thread: builds the station, opens the project, starts the timer.
   void Start();
@@ -54,6 +61,7 @@ class EngineWorker : public QObject {
  private:
   void OnTimer();
   void Publish();
+  void RunListeners();
   // Reports a failure of the engine thread in the audit log and to the operator.
   void Report(const std::string& text);
 
@@ -70,6 +78,7 @@ class EngineWorker : public QObject {
   QTimer* timer_ = nullptr;
   long long ticks_done_ = 0;
   std::atomic<quint64> next_id_{0};
+  std::vector<Listener> listeners_;
 };
 
 }  // namespace velmora::console

@@ -227,6 +227,7 @@ QWidget* MainWindow::BuildRightColumn() {
 
 void MainWindow::SetUpElementPages() {
   diag_chart_ = SetUpProcessorPage(*pages_[views::Page::ProcRT]);
+  SetUpTrends();
 
   SnapshotPage* sets = pages_[views::Page::VarSetRT];
   group_box_ = SetUpVarSetPage(*sets);
@@ -414,6 +415,7 @@ void MainWindow::ShowFrame(views::FrameSnapshotPtr frame) {
   ShowLabEntry(f);
   strip_model_->AddNewest(f.newEvents, f.eventCount);
   UpdateTreeMenu();
+  FollowTrends();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

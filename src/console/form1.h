@@ -34,6 +34,7 @@ class NodeTreeModel;
 class PromptHost;
 class SnapshotPage;
 class TableImportWindow;
+class TrendView;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -56,6 +57,7 @@ class MainWindow : public QMainWindow {
   QLabel* countdown() const { return countdown_; }
   SnapshotPage* pageWidget(views::Page page) const;
   DiagnosticsChart* diagnosticsChart() const { return diag_chart_; }
+  TrendView* trendView() const { return trends_; }
   QComboBox* paramGroupBox() const { return group_box_; }
   QComboBox* labPeriodBox() const { return lab_period_; }
   QPushButton* labShowButton() const { return lab_show_; }
@@ -100,6 +102,9 @@ class MainWindow : public QMainWindow {
   QWidget* BuildRightColumn();
   QWidget* BuildMessageStrip();
   void SetUpElementPages();
+  // The trend view in the processor page's "Тренды" tab, holding a page only while in front (form1_trends.cpp).
+  void SetUpTrends();
+  void FollowTrends();
   void BuildMenus();
   void ApplyPermissions();
   void UpdateTreeMenu();
@@ -167,6 +172,7 @@ class MainWindow : public QMainWindow {
   std::uint64_t property_processor_ = 0;  // the processor of the variable the property page shows
   RelProp* cell_editor_ = nullptr;
   QPushButton* opc_test_button_ = nullptr;
+  TrendView* trends_ = nullptr;
   QComboBox* group_box_ = nullptr;
   QComboBox* lab_period_ = nullptr;
   QPushButton* lab_show_ = nullptr;

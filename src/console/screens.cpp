@@ -5,25 +5,31 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <functional>
 
 #include "console/cell_editors.h"
 #include "console/console_session.h"
+#include "console/form1.h"
 #include "console/form13.h"
 #include "console/form8.h"
 #include "console/formAbout.h"
 #include "console/screens_dialogs.h"
-#include "history/UnitArchive.h"
 #include "console/grid_model.h"
 #include "console/snapshot_page.h"
-#include "model/constcnv.h"
+#include "console/trend_view.h"
 #include "console/xls_screens.h"
+#include "history/UnitArchive.h"
+#include "model/constcnv.h"
 #include "views/console_view.h"
 #include "views/processor_page.h"
 #include "views/varset_page.h"
@@ -120,6 +126,72 @@ void CaptureEditors(MainWindow& w, const QDir& dir, QStringList& files) {
   }
 }
 
+// Serves events until `done` holds or the time is up.
+template <typename Done>
+bool WaitFor(Done done, int timeout_ms = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < timeout_ms)
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  return done();
+}
+
+// Shows `tab` of the processor page; for the trend tab, waits until the chart has its page.
+void ShowProcessorTab(MainWindow& w, int tab) {
+  TrendView* view = w.trendView();
+  bool drawn = false;
+  const QMetaObject::Connection c =
+      QObject::connect(view, &TrendView::pageDrawn, view, [&drawn](bool full) { drawn = drawn || full; });
+  ShowTab(w, views::Page::ProcRT, tab);
+  if (tab == views::kTrendsTab) WaitFor([&] { return drawn; });
+  QObject::disconnect(c);
+}
+
+// The trend tab of the first processor in the window: absolute view, relative view with the
+// second curve highlighted, a read-out, the page editor.
+void CaptureTrends(ConsoleSession& session, const QDir& dir,
+                   const std::function<void(const QString&)>& keep) {
+  MainWindow& w = session.window();
+  Select(session, kSelProcessor, 1, 1, 0);
+  ShowProcessorTab(w, views::kTrendsTab);
+  TrendView* view = w.trendView();
+  keep(Save(w, dir, QStringLiteral("60-trends-absolute.png")));
+
+  int full = 0;
+  QObject::connect(view, &TrendView::pageDrawn, &w, [&full](bool f) { full += f ? 1 : 0; });
+  view->button(QStringLiteral("relative"))->click();
+  WaitFor([&] { return full >= 1; });
+  QTableView* grid = view->legendGrid();
+  if (grid->model()->rowCount() >= 2) {
+    const quint64 before = view->received();
+    Q_EMIT grid->clicked(grid->model()->index(1, 1));
+    WaitFor([&] { return view->received() > before; }, 3000);
+  }
+  keep(Save(w, dir, QStringLiteral("61-trends-relative.png")));
+
+  const views::PlotRect plot = view->plot()->Plot();
+  const QPoint at(plot.left + (plot.right - plot.left) * 2 / 3, plot.top + (plot.bottom - plot.top) / 3);
+  QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(at), view->plot()->mapToGlobal(QPointF(at)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view->plot(), &click);
+  keep(Save(w, dir, QStringLiteral("62-trends-readout.png")));
+
+  QDialog* editor = nullptr;
+  QObject::connect(view, &TrendView::pageEditorOpened, &w, [&editor](QDialog* d) { editor = d; });
+  view->OpenPageEditor();
+  if (WaitFor([&] { return editor != nullptr; })) {
+    keep(Save(*editor, dir, QStringLiteral("63-trends-page-editor.png")));
+    editor->reject();
+  }
+  // Back to the absolute view and the first tab, as the run found them.
+  full = 0;
+  view->button(QStringLiteral("absolute"))->click();
+  WaitFor([&] { return full >= 1; }, 3000);
+  QObject::disconnect(view, &TrendView::pageDrawn, &w, nullptr);
+  QObject::disconnect(view, &TrendView::pageEditorOpened, &w, nullptr);
+  ShowTab(w, views::Page::ProcRT, views::kSetsTab);
+}
+
 }  // namespace
 
 QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
@@ -127,7 +199,7 @@ QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
   if (!dir.mkpath(QStringLiteral("."))) return {};
   QStringList files;
   MainWindow& w = session.window();
-  auto keep = [&files](const QString& f) {
+  std::function<void(const QString&)> keep = [&files](const QString& f) {
     if (!f.isEmpty()) files << f;
   };
 
@@ -156,7 +228,7 @@ QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
                                    "07-processor-model.png",       "08-processor-diagnostics.png",
                                    "09-processor-watchdogs.png",   "10-processor-trends.png"};
   for (int t = views::kSetsTab; t <= views::kTrendsTab; ++t) {
-    ShowTab(w, views::Page::ProcRT, t);
+    ShowProcessorTab(w, t);
     keep(Save(w, dir, QString::fromUtf8(proc_tabs[t])));
   }
   ShowTab(w, views::Page::ProcRT, views::kSetsTab);
@@ -240,6 +312,7 @@ QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
   filter.hide();
   files << CaptureDialogScreens(session, folder);
   files << CaptureImportScreens(session, dir);
+  CaptureTrends(session, dir, keep);
   return files;
 }
 

@@ -67,6 +67,21 @@ std::string getArchiveParam(const TProcArchive& a, std::string_view date, std::s
   return FindArchiveValue(a, *day + *clock, AtrName);
 }
 
+std::optional<std::vector<bool>> ArchiveHasColumns(const std::filesystem::path& archive,
+                                                   std::string_view procName,
+                                                   std::span<const std::string> keys) {
+  if (archive.empty() || !Exists(archive)) return std::nullopt;
+  try {
+    ArchiveScan scan(archive);
+    std::vector<bool> found(keys.size(), false);
+    for (std::size_t k = 0; k < keys.size(); ++k)
+      found[k] = !keys[k].empty() && scan.header().Find(ColumnName(procName, keys[k])) != 0;
+    return found;
+  } catch (const ArchiveError&) {
+    return std::nullopt;
+  }
+}
+
 std::vector<ColumnSeries> LoadColumnSeries(const std::filesystem::path& archive, std::string_view procName,
                                            std::span<const std::string> keys, ArchiveReadReport* report,
                                            uint64_t begin, uint64_t end) {

@@ -44,6 +44,12 @@ struct ColumnSeries {
   std::vector<TrendPoint> points;  // (row time as date-time value, cell as number), in file order
 };
 
+// Whether the archive's header holds column procName "." key, for every key (an empty key: false).
+// Reads the header line only; nothing when the file does not exist or cannot be read.
+std::optional<std::vector<bool>> ArchiveHasColumns(const std::filesystem::path& archive,
+                                                   std::string_view procName,
+                                                   std::span<const std::string> keys);
+
 // Reads the columns procName "." key for every key in one pass over the file. Cells that are empty
 // or not numbers ("True"/"False" count as 1/0) give no point. A file that does not exist gives
 // columns not found. Bad rows are skipped and noted in *report when given.

@@ -1,0 +1,310 @@
+// Trend curves for QCustomPlot: point storage and the per-pixel sampling that keeps long curves fast.
+#include "console/trend_graph.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+
+namespace velmora::console {
+namespace {
+
+constexpr double kUnixDayZero = 25569;  // 1.1.1970 in days since 30.12.1899
+constexpr double kDay = 86400;
+
+bool KeyLess(const QCPGraphData& a, const QCPGraphData& b) { return a.key < b.key; }
+
+// Pixel coordinates far outside the widget are held to a range that fits an int.
+constexpr double kFar = 1e6;
+int Pixel(double x) {
+  x = std::clamp(x, -kFar, kFar);
+  return static_cast<int>(x + kFar) - static_cast<int>(kFar);  // floor, for a positive sum
+}
+
+}  // namespace
+
+double KeyOfTime(double dateTime) { return (dateTime - kUnixDayZero) * kDay; }
+double TimeOfKey(double key) { return key / kDay + kUnixDayZero; }
+
+void TrendData::Widen(double value) {
+  if (std::isnan(value)) return;
+  if (!any_) {
+    lo_ = hi_ = value;
+    any_ = true;
+    return;
+  }
+  lo_ = std::min(lo_, value);
+  hi_ = std::max(hi_, value);
+}
+
+void TrendData::Take(const std::vector<TrendPoint>& points) {
+  mData = QVector<QCPGraphData>();
+  mPreallocSize = 0;
+  mPreallocIteration = 0;
+  any_ = false;
+  mData.reserve(static_cast<qsizetype>(points.size()));
+  bool sorted = true;
+  double last = -INFINITY;
+  for (const TrendPoint& p : points) {
+    const double key = KeyOfTime(p.time);
+    sorted = sorted && key >= last;
+    last = key;
+    mData.append(QCPGraphData(key, p.value));
+    Widen(p.value);
+  }
+  if (!sorted) std::stable_sort(mData.begin(), mData.end(), KeyLess);
+  std::vector<Run>().swap(runs_);
+  Summarise(0);
+}
+
+void TrendData::Append(std::span<const TrendPoint> points) {
+  qsizetype changed = size();
+  for (const TrendPoint& p : points) {
+    const QCPGraphData d(KeyOfTime(p.time), p.value);
+    Widen(p.value);
+    if (size() > 0 && d.key < (mData.constEnd() - 1)->key) {
+      add(d);  // merged in time order
+      changed = 0;
+      continue;
+    }
+    // Grows by an eighth, so a long curve holds little spare room.
+    if (mData.size() == mData.capacity()) mData.reserve(mData.size() + mData.size() / 8 + 16);
+    mData.append(d);
+  }
+  Summarise(changed);
+}
+
+void TrendData::Summarise(qsizetype from) {
+  const QCPGraphData* d = Raw();
+  const qsizetype full = size() / kRun;
+  if (static_cast<std::size_t>(full) > runs_.capacity())
+    runs_.reserve(static_cast<std::size_t>(full + full / 8 + 16));
+  runs_.resize(static_cast<std::size_t>(full));
+  for (qsizetype r = from / kRun; r < full; ++r) {
+    Run run{d[r * kRun].value, d[r * kRun].value};
+    for (qsizetype i = r * kRun; i < (r + 1) * kRun; ++i) {
+      const double v = d[i].value;
+      if (std::isnan(v)) {
+        run = {v, v};
+        break;
+      }
+      run.lo = std::min(run.lo, v);
+      run.hi = std::max(run.hi, v);
+    }
+    runs_[static_cast<std::size_t>(r)] = run;
+  }
+}
+
+qsizetype TrendData::Extremes(qsizetype from, qsizetype to, double& lo, double& hi) const {
+  const QCPGraphData* d = Raw();
+  qsizetype i = from;
+  // Point by point up to `end`; false at a NaN, with i on it.
+  const auto points = [&](qsizetype end) {
+    for (; i < end; ++i) {
+      const double v = d[i].value;
+      if (std::isnan(v)) return false;
+      lo = v < lo ? v : lo;
+      hi = v > hi ? v : hi;
+    }
+    return true;
+  };
+  if (!points(std::min(to, (from + kRun - 1) / kRun * kRun))) return i;
+  while (i + kRun <= to) {
+    const Run& run = runs_[static_cast<std::size_t>(i / kRun)];
+    if (std::isnan(run.lo)) {
+      if (!points(i + kRun)) return i;
+      continue;
+    }
+    lo = std::min(lo, run.lo);
+    hi = std::max(hi, run.hi);
+    i += kRun;
+  }
+  return points(to) ? to : i;
+}
+
+bool TrendData::ValueRange(double& lo, double& hi) const {
+  lo = lo_;
+  hi = hi_;
+  return any_;
+}
+
+std::size_t TrendData::HeldBytes() const {
+  return static_cast<std::size_t>(mData.capacity()) * sizeof(QCPGraphData) + runs_.capacity() * sizeof(Run);
+}
+
+TrendGraph::TrendGraph(QCPAxis* keyAxis, QCPAxis* valueAxis, TrendCanvas* canvas)
+    : QCPGraph(keyAxis, valueAxis), data_(new TrendData), canvas_(canvas) {
+  setData(data_.staticCast<QCPGraphDataContainer>());
+}
+
+bool TrendGraph::OnCanvas() const {
+  const QCPAxis* keyAxis = mKeyAxis.data();
+  const QCPAxis* valueAxis = mValueAxis.data();
+  return canvas_ != nullptr && keyAxis != nullptr && valueAxis != nullptr && mLineStyle == lsStepLeft &&
+         keyAxis->orientation() == Qt::Horizontal && !keyAxis->rangeReversed() &&
+         keyAxis->scaleType() == QCPAxis::stLinear && valueAxis->scaleType() == QCPAxis::stLinear &&
+         mScatterStyle.isNone() && mBrush.style() == Qt::NoBrush && mSelection.isEmpty() &&
+         mPen.style() == Qt::SolidLine;
+}
+
+void TrendGraph::draw(QCPPainter* painter) {
+  if (!OnCanvas()) QCPGraph::draw(painter);
+}
+
+void TrendGraph::Spans(const std::function<void(const QRect&)>& fill) const {
+  const QCPAxis* keyAxis = mKeyAxis.data();
+  const QCPAxis* valueAxis = mValueAxis.data();
+  if (keyAxis == nullptr || valueAxis == nullptr || data_->isEmpty()) return;
+  // Both axes are linear: pixel = a * (coordinate - lower) + pixel of lower.
+  const QCPRange keys = keyAxis->range();
+  const QCPRange values = valueAxis->range();
+  if (!(keys.upper > keys.lower) || !(values.upper > values.lower)) return;
+  const double kx0 = keyAxis->coordToPixel(keys.lower);
+  const double kx = (keyAxis->coordToPixel(keys.upper) - kx0) / (keys.upper - keys.lower);
+  const double vy0 = valueAxis->coordToPixel(values.lower);
+  const double vy = (valueAxis->coordToPixel(values.upper) - vy0) / (values.upper - values.lower);
+  if (!(kx > 0)) return;
+  const auto column = [&](double key) { return Pixel(kx * (key - keys.lower) + kx0); };
+  const auto row = [&](double value) { return Pixel(vy * (value - values.lower) + vy0 + 0.5); };
+
+  // From the point before the range to the one after it, so the stairs run to the edges.
+  const QCPGraphData* d = data_->Raw();
+  qsizetype p = data_->findBegin(keys.lower) - data_->constBegin();
+  const qsizetype stop = data_->findEnd(keys.upper) - data_->constBegin();
+  const int width = std::max(1, mPen.width());
+  const int inset = (width - 1) / 2;
+  bool held = false;  // a value holds from the last column drawn (no gap since)
+  int held_column = 0;
+  double held_value = 0;
+  while (p < stop) {
+    const double first = d[p].value;
+    if (std::isnan(first)) {  // a gap: the stairs stop here
+      held = false;
+      ++p;
+      continue;
+    }
+    const int x = column(d[p].key);
+    const double edge = keys.lower + (x + 1 - kx0) / kx;  // the first key of the next column
+    // The column's points end at the first key at or after the edge: whole runs stepped over by
+    // the first key of the next (a steady stride through memory), then point by point.
+    qsizetype end = p + 1;
+    for (qsizetype next = (end / TrendData::kRun + 1) * TrendData::kRun; next < stop && d[next].key < edge;
+         next += TrendData::kRun)
+      end = next + 1;
+    while (end < stop && d[end].key < edge) ++end;
+    double lo = first, hi = first;
+    const qsizetype q = data_->Extremes(p + 1, end, lo, hi);  // up to a gap, if any
+    if (held) {
+      // The step: the value held up to this column, then up or down to this column's points.
+      if (x - held_column > 1) fill(QRect(held_column, row(held_value) - inset, x - held_column, width));
+      lo = std::min(lo, held_value);
+      hi = std::max(hi, held_value);
+    }
+    const int top = row(hi), bottom = row(lo);
+    fill(QRect(x - inset, std::min(top, bottom) - inset, width, std::abs(bottom - top) + width));
+    held = true;
+    held_column = x;
+    held_value = d[q - 1].value;
+    p = q;
+  }
+}
+
+TrendCanvas::TrendCanvas(QCustomPlot* plot, const QString& layer,
+                         std::function<std::vector<TrendGraph*>()> curves)
+    : QCPLayerable(plot, layer), curves_(std::move(curves)) {}
+
+QRect TrendCanvas::clipRect() const { return mParentPlot->axisRect()->rect(); }
+
+void TrendCanvas::draw(QCPPainter* painter) {
+  // The layer clips one pixel higher than the axis rectangle, as it does for the curves.
+  const QRect area = clipRect().translated(0, -1);
+  std::vector<TrendGraph*> curves;
+  for (TrendGraph* g : curves_())
+    if (g->realVisibility() && g->OnCanvas() && !g->points().isEmpty()) curves.push_back(g);
+  if (curves.empty() || area.isEmpty()) {
+    image_ = QImage();  // nothing kept while nothing is drawn
+    dirty_ = QRect();
+    return;
+  }
+  if (image_.size() != area.size()) {
+    image_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    image_.fill(0);
+    dirty_ = QRect();
+  } else if (!dirty_.isEmpty()) {
+    for (int y = dirty_.top(); y <= dirty_.bottom(); ++y)
+      std::fill_n(reinterpret_cast<quint32*>(image_.scanLine(y)) + dirty_.left(), dirty_.width(), 0u);
+  }
+  quint32* const bits = reinterpret_cast<quint32*>(image_.bits());
+  const qsizetype stride = image_.bytesPerLine() / 4;
+  const QRect bounds = image_.rect();
+  QRect written;
+  for (TrendGraph* g : curves) {
+    const quint32 colour = qPremultiply(g->pen().color().rgba());
+    int x0 = bounds.right(), x1 = bounds.left(), y0 = bounds.bottom(), y1 = bounds.top();
+    g->Spans([&](const QRect& r) {
+      const QRect c = r.translated(-area.topLeft()) & bounds;
+      if (c.isEmpty()) return;
+      quint32* line = bits + c.top() * stride + c.left();
+      if (c.width() == 1) {  // a column of a thin curve: the most of what is drawn
+        for (quint32* const end = line + c.height() * stride; line < end; line += stride) *line = colour;
+      } else {
+        for (int y = c.top(); y <= c.bottom(); ++y, line += stride) std::fill_n(line, c.width(), colour);
+      }
+      x0 = std::min(x0, c.left());
+      x1 = std::max(x1, c.right());
+      y0 = std::min(y0, c.top());
+      y1 = std::max(y1, c.bottom());
+    });
+    if (x0 <= x1 && y0 <= y1) written |= QRect(QPoint(x0, y0), QPoint(x1, y1));
+  }
+  dirty_ = written;
+  if (!written.isEmpty()) painter->drawImage(written.topLeft() + area.topLeft(), image_, written);
+}
+
+void TrendGraph::getOptimizedLineData(QVector<QCPGraphData>* lineData,
+                                      const QCPGraphDataContainer::const_iterator& begin,
+                                      const QCPGraphDataContainer::const_iterator& end) const {
+  if (lineData == nullptr) return;
+  lineData->clear();
+  QCPAxis* keyAxis = mKeyAxis.data();
+  if (keyAxis == nullptr || begin == end) return;
+  const qsizetype count = end - begin;
+  const double lower = keyAxis->range().lower;
+  const double upper = keyAxis->range().upper;
+  const double pixels = std::max(1, keyAxis->axisRect()->width());
+  if (count <= 4 * static_cast<qsizetype>(pixels) || !(upper > lower)) {
+    lineData->reserve(count);
+    for (auto it = begin; it != end; ++it) lineData->append(*it);
+    return;
+  }
+  const double step = (upper - lower) / pixels;
+  lineData->reserve(static_cast<qsizetype>(pixels) * 4 + 8);
+  const QCPGraphData* p = &*begin;
+  const QCPGraphData* const stop = p + count;
+  while (p < stop) {
+    // The column of p: [edge - step, edge).
+    const double edge = lower + (std::floor((p->key - lower) / step) + 1) * step;
+    const QCPGraphData* q = p;
+    double lo = INFINITY, hi = -INFINITY;
+    bool gap = false;
+    for (; q < stop && q->key < edge; ++q) {
+      const double v = q->value;
+      if (v < lo) lo = v;
+      if (v > hi) hi = v;
+      gap |= std::isnan(v);
+    }
+    if (q == p) ++q;  // a key beyond the range's arithmetic: take it alone
+    const qsizetype n = q - p;
+    if (gap || n <= 4) {
+      for (const QCPGraphData* r = p; r < q; ++r) lineData->append(*r);
+    } else {
+      const double k = p->key;
+      lineData->append(*p);
+      lineData->append(QCPGraphData(k, lo));
+      lineData->append(QCPGraphData(k, hi));
+      lineData->append(*(q - 1));
+    }
+    p = q;
+  }
+}
+
+}  // namespace velmora::console

@@ -1,0 +1,101 @@
+// A trend curve for QCustomPlot: its points held once (16 bytes each), appended in place, and drawn
+// as stairs one pixel column at a time onto a canvas shared by the chart's curves: each column is one
+// span from its lowest to its highest point, so a curve costs about its width in spans however many
+// points it has, and the pixels are written straight into the canvas.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "console/plot.h"
+#include "model/trend_records.h"
+
+namespace velmora::console {
+
+// Chart keys are seconds since 1.1.1970 of the local civil time (the date-time axis works in them);
+// the trend model's times are days since 30.12.1899.
+double KeyOfTime(double dateTime);
+double TimeOfKey(double key);
+
+// The points of one curve in key order, with their value range kept up to date and the lowest and
+// highest value of each run of kRun points (1 byte a point), so a wide pixel column is read a run at
+// a time.
+class TrendData : public QCPGraphDataContainer {
+ public:
+  // Replaces the points by `points` (sorted by time when they are not).
+  void Take(const std::vector<TrendPoint>& points);
+  // Adds points; those not later than the last one are merged in time order.
+  void Append(std::span<const TrendPoint> points);
+  // Smallest and largest value (NaN left out); false when there is none.
+  bool ValueRange(double& lo, double& hi) const;
+  // Bytes held for points and their runs (capacity included).
+  std::size_t HeldBytes() const;
+  const QCPGraphData* Raw() const { return mData.constData() + mPreallocSize; }
+  // Widens [lo, hi] by the values of points [from, to); stops at a NaN and returns its index, or
+  // `to` when there is none.
+  qsizetype Extremes(qsizetype from, qsizetype to, double& lo, double& hi) const;
+
+  static constexpr qsizetype kRun = 16;
+
+ private:
+  struct Run {
+    double lo, hi;  // NaN when the run holds a gap
+  };
+  void Widen(double value);
+  // The runs again from the one holding point `from` on.
+  void Summarise(qsizetype from);
+  std::vector<Run> runs_;
+  double lo_ = 0, hi_ = 0;
+  bool any_ = false;
+};
+
+class TrendCanvas;
+
+class TrendGraph : public QCPGraph {
+ public:
+  // Drawn on `canvas` when it is given and the curve is plain stairs on linear axes.
+  TrendGraph(QCPAxis* keyAxis, QCPAxis* valueAxis, TrendCanvas* canvas = nullptr);
+  TrendData& points() { return *data_; }
+  const TrendData& points() const { return *data_; }
+  // Whether the canvas draws this curve (plain stairs on linear axes, nothing selected).
+  bool OnCanvas() const;
+  // The curve as filled rectangles in widget pixels: a horizontal run for each step, a vertical
+  // span for each pixel column with points. A gap (NaN) ends the stairs until the next value.
+  void Spans(const std::function<void(const QRect&)>& fill) const;
+
+ protected:
+  // Curves on the canvas are drawn by it; others as QCPGraph draws them.
+  void draw(QCPPainter* painter) override;
+  // For hit tests (a click on a curve). More than two points a pixel column: each column gives its first, lowest, highest and last
+  // point; a column holding a gap (NaN) gives its points as they are, so the gap shows.
+  void getOptimizedLineData(QVector<QCPGraphData>* lineData,
+                            const QCPGraphDataContainer::const_iterator& begin,
+                            const QCPGraphDataContainer::const_iterator& end) const override;
+
+ private:
+  QSharedPointer<TrendData> data_;
+  TrendCanvas* canvas_;
+};
+
+// The layer item that draws the chart's curves: each visible curve's spans written into one image
+// the size of the plot, which is then laid over the plot once.
+class TrendCanvas : public QCPLayerable {
+ public:
+  // `curves` lists the curves in drawing order.
+  TrendCanvas(QCustomPlot* plot, const QString& layer, std::function<std::vector<TrendGraph*>()> curves);
+  // Bytes of the image (none while there is no curve to draw).
+  std::size_t HeldBytes() const { return static_cast<std::size_t>(image_.sizeInBytes()); }
+
+ protected:
+  QRect clipRect() const override;
+  void applyDefaultAntialiasingHint(QCPPainter*) const override {}
+  void draw(QCPPainter* painter) override;
+
+ private:
+  std::function<std::vector<TrendGraph*>()> curves_;
+  QImage image_;
+  QRect dirty_;  // the part of the image written at the last draw
+};
+
+}  // namespace velmora::console

@@ -1,0 +1,82 @@
+// The trend chart: QCustomPlot with one curve per trend, date-time axis, automatic axis ends, the
+// read-out box drawn over it, and the wheel, drag, click and double click handed to the view logic.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/plot.h"
+#include "console/trend_graph.h"
+#include "views/trend_chart.h"
+#include "views/unitTrend.h"
+
+namespace velmora::console {
+
+class TrendPlot : public QCustomPlot, public views::TrendChart {
+  Q_OBJECT
+ public:
+  explicit TrendPlot(QWidget* parent = nullptr);
+  ~TrendPlot() override;
+
+  // The curves: all removed, then one per trend (title, colour 0x00BBGGRR, steps).
+  void ClearCurves();
+  TrendGraph* AddCurve(const std::string& title, uint32_t color);
+  TrendGraph* Curve(int series) const;
+  void SetTicked(int series, bool ticked);
+  // Bytes held by the curves' points.
+  std::size_t HeldBytes() const;
+  TrendCanvas* canvas() const { return canvas_; }
+
+  // Where the read-out is kept and who writes the value axis labels.
+  void SetReadout(const views::TGraphSeriesValue* readout) { readout_ = readout; }
+  void SetValueLabels(std::function<std::string(double, const std::string&)> labels);
+
+  // views::TrendChart
+  views::AxisRange TimeAxis() const override { return time_; }
+  void SetTimeAxis(const views::AxisRange& range) override;
+  views::AxisRange ValueAxis() const override { return value_; }
+  void SetValueAxis(const views::AxisRange& range) override;
+  views::PlotRect Plot() const override;
+  double TimeAtPixel(double x) const override;
+  int SeriesCount() const override { return static_cast<int>(curves_.size()); }
+  bool SeriesTicked(int series) const override;
+  std::optional<TrendPoint> FirstPoint(int series) const override;
+  std::optional<TrendPoint> LastPoint(int series) const override;
+  std::optional<TrendPoint> PointAtOrBefore(int series, double time) const override;
+  void SetPenWidth(int series, int width) override;
+  void SetTitle(const std::string& text, bool visible) override;
+  void Replot() override;
+
+ Q_SIGNALS:
+  // Input for the view logic (a click on a curve comes as QCustomPlot's plottableClick): a double
+  // click, wheel notches, a drag of the time axis (date-time values).
+  void doubleClicked(double x, double y);
+  void wheelTurned(double notches, double x);
+  void dragged(double fromTime, double toTime);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  // Sets the axes' ends, the automatic ones from the ticked curves' data.
+  void ApplyAxes();
+  void DrawReadout(QPainter& painter) const;
+
+  std::vector<TrendGraph*> curves_;
+  TrendCanvas* canvas_ = nullptr;
+  views::AxisRange time_;
+  views::AxisRange value_;
+  QCPTextElement* title_ = nullptr;
+  const views::TGraphSeriesValue* readout_ = nullptr;
+  bool dragging_ = false;
+  double drag_time_ = 0;
+  double wheel_ = 0;
+};
+
+}  // namespace velmora::console

@@ -1,0 +1,409 @@
+// The trend view driven offscreen on the example after a fast run: the page taken once and then
+// only new points, the read-out and its timer, highlight in the relative view, the page field,
+// release on hide; and the curve storage and sampling under it (gaps, order, point counts).
+#include "console/trend_view.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <cmath>
+#include <limits>
+
+#include "console/console_session.h"
+#include "console/form1.h"
+#include "console/snapshot_page.h"
+#include "model/u1app.h"
+#include "views/node_table.h"
+#include "views/processor_page.h"
+
+using namespace velmora;
+using namespace velmora::console;
+
+namespace {
+
+const QString kExample = QStringLiteral(VELMORA_SOURCE_DIR "/examples/fractionator/fractionator.flt");
+
+// The example run fast for a few minutes, then a trend view on its own showing processor 1; or,
+// `in_window`, the main window shown with the trend view of its processor page.
+struct TrendConsole {
+  explicit TrendConsole(bool in_window = false) {
+    EngineOptions opts;
+    opts.workDir = dir.path().toStdString();
+    opts.project = kExample.toStdString();
+    opts.fast = true;
+    opts.ticks = 120;
+    opts.activate = true;
+    session = std::make_unique<ConsoleSession>(opts, true);
+    session->prompts().SetAutomatic(ArchiveChoice::Keep, true);
+    session->window().ApproveClose();
+    session->Start();
+    ok = session->WaitForTicks(120000);
+    if (in_window) {
+      session->window().resize(1600, 900);
+      session->window().show();
+      view = session->window().trendView();
+      QObject::connect(view, &TrendView::pageDrawn, view, [this](bool f) { full += f ? 1 : 0; });
+      return;
+    }
+    host.resize(1600, 900);
+    view = new TrendView(&session->worker(), &host);
+    view->setGeometry(host.rect());
+    QObject::connect(view, &TrendView::pageDrawn, view, [this](bool f) { full += f ? 1 : 0; });
+    host.show();
+    view->ShowProcessor(1, 1);
+  }
+  ~TrendConsole() {
+    host.hide();
+    session->Stop();
+  }
+  // Waits for the next full page, or for one after the `since`th.
+  bool NextFullPage() { return FullPageAfter(full); }
+  bool FullPageAfter(int since) {
+    const int want = since + 1;
+    QElapsedTimer t;
+    t.start();
+    while (full < want && t.elapsed() < 20000)
+      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return full >= want;
+  }
+  int Points(int series) const { return view->plot()->Curve(series)->points().size(); }
+  // Runs on the engine thread and waits.
+  template <typename F>
+  void OnEngine(F f) {
+    session->RunAndWait([f](Station& st, views::ConsoleView&) { f(st); });
+  }
+  TPage& Page(Station& st) { return st.ctx.apps[1].processors[1].trends.page(); }
+  // Selects a tree node as a click does and waits for the frame that shows it.
+  void Select(int kind, int app, int proc) {
+    session->RunAndWait([=](Station& st, views::ConsoleView& v) {
+      const views::NodeTable table = views::BuildNodeTable(st.ctx);
+      const int n = views::FindNode(table, kind, app, proc, 0);
+      if (n < 0) return;
+      views::ClickNode(st.ctx, table, n);
+      views::ShowSelection(v, st.ctx);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(session->window().frame() && session->window().frame()->selectedNode >= 0 &&
+                                 Selected().kind == kind && Selected().app == app && Selected().proc == proc,
+                             5000);
+  }
+  const views::NodeEntry& Selected() const {
+    const views::FrameSnapshot& f = *session->window().frame();
+    return f.nodes[static_cast<std::size_t>(f.selectedNode)];
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<ConsoleSession> session;
+  bool ok = false;
+  QWidget host;
+  TrendView* view = nullptr;
+  int full = 0;
+};
+
+QPoint PlotPoint(TrendView* v, double fx, double fy) {
+  const views::PlotRect r = v->plot()->Plot();
+  return QPoint(r.left + static_cast<int>((r.right - r.left) * fx),
+                r.top + static_cast<int>((r.bottom - r.top) * fy));
+}
+
+// Exposes the sampling for a look at what it hands to the drawing.
+class SampledGraph : public TrendGraph {
+ public:
+  using TrendGraph::TrendGraph;
+  QVector<QCPGraphData> Sampled() const {
+    QVector<QCPGraphData> out;
+    getOptimizedLineData(&out, points().constBegin(), points().constEnd());
+    return out;
+  }
+};
+
+}  // namespace
+
+class TrendViewTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void pageTakenOnceThenOnlyNewPoints() {
+    TrendConsole c;
+    QVERIFY(c.ok);
+    QVERIFY(c.full >= 1 || c.NextFullPage());
+    TrendPlot* plot = c.view->plot();
+    int trends = 0;
+    c.OnEngine([&](Station& st) { trends = c.Page(st).numOfVar; });
+    QVERIFY(trends >= 2);
+    QCOMPARE(plot->SeriesCount(), trends);
+    const int before = c.Points(0);
+    QVERIFY(before > 0);
+    QCOMPARE(c.view->legendGrid()->model()->rowCount(), trends);
+    QCOMPARE(c.view->legend()->count(), trends);
+    QCOMPARE(c.view->pageField()->text(), QStringLiteral("1"));
+
+    // Two more processor cycles (one every 6 ticks in the example): two points more on each curve,
+    // without a new full page.
+    const int fulls = c.full;
+    const quint64 messages = c.view->received();
+    for (int i = 0; i < 2; ++i)
+      c.OnEngine([](Station& st) {
+        for (int t = 0; t < 6; ++t) st.Tick();
+      });
+    QCOMPARE(c.full, fulls);
+    QCOMPARE(c.view->received(), messages + 2);
+    QCOMPARE(c.Points(0), before + 2);
+    std::size_t model_points = 0;
+    c.OnEngine([&](Station& st) { model_points = c.Page(st).variables[1]->series->points.size(); });
+    QCOMPARE(static_cast<std::size_t>(c.Points(0)), model_points);
+
+    // Hidden, it holds nothing; shown again, it takes the page anew.
+    c.view->hide();
+    QCOMPARE(plot->SeriesCount(), 0);
+    QCOMPARE(plot->HeldBytes(), std::size_t{0});
+    c.view->show();
+    QVERIFY(c.NextFullPage());
+    QCOMPARE(plot->SeriesCount(), trends);
+  }
+
+  void doubleClickShowsTheReadoutAndTheTimerHidesIt() {
+    TrendConsole c;
+    QVERIFY(c.ok);
+    QVERIFY(c.full >= 1 || c.NextFullPage());
+    QTest::mouseDClick(c.view->plot(), Qt::LeftButton, {}, PlotPoint(c.view, 0.9, 0.5));
+    const views::TGraphSeriesValue& r = c.view->logic().readout();
+    QVERIFY(r.shown);
+    QVERIFY(!r.lines[0].empty());
+    QVERIFY(r.count >= 1);
+    QVERIFY(QString::fromStdString(r.lines[1]).contains(QStringLiteral(": ")));
+    QVERIFY(!c.view->plot()->TimeAxis().autoMax);  // the view stays still
+    QTimer* timer = c.view->readoutTimer();
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 3000);
+    timer->start(20);  // the same timer, sooner
+    QTRY_VERIFY_WITH_TIMEOUT(!c.view->logic().readout().shown, 2000);
+
+    // Outside the plot rectangle nothing is shown.
+    QTest::mouseDClick(c.view->plot(), Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(!c.view->logic().readout().shown);
+  }
+
+  void wheelZoomsAndDragPansTheTimeAxis() {
+    TrendConsole c;
+    QVERIFY(c.ok);
+    QVERIFY(c.full >= 1 || c.NextFullPage());
+    TrendPlot* plot = c.view->plot();
+    const views::AxisRange before = plot->TimeAxis();
+    const QPoint mid = PlotPoint(c.view, 0.5, 0.5);
+    const double under = plot->TimeAtPixel(mid.x());
+    QWheelEvent wheel(QPointF(mid), plot->mapToGlobal(QPointF(mid)), {}, QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(plot, &wheel);
+    views::AxisRange after = plot->TimeAxis();
+    QVERIFY(!after.autoMin && !after.autoMax && !plot->ValueAxis().autoMax);
+    QVERIFY(std::fabs((after.max - after.min) - 0.8 * (before.max - before.min)) < 1e-9);
+    QVERIFY(std::fabs(plot->TimeAtPixel(mid.x()) - under) < 1e-6);  // the time under the mouse stays
+    // Dragging to the right shows earlier times.
+    QTest::mousePress(plot, Qt::LeftButton, {}, mid);
+    QMouseEvent move(QEvent::MouseMove, QPointF(mid + QPoint(200, 0)),
+                     plot->mapToGlobal(QPointF(mid + QPoint(200, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, mid + QPoint(200, 0));
+    QVERIFY(plot->TimeAxis().min < after.min);
+    QVERIFY(std::fabs(plot->TimeAtPixel(mid.x() + 200) - under) < 1e-6);
+  }
+
+  void legendClickHighlightsInTheRelativeView() {
+    TrendConsole c;
+    QVERIFY(c.ok);
+    QVERIFY(c.full >= 1 || c.NextFullPage());
+    QTest::mouseClick(c.view->button(QStringLiteral("relative")), Qt::LeftButton);
+    QVERIFY(c.NextFullPage());
+    TrendPlot* plot = c.view->plot();
+    QVERIFY(c.view->logic().page().relative);
+    QCOMPARE(plot->Curve(0)->pen().width(), 4);
+
+    QTableView* grid = c.view->legendGrid();
+    const QModelIndex row2 = grid->model()->index(1, 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(row2).center());
+    QCOMPARE(c.view->logic().page().pickSeries, 2);
+    QCOMPARE(plot->Curve(0)->pen().width(), 1);
+    QCOMPARE(plot->Curve(1)->pen().width(), 4);
+    // The value labels read in the second trend's units; the model keeps the highlight.
+    const views::TrendInfo& t2 = c.view->logic().page().trends[1];
+    QCOMPARE(c.view->logic().ValueAxisLabel(0, "0"), views::FixedTwoDecimals(-t2.a0 / t2.k));
+    int pick = 0;
+    c.OnEngine([&](Station& st) { pick = c.Page(st).pickSeries; });
+    QCOMPARE(pick, 2);
+
+    // Back to the absolute view: no title, value axis automatic.
+    QTest::mouseClick(c.view->button(QStringLiteral("absolute")), Qt::LeftButton);
+    QVERIFY(c.NextFullPage());
+    QVERIFY(!c.view->logic().page().relative);
+    QVERIFY(c.view->plot()->ValueAxis().autoMax);
+  }
+
+  void pageFieldClampsAndOpensThePage() {
+    TrendConsole c;
+    QVERIFY(c.ok);
+    QVERIFY(c.full >= 1 || c.NextFullPage());
+    QLineEdit* field = c.view->pageField();
+    field->setText(QStringLiteral("45"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(c.NextFullPage());
+    QCOMPARE(field->text(), QStringLiteral("30"));
+    int cur = 0;
+    c.OnEngine([&](Station& st) { cur = st.ctx.apps[1].processors[1].trends.curPage; });
+    QCOMPARE(cur, 30);
+    QCOMPARE(c.view->plot()->SeriesCount(), 0);
+    QTest::mouseClick(c.view->button(QStringLiteral("nextPage")), Qt::LeftButton);  // stays at 30
+    QCOMPARE(field->text(), QStringLiteral("30"));
+    field->setText(QStringLiteral("0"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(c.NextFullPage());
+    QCOMPARE(field->text(), QStringLiteral("1"));
+    QVERIFY(c.view->plot()->SeriesCount() >= 2);
+  }
+
+  // Through the main window: the processor page's "Тренды" tab holds the selected processor's page
+  // while the page and the tab are in front, and nothing once either is left or another node chosen.
+  void trendTabHoldsOnlyThePageInFront() {
+    TrendConsole c(true);
+    QVERIFY(c.ok);
+    int processors = 0, trends1 = 0, trends2 = 0;
+    c.OnEngine([&](Station& st) {
+      processors = st.ctx.apps[1].ProcN();
+      trends1 = st.ctx.apps[1].proc(1).trends.page().numOfVar;
+      if (processors >= 2) trends2 = st.ctx.apps[1].proc(2).trends.page().numOfVar;
+    });
+    QVERIFY(trends1 >= 2);
+    TrendView* view = c.view;
+    TrendPlot* plot = view->plot();
+    c.Select(kSelProcessor, 1, 1);
+    SnapshotPage* page = c.session->window().pageWidget(views::Page::ProcRT);
+    QCOMPARE(c.session->window().frontPage(), page);
+    QCOMPARE(page->TabContent(views::kTrendsTab), static_cast<QWidget*>(view));
+    const auto released = [&] {
+      return view->processor() == std::make_pair(0, 0) && plot->SeriesCount() == 0 && plot->HeldBytes() == 0;
+    };
+    QVERIFY(released());  // another tab in front
+
+    page->tabs()->setCurrentIndex(views::kTrendsTab);
+    QVERIFY(c.NextFullPage());
+    QCOMPARE(view->processor(), std::make_pair(1, 1));
+    QCOMPARE(plot->SeriesCount(), trends1);
+    QVERIFY(plot->HeldBytes() > 0);
+
+    // Leaving the tab lets go; coming back takes the page again.
+    page->tabs()->setCurrentIndex(views::kSetsTab);
+    QVERIFY(released());
+    page->tabs()->setCurrentIndex(views::kTrendsTab);
+    QVERIFY(c.NextFullPage());
+    QCOMPARE(plot->SeriesCount(), trends1);
+
+    // Another processor: its page replaces the first one's, the tab stays in front.
+    if (processors >= 2) {
+      int since = c.full;
+      c.Select(kSelProcessor, 1, 2);
+      QCOMPARE(view->processor(), std::make_pair(1, 2));
+      QVERIFY(c.FullPageAfter(since));
+      QCOMPARE(plot->SeriesCount(), trends2);
+      since = c.full;
+      c.Select(kSelProcessor, 1, 1);
+      QVERIFY(c.FullPageAfter(since));
+      QCOMPARE(plot->SeriesCount(), trends1);
+    }
+
+    // Another page in front lets go; the processor again, with its trend tab still current, takes it.
+    c.Select(kSelApplication, 1, 0);
+    QVERIFY(released());
+    const int since = c.full;
+    c.Select(kSelProcessor, 1, 1);
+    QCOMPARE(page->tabs()->currentIndex(), static_cast<int>(views::kTrendsTab));
+    QVERIFY(c.FullPageAfter(since));
+    QCOMPARE(view->processor(), std::make_pair(1, 1));
+    QCOMPARE(plot->SeriesCount(), trends1);
+  }
+
+  void gapsStayGapsAndLongCurvesAreSampled() {
+    QCustomPlot plot;
+    plot.resize(1000, 400);
+    plot.xAxis->setRange(0, 1);
+    auto* g = new SampledGraph(plot.xAxis, plot.yAxis);
+    std::vector<TrendPoint> pts;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < 100000; ++i)
+      pts.push_back({45000 + i / 86400.0, i == 50000 ? nan : std::sin(i / 500.0)});
+    g->points().Take(pts);
+    double lo = 0, hi = 0;
+    QVERIFY(g->points().ValueRange(lo, hi));  // NaN left out
+    QVERIFY(lo >= -1 && hi <= 1);
+    plot.xAxis->setRange(KeyOfTime(pts.front().time), KeyOfTime(pts.back().time));
+    plot.replot();
+    const auto sampled = g->Sampled();
+    QVERIFY(sampled.size() < 10000);  // a few points a pixel column
+    int gaps = 0;
+    for (const auto& d : sampled) gaps += std::isnan(d.value) ? 1 : 0;
+    QCOMPARE(gaps, 1);
+    // A point earlier than the last one is merged in time order.
+    g->points().Append(std::vector<TrendPoint>{{pts.back().time + 1, 7}, {pts.front().time - 1, -7}});
+    QCOMPARE(g->points().size(), 100002);
+    QCOMPARE(g->points().constBegin()->value, -7.0);
+    QCOMPARE((g->points().constEnd() - 1)->value, 7.0);
+    QVERIFY(g->points().ValueRange(lo, hi) && lo == -7 && hi == 7);
+  }
+
+  // The canvas drawing: one span a pixel column however many points, the stairs broken at a gap, and
+  // each column's lowest and highest value read through the runs as point by point, also after a
+  // point merged in the middle.
+  void longCurvesAreDrawnColumnByColumn() {
+    TrendPlot plot;
+    plot.resize(1000, 400);
+    std::vector<TrendPoint> pts;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < 100000; ++i)
+      pts.push_back({45000 + i / 86400.0, i == 50000 ? nan : std::sin(i / 500.0) + (i % 7) * 0.01});
+    TrendGraph* g = plot.AddCurve("T", 0x0000FF);
+    g->points().Take(pts);
+    plot.Replot();
+    QVERIFY(g->OnCanvas());
+    const int width = plot.axisRect()->width();
+    const double gap_x = plot.xAxis->coordToPixel(KeyOfTime(pts[50000].time));
+    int spans = 0, bridges = 0;
+    g->Spans([&](const QRect& r) {
+      ++spans;
+      bridges += r.left() < gap_x - 1 && r.right() > gap_x + 1 ? 1 : 0;
+    });
+    QVERIFY2(spans <= width + 10, qPrintable(QString::number(spans)));
+    QCOMPARE(bridges, 0);
+    QVERIFY(plot.canvas()->HeldBytes() > 0);
+
+    g->points().Append(std::vector<TrendPoint>{{pts[70000].time + 0.5 / 86400, 5}});
+    const QCPGraphData* d = g->points().Raw();
+    const struct {
+      qsizetype from, to;
+    } ranges[] = {{0, 1}, {3, 17}, {16, 48}, {49990, 50010}, {50001, 50100}, {69990, 70050}, {5, 99990}};
+    for (const auto& r : ranges) {
+      double lo = 1e9, hi = -1e9, want_lo = 1e9, want_hi = -1e9;
+      qsizetype want_stop = r.to;
+      for (qsizetype i = r.from; i < r.to; ++i) {
+        if (std::isnan(d[i].value)) {
+          want_stop = i;
+          break;
+        }
+        want_lo = std::min(want_lo, d[i].value);
+        want_hi = std::max(want_hi, d[i].value);
+      }
+      QCOMPARE(g->points().Extremes(r.from, r.to, lo, hi), want_stop);
+      QCOMPARE(lo, want_lo);
+      QCOMPARE(hi, want_hi);
+    }
+
+    plot.ClearCurves();
+    plot.Replot();
+    QCOMPARE(plot.canvas()->HeldBytes(), std::size_t{0});
+  }
+};
+
+QTEST_MAIN(TrendViewTest)
+#include "trend_view_test.moc"
