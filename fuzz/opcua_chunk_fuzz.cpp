@@ -1,6 +1,7 @@
 // libFuzzer target: signed and encrypted chunks a server might send, opened with fixed test keys.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <string>
 
 #include <openssl/evp.h>
@@ -49,13 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       OpenAsymmetric(keys.encrypt, chunk, plain_from, error);
       break;
     default: {
-      // A chunk the station sealed itself opens again whole.
+      // A chunk the station sealed itself (header and sequence header at least) opens to what it was,
+      // but for the size in its header.
       Bytes sealed = chunk;
-      if (sealed.size() < 16) sealed.resize(16);
+      if (sealed.size() < 24) sealed.resize(24);
+      const Bytes plain = sealed;
       if (SealSymmetric(keys.encrypt, sealed, 16, error)) {
         ChunkKeys mirror = keys.encrypt;
         mirror.receiving = keys.encrypt.sending;
-        if (!OpenSymmetric(mirror, false, sealed, 16, error)) __builtin_trap();
+        if (!OpenSymmetric(mirror, false, sealed, 16, error) || sealed.size() != plain.size() ||
+            !std::equal(plain.begin() + 8, plain.end(), sealed.begin() + 8))
+          __builtin_trap();
       }
       break;
     }
