@@ -101,6 +101,8 @@ bool ParseSettings(std::string_view text, const std::filesystem::path& file, Set
       current->password_file = p.is_absolute() ? p : file.parent_path() / p;
     } else if (key == "password") {
       return fail("a password is not written here: put it in a file of its own and name it with password_file");
+    } else if (key == "pki") {
+      return fail("pki is the station's own: write it before the first [server] section");
     } else if (key == "reconnect") {
       const std::string v = Lower(value);
       if (v != "on" && v != "off") return fail("reconnect is on or off");
