@@ -159,14 +159,14 @@ TEST_F(SecurePlant, EveryTypeIsReadAndWrittenOnEachPolicyAndMode) {
   }
 }
 
-TEST_F(SecurePlant, SignAllowsTheMostSecureModeAndKeysSurviveRenewals) {
+TEST_F(SecurePlant, SignAllowsTheMostSecureModeAndKeysSurviveRenewalsAndRestarts) {
   options.token_lifetime_ms = 2500;  // the server's shortest
   ua::Client client;
   ASSERT_EQ(ConnectClient(client, ua::kSecurityModeSign), ua::kGood) << client.last_error();
   // Sign or better: the server offers SignAndEncrypt, so that is taken.
   EXPECT_TRUE(client.session().channel().Encrypted());
   const ua::NodeId node = ua::NodeId::String(1, "Plant.Temperature");
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(4500);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
   std::vector<ua::ItemValue> values;
   while (std::chrono::steady_clock::now() < end) {
     ASSERT_EQ(client.ReadValues({&node, 1}, values), ua::kGood) << client.last_error();
@@ -175,6 +175,17 @@ TEST_F(SecurePlant, SignAllowsTheMostSecureModeAndKeysSurviveRenewals) {
   }
   EXPECT_GE(client.session().channel().renewals(), 1);
   EXPECT_EQ(client.reconnects(), 0);
+
+  // A restarted server: a new secured channel and a new session with both signatures again.
+  const uint16_t port = plant->port();
+  plant->Stop();
+  std::string error;
+  ASSERT_TRUE(plant->Start(error, port)) << error;
+  bool reactivated = true;
+  ASSERT_EQ(client.Reconnect(reactivated), ua::kGood) << client.last_error();
+  EXPECT_FALSE(reactivated);
+  ASSERT_EQ(client.ReadValues({&node, 1}, values), ua::kGood) << client.last_error();
+  EXPECT_EQ(values[0].text, "356,25");
 }
 
 // A plant that only signs.
