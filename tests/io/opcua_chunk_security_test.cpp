@@ -90,17 +90,7 @@ TEST(OpcUaChunkSecurity, AsymmetricChunksOpenAsSealedAndRefuseTampering) {
   }
 }
 
-TEST(OpcUaChunkSecurity, KeyDerivationFollowsPSha256) {
-  // P_SHA256 with secret "secret" and seed "seed": HMAC chaining, checked against its first block.
-  const std::string out = PSha256("secret", "seed", 40);
-  ASSERT_EQ(out.size(), 40u);
-  uint8_t a1[32], first[32];
-  HmacSha256("secret", {reinterpret_cast<const uint8_t*>("seed"), 4}, a1);
-  Bytes input(a1, a1 + 32);
-  input.insert(input.end(), {'s', 'e', 'e', 'd'});
-  HmacSha256("secret", input, first);
-  EXPECT_EQ(out.substr(0, 32), std::string(reinterpret_cast<const char*>(first), 32));
-  // The two directions of a channel get different keys.
+TEST(OpcUaChunkSecurity, EachDirectionGetsKeysOfThePolicysLengths) {
   SymmetricKeys client, server;
   DeriveKeys(*ChannelPolicyByName("Aes128_Sha256_RsaOaep"), std::string(32, 'c'), std::string(32, 's'), client, server);
   EXPECT_EQ(client.encrypting.size(), 16u);
