@@ -76,9 +76,14 @@ std::shared_ptr<OpcServerObject> ConnectWithSettings(std::string_view name, Noti
   }
   const ua::ServerSettings s = settings.For(name);
   if (s.policy != "None") {
-    notifier.MessageList(std::string(name) + ": security policy " + s.policy + " (" + settings_file.string() +
-                         ") is not available in this version of the station");
-    return nullptr;
+    options.policy = ua::ChannelPolicyByName(s.policy);
+    options.least_mode = s.mode == "SignAndEncrypt" ? ua::kSecurityModeSignAndEncrypt : ua::kSecurityModeSign;
+    auto pki = std::make_shared<ua::Pki>(settings.pki.empty() ? ua::DefaultPkiPath() : settings.pki);
+    if (options.policy == nullptr || !pki->LoadOwn(error)) {
+      notifier.MessageList(std::string(name) + ": " + (options.policy == nullptr ? "security policy " + s.policy : error));
+      return nullptr;
+    }
+    options.pki = std::move(pki);
   }
   if (!s.user.empty()) {
     if (!ua::ReadPasswordFile(s.password_file, options.password, error)) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "io/opcua_endpoints.h"
 #include "io/opcua_status.h"
 
 namespace velmora::opcua {
@@ -64,15 +65,54 @@ StatusCode Client::LearnServer() {
   return kGood;
 }
 
-StatusCode Client::Open(bool resume, bool* reactivated) {
-  last_error_.clear();
-  StatusCode status = kGood;
+std::unique_ptr<Stream> Client::Dial(StatusCode& status) {
+  status = kGood;
   std::string error;
   auto stream = connector_(address_, SteadyClock::now() + options_.connect_timeout, status, error);
   if (!stream) {
     last_error_ = address_.url + ": " + (error.empty() ? "cannot connect" : error);
-    return status != kGood ? status : kBadCommunicationError;
+    if (status == kGood) status = kBadCommunicationError;
   }
+  return stream;
+}
+
+StatusCode Client::ChooseSecurity(ChannelOptions& channel) {
+  StatusCode status = kGood;
+  auto stream = Dial(status);
+  if (!stream) return status;
+  std::vector<EndpointDescription> endpoints;
+  if (status = session_.Discover(std::move(stream), channel, endpoints); status != kGood) {
+    last_error_ = address_.url + ": " + session_.last_error();
+    return status;
+  }
+  SecurityChoice choice;
+  choice.policy = options_.policy;
+  choice.least_mode = options_.least_mode;
+  choice.user = options_.user;
+  EndpointChoice chosen;
+  std::string error;
+  if (!ChooseEndpoint(endpoints, choice, chosen, error)) {
+    last_error_ = address_.url + ": " + error;
+    return kBadSecurityPolicyRejected;
+  }
+  if (!options_.pki || options_.pki->certificate().empty()) {
+    last_error_ = address_.url + ": the station has no certificate of its own";
+    return kBadConfigurationError;
+  }
+  if (!options_.pki->CheckServer(chosen.endpoint.server_certificate, error)) {
+    last_error_ = address_.url + ": " + error;
+    return kBadCertificateUntrusted;
+  }
+  channel.security.policy = options_.policy;
+  channel.security.encrypt = chosen.endpoint.security_mode == kSecurityModeSignAndEncrypt;
+  channel.security.own_certificate = options_.pki->certificate();
+  channel.security.own_key = options_.pki->private_key();
+  channel.security.server_certificate = chosen.endpoint.server_certificate;
+  return kGood;
+}
+
+StatusCode Client::Open(bool resume, bool* reactivated) {
+  last_error_.clear();
   ChannelOptions channel;
   channel.endpoint_url = address_.url;
   channel.timeout = options_.request_timeout;
@@ -84,6 +124,13 @@ StatusCode Client::Open(bool resume, bool* reactivated) {
   session.user = options_.user;
   session.password = options_.password;
   session.requested_timeout_ms = options_.session_timeout_ms;
+  if (options_.policy != nullptr) {
+    if (const StatusCode s = ChooseSecurity(channel); s != kGood) return s;
+    session.application_uri = options_.pki->application_uri();
+  }
+  StatusCode status = kGood;
+  auto stream = Dial(status);
+  if (!stream) return status;
   bool resumed = false;
   status = resume ? session_.Resume(std::move(stream), channel, session, resumed)
                   : session_.Open(std::move(stream), channel, session);

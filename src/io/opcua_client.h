@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/opcua_pki.h"
 #include "io/opcua_session.h"
 #include "io/opcua_text.h"
 
@@ -26,6 +27,12 @@ struct ClientOptions {
   int unanswered_kept = 0;  // requests without an answer in time that keep the connection (see ChannelOptions)
   std::string user;      // empty: anonymous
   std::string password;  // of `user`; sent only encrypted, never written anywhere
+  // Channel security: no policy means SecurityPolicy None. Otherwise the endpoint is chosen from
+  // GetEndpoints (the most secure of the policy at `least_mode` or above), its certificate must be
+  // trusted in `pki`, and the channel is secured with the station's certificate from there.
+  const ChannelPolicy* policy = nullptr;
+  int32_t least_mode = kSecurityModeNone;
+  std::shared_ptr<const Pki> pki;
 };
 
 // What a node's DataType (and, for abstract types, its current value) says about its writes.
@@ -99,6 +106,10 @@ class Client {
 
  private:
   StatusCode Open(bool resume = false, bool* reactivated = nullptr);
+  // A new connection to the server, or none with last_error_ set.
+  std::unique_ptr<Stream> Dial(StatusCode& status);
+  // Finds the endpoint to use and checks the trust of its certificate; the channel's security from it.
+  StatusCode ChooseSecurity(ChannelOptions& channel);
   // Ready for a request: connected, reconnected after an idle loss, or the reason it is not.
   StatusCode Ready();
   StatusCode Call(const std::function<Bytes(const RequestHeader&)>& encode, Bytes& response);

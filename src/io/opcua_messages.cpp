@@ -10,8 +10,8 @@ namespace {
 
 void TypeId(Encoder& e, uint32_t id) { e.NodeId(NodeId::Numeric(0, id)); }
 
-void EncodeClientDescription(Encoder& e) {
-  e.String("urn:velmora:station");
+void EncodeClientDescription(Encoder& e, const std::string& application_uri) {
+  e.String(application_uri);
   e.String("urn:velmora");
   e.LocalizedText({"", "Velmora Control"});
   e.Int32(1);  // Client
@@ -20,9 +20,14 @@ void EncodeClientDescription(Encoder& e) {
   e.Int32(-1);  // no discovery URLs
 }
 
-void EncodeNullSignature(Encoder& e) {
-  e.NullString();  // algorithm
-  e.NullString();  // signature
+void EncodeSignature(Encoder& e, const SignatureData& s) {
+  if (s.algorithm.empty()) {
+    e.NullString();
+    e.NullString();
+    return;
+  }
+  e.String(s.algorithm);
+  e.ByteString(s.signature);
 }
 
 ResponseHeader DecodeResponseHeader(Decoder& d) {
@@ -97,7 +102,7 @@ EndpointDescription DecodeEndpoint(Decoder& d) {
     ep.tokens.push_back(std::move(p));
   }
   d.String();  // transport profile URI
-  d.Byte();    // security level
+  ep.security_level = d.Byte();
   return ep;
 }
 
@@ -113,14 +118,18 @@ void EncodeRequestHeader(Encoder& e, const RequestHeader& h) {
   e.NullExtensionObject();
 }
 
-Bytes EncodeOpenSecureChannelRequest(const RequestHeader& h, bool renew, uint32_t requested_lifetime_ms) {
+Bytes EncodeOpenSecureChannelRequest(const RequestHeader& h, bool renew, uint32_t requested_lifetime_ms,
+                                     int32_t mode, const std::string& client_nonce) {
   Encoder e;
   TypeId(e, kOpenSecureChannelRequestId);
   EncodeRequestHeader(e, h);
   e.UInt32(0);              // client protocol version
   e.UInt32(renew ? 1 : 0);  // Issue or Renew
-  e.Int32(kSecurityModeNone);
-  e.NullString();  // client nonce: none with SecurityPolicy None
+  e.Int32(mode);
+  if (client_nonce.empty())
+    e.NullString();  // none with SecurityPolicy None
+  else
+    e.ByteString(client_nonce);
   e.UInt32(requested_lifetime_ms);
   return std::move(e.bytes());
 }
@@ -144,16 +153,20 @@ Bytes EncodeGetEndpointsRequest(const RequestHeader& h, const std::string& endpo
 
 Bytes EncodeCreateSessionRequest(const RequestHeader& h, const std::string& endpoint_url,
                                  const std::string& session_name, const std::string& client_nonce,
-                                 double requested_timeout_ms, uint32_t max_response_size) {
+                                 double requested_timeout_ms, uint32_t max_response_size,
+                                 const std::string& client_certificate, const std::string& application_uri) {
   Encoder e;
   TypeId(e, kCreateSessionRequestId);
   EncodeRequestHeader(e, h);
-  EncodeClientDescription(e);
+  EncodeClientDescription(e, application_uri);
   e.NullString();  // server URI
   e.String(endpoint_url);
   e.String(session_name);
   e.ByteString(client_nonce);
-  e.NullString();  // client certificate
+  if (client_certificate.empty())
+    e.NullString();
+  else
+    e.ByteString(client_certificate);
   e.Double(requested_timeout_ms);
   e.UInt32(max_response_size);
   return std::move(e.bytes());
@@ -169,15 +182,16 @@ Bytes EncodeActivateSessionRequest(const RequestHeader& h, const std::string& an
   return EncodeActivateSessionRequest(h, identity);
 }
 
-Bytes EncodeActivateSessionRequest(const RequestHeader& h, const ExtensionObject& identity) {
+Bytes EncodeActivateSessionRequest(const RequestHeader& h, const ExtensionObject& identity,
+                                   const SignatureData& client_signature) {
   Encoder e;
   TypeId(e, kActivateSessionRequestId);
   EncodeRequestHeader(e, h);
-  EncodeNullSignature(e);
+  EncodeSignature(e, client_signature);
   e.Int32(-1);  // client software certificates
   e.Int32(-1);  // locales
   e.ExtensionObject(identity);
-  EncodeNullSignature(e);
+  EncodeSignature(e, {});  // user token signature: none for anonymous and user name tokens
   return std::move(e.bytes());
 }
 
@@ -240,14 +254,16 @@ Bytes EncodeWriteRequest(const RequestHeader& h, std::span<const WriteValue> val
   return std::move(e.bytes());
 }
 
-DecodeOutcome DecodeOpenSecureChannelResponse(std::span<const uint8_t> body, ChannelSecurityToken& token) {
+DecodeOutcome DecodeOpenSecureChannelResponse(std::span<const uint8_t> body, ChannelSecurityToken& token,
+                                              std::string* server_nonce) {
   return DecodeResponse(body, kOpenSecureChannelResponseId, [&](Decoder& d) {
     d.UInt32();  // server protocol version
     token.channel_id = d.UInt32();
     token.token_id = d.UInt32();
     token.created_at = d.DateTime();
     token.revised_lifetime_ms = d.UInt32();
-    d.ByteString();  // server nonce
+    std::string nonce = d.ByteString();
+    if (server_nonce != nullptr) *server_nonce = std::move(nonce);
   });
 }
 
@@ -274,8 +290,8 @@ DecodeOutcome DecodeCreateSessionResponse(std::span<const uint8_t> body, CreateS
       d.ByteString();
       d.ByteString();
     });
-    d.String();  // signature algorithm
-    d.ByteString();
+    out.server_signature.algorithm = d.String();
+    out.server_signature.signature = d.ByteString();
     out.max_request_size = d.UInt32();
   });
 }

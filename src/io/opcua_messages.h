@@ -59,15 +59,25 @@ void EncodeRequestHeader(Encoder& e, const RequestHeader& h);
 
 // ---- Requests: each returns the whole body, starting with the NodeId of its encoding. ----
 
-Bytes EncodeOpenSecureChannelRequest(const RequestHeader& h, bool renew, uint32_t requested_lifetime_ms);
+// `mode` and `client_nonce` as the channel's security asks (None: no nonce).
+Bytes EncodeOpenSecureChannelRequest(const RequestHeader& h, bool renew, uint32_t requested_lifetime_ms,
+                                     int32_t mode = kSecurityModeNone, const std::string& client_nonce = {});
 Bytes EncodeCloseSecureChannelRequest(const RequestHeader& h);
 Bytes EncodeGetEndpointsRequest(const RequestHeader& h, const std::string& endpoint_url);
 Bytes EncodeCreateSessionRequest(const RequestHeader& h, const std::string& endpoint_url,
                                  const std::string& session_name, const std::string& client_nonce,
-                                 double requested_timeout_ms, uint32_t max_response_size);
+                                 double requested_timeout_ms, uint32_t max_response_size,
+                                 const std::string& client_certificate = {},
+                                 const std::string& application_uri = "urn:velmora:station");
 Bytes EncodeActivateSessionRequest(const RequestHeader& h, const std::string& anonymous_policy_id);
-// With any identity token (see UserNameToken).
-Bytes EncodeActivateSessionRequest(const RequestHeader& h, const ExtensionObject& identity);
+// An algorithm URI and a signature, as CreateSession and ActivateSession carry them.
+struct SignatureData {
+  std::string algorithm;
+  std::string signature;
+};
+// With any identity token (see UserNameToken) and the client's signature (none on a None channel).
+Bytes EncodeActivateSessionRequest(const RequestHeader& h, const ExtensionObject& identity,
+                                   const SignatureData& client_signature = {});
 // A UserNameIdentityToken; `password` as the token policy asks (encrypted, with its algorithm URI).
 ExtensionObject UserNameToken(const std::string& policy_id, const std::string& user, const std::string& password,
                               const std::string& algorithm);
@@ -104,7 +114,8 @@ struct ChannelSecurityToken {
   int64_t created_at = 0;
   uint32_t revised_lifetime_ms = 0;
 };
-DecodeOutcome DecodeOpenSecureChannelResponse(std::span<const uint8_t> body, ChannelSecurityToken& token);
+DecodeOutcome DecodeOpenSecureChannelResponse(std::span<const uint8_t> body, ChannelSecurityToken& token,
+                                              std::string* server_nonce = nullptr);
 
 struct UserTokenPolicy {
   std::string policy_id;
@@ -117,6 +128,7 @@ struct EndpointDescription {
   std::string security_policy_uri;
   std::vector<UserTokenPolicy> tokens;
   std::string server_certificate;  // DER
+  uint8_t security_level = 0;      // the server's own ranking: higher is more secure
 };
 DecodeOutcome DecodeGetEndpointsResponse(std::span<const uint8_t> body,
                                          std::vector<EndpointDescription>& out);
@@ -127,6 +139,7 @@ struct CreateSessionResult {
   double revised_timeout_ms = 0;
   std::string server_nonce;
   std::string server_certificate;
+  SignatureData server_signature;
   uint32_t max_request_size = 0;
 };
 DecodeOutcome DecodeCreateSessionResponse(std::span<const uint8_t> body, CreateSessionResult& out);

@@ -2,21 +2,18 @@
 #include "io/opcua_session.h"
 
 #include <algorithm>
-#include <random>
+
+#include <openssl/crypto.h>
 
 #include "io/opcua_crypto.h"
+#include "io/opcua_endpoints.h"
 #include "io/opcua_status.h"
 
 namespace velmora::opcua {
 namespace {
 
 // 32 random bytes: the client nonce CreateSession carries.
-std::string Nonce() {
-  std::random_device random;
-  std::string nonce(32, '\0');
-  for (char& c : nonce) c = static_cast<char>(random() & 0xFF);
-  return nonce;
-}
+std::string Nonce() { return RandomBytes(32); }
 
 }  // namespace
 
@@ -80,6 +77,24 @@ StatusCode Session::Resume(std::unique_ptr<Stream> stream, const ChannelOptions&
   return Establish(channel, options);
 }
 
+StatusCode Session::Discover(std::unique_ptr<Stream> stream, const ChannelOptions& channel,
+                             std::vector<EndpointDescription>& endpoints) {
+  Drop();
+  last_error_.clear();
+  ChannelOptions discovery = channel;
+  discovery.security = ChannelSecurity{};
+  if (const StatusCode s = channel_.Open(std::move(stream), discovery); s != kGood)
+    return Fail(s, channel_.last_error());
+  Bytes response;
+  if (const StatusCode s = channel_.Call(EncodeGetEndpointsRequest(Header(), channel.endpoint_url), response);
+      s != kGood)
+    return Fail(s, "GetEndpoints: " + channel_.last_error());
+  const DecodeOutcome out = DecodeGetEndpointsResponse(response, endpoints);
+  channel_.Close();
+  if (out.status != kGood) return Fail(out.status, "GetEndpoints: " + out.error);
+  return kGood;
+}
+
 StatusCode Session::Establish(const ChannelOptions& channel, const SessionOptions& options) {
   Bytes response;
   if (const StatusCode s = channel_.Call(EncodeGetEndpointsRequest(Header(), channel.endpoint_url), response);
@@ -88,48 +103,49 @@ StatusCode Session::Establish(const ChannelOptions& channel, const SessionOption
   std::vector<EndpointDescription> endpoints;
   if (const DecodeOutcome out = DecodeGetEndpointsResponse(response, endpoints); out.status != kGood)
     return Fail(out.status, "GetEndpoints: " + out.error);
-  if (options.user.empty()) {
-    if (!FindAnonymousPolicy(endpoints, anonymous_policy_))
-      return Fail(kBadIdentityTokenRejected, "the server offers no anonymous access with SecurityPolicy None");
-  } else {
-    const EndpointDescription* endpoint = nullptr;
-    const UserTokenPolicy* policy = nullptr;
-    bool clear_only = false;
-    for (const EndpointDescription& ep : endpoints) {
-      if (ep.security_mode != kSecurityModeNone || ep.security_policy_uri != kSecurityPolicyNone) continue;
-      for (const UserTokenPolicy& p : ep.tokens) {
-        if (p.token_type != kUserTokenUserName || policy != nullptr) continue;
-        const std::string& uri = p.security_policy_uri.empty() ? ep.security_policy_uri : p.security_policy_uri;
-        if (uri == kSecurityPolicyNone) clear_only = true;
-        if (!UserSecretPolicySupported(uri)) continue;
-        endpoint = &ep;
-        policy = &p;
-        user_policy_uri_ = uri;
-      }
-    }
-    if (policy == nullptr && clear_only)
-      return Fail(kBadIdentityTokenRejected, "the server would take the password of user " + options.user +
-                                                 " unencrypted; it is not sent");
-    if (policy == nullptr)
-      return Fail(kBadIdentityTokenRejected,
-                  "the server offers no user name access on SecurityPolicy None with a password encryption this "
-                  "station uses (Basic256Sha256, Aes128_Sha256_RsaOaep, Aes256_Sha256_RsaPss)");
-    anonymous_policy_ = policy->policy_id;
-    server_certificate_ = endpoint->server_certificate;
+  const ChannelSecurity& security = channel.security;
+  SecurityChoice choice;
+  choice.user = options.user;
+  if (security.policy != nullptr) {
+    // Only the endpoints of this very channel's policy and mode.
+    choice.policy = security.policy;
+    choice.least_mode = security.encrypt ? kSecurityModeSignAndEncrypt : kSecurityModeSign;
+    std::erase_if(endpoints, [&](const EndpointDescription& ep) { return ep.security_mode != choice.least_mode; });
   }
+  EndpointChoice chosen;
+  std::string error;
+  if (!ChooseEndpoint(endpoints, choice, chosen, error)) return Fail(kBadIdentityTokenRejected, error);
+  const std::string_view channel_leaf = LeafCertificate(security.server_certificate);
+  if (security.policy != nullptr && LeafCertificate(chosen.endpoint.server_certificate) != channel_leaf)
+    return Fail(kBadCertificateInvalid, "the endpoint's certificate is not the one the channel was opened with");
+  anonymous_policy_ = chosen.token.policy_id;
+  user_policy_uri_ = chosen.secret_policy_uri;
+  server_certificate_ = chosen.endpoint.server_certificate;
 
-  const Bytes create =
-      EncodeCreateSessionRequest(Header(), channel.endpoint_url, options.session_name, Nonce(),
-                                 options.requested_timeout_ms, channel.limits.max_message);
+  const std::string client_nonce = Nonce();
+  const Bytes create = EncodeCreateSessionRequest(Header(), channel.endpoint_url, options.session_name, client_nonce,
+                                                  options.requested_timeout_ms, channel.limits.max_message,
+                                                  security.own_certificate, options.application_uri);
   if (const StatusCode s = channel_.Call(create, response); s != kGood)
     return Fail(s, "CreateSession: " + channel_.last_error());
   CreateSessionResult created;
   if (const DecodeOutcome out = DecodeCreateSessionResponse(response, created); out.status != kGood)
     return Fail(out.status, "CreateSession: " + out.error);
+  if (security.policy != nullptr) {
+    if (LeafCertificate(created.server_certificate) != channel_leaf)
+      return Fail(kBadCertificateInvalid, "CreateSession: the server's certificate is not its endpoint's");
+    const Pkey server_key = PublicKeyOf(channel_leaf);
+    const std::string data = security.own_certificate + client_nonce;
+    const auto& sig = created.server_signature.signature;
+    if (!server_key || created.server_signature.algorithm != kRsaSha256SignatureUri ||
+        !RsaVerify(server_key.get(), {reinterpret_cast<const uint8_t*>(data.data()), data.size()},
+                   {reinterpret_cast<const uint8_t*>(sig.data()), sig.size()}))
+      return Fail(kBadApplicationSignatureInvalid, "CreateSession: the server's signature does not match its certificate");
+  }
   auth_token_ = created.auth_token;
   revised_timeout_ms_ = created.revised_timeout_ms;
   server_nonce_ = created.server_nonce;
-  if (server_certificate_.empty()) server_certificate_ = created.server_certificate;
+  if (!created.server_certificate.empty()) server_certificate_ = created.server_certificate;
 
   if (const StatusCode s = Activate(options); s != kGood) return Fail(s, last_error_);
   open_ = true;
@@ -137,34 +153,48 @@ StatusCode Session::Establish(const ChannelOptions& channel, const SessionOption
 }
 
 StatusCode Session::Activate(const SessionOptions& options) {
-  if (options.user.empty()) {
-    Bytes body = EncodeActivateSessionRequest(Header(), anonymous_policy_);
-    Bytes response;
-    if (const StatusCode s = channel_.Call(body, response); s != kGood) {
-      last_error_ = "ActivateSession: " + channel_.last_error();
-      return s;
+  SignatureData signature;
+  if (channel_.Secured()) {
+    const std::string data = server_certificate_ + server_nonce_;
+    signature.algorithm = kRsaSha256SignatureUri;
+    if (!RsaSign(channel_.own_key().get(), {reinterpret_cast<const uint8_t*>(data.data()), data.size()},
+                 signature.signature)) {
+      last_error_ = "ActivateSession: the station's key could not sign";
+      return kBadSecurityChecksFailed;
     }
-    const DecodeOutcome out = DecodeActivateSessionResponse(response, &server_nonce_);
-    if (out.status != kGood) last_error_ = "ActivateSession: " + out.error;
-    return out.status;
   }
+  ExtensionObject identity;
   std::string encrypted, algorithm, error;
-  if (!EncryptUserSecret(user_policy_uri_, server_certificate_, options.password, server_nonce_, encrypted, algorithm,
-                         error)) {
-    last_error_ = "user " + options.user + ": " + error;
-    return kBadIdentityTokenInvalid;
+  if (options.user.empty()) {
+    Encoder token;
+    token.String(anonymous_policy_);
+    identity.type_id = NodeId::Numeric(0, kAnonymousIdentityTokenId);
+    identity.encoding = 1;
+    identity.body.assign(token.bytes().begin(), token.bytes().end());
+  } else if (user_policy_uri_ == kSecurityPolicyNone) {
+    // Only inside a SignAndEncrypt channel (see ChooseEndpoint).
+    identity = UserNameToken(anonymous_policy_, options.user, options.password, "");
+  } else {
+    if (!EncryptUserSecret(user_policy_uri_, server_certificate_, options.password, server_nonce_, encrypted,
+                           algorithm, error)) {
+      last_error_ = "user " + options.user + ": " + error;
+      return kBadIdentityTokenInvalid;
+    }
+    identity = UserNameToken(anonymous_policy_, options.user, encrypted, algorithm);
   }
   Bytes response;
-  if (const StatusCode s =
-          channel_.Call(EncodeActivateSessionRequest(Header(), UserNameToken(anonymous_policy_, options.user,
-                                                                             encrypted, algorithm)),
-                        response);
-      s != kGood) {
+  Bytes request = EncodeActivateSessionRequest(Header(), identity, signature);
+  OPENSSL_cleanse(identity.body.data(), identity.body.size());
+  const StatusCode s = channel_.Call(request, response);
+  OPENSSL_cleanse(request.data(), request.size());
+  if (s != kGood) {
     last_error_ = "ActivateSession: " + channel_.last_error();
     return s;
   }
   const DecodeOutcome out = DecodeActivateSessionResponse(response, &server_nonce_);
-  if (out.status != kGood) last_error_ = "user " + options.user + " refused by the server: " + out.error;
+  if (out.status != kGood)
+    last_error_ = options.user.empty() ? "ActivateSession: " + out.error
+                                       : "user " + options.user + " refused by the server: " + out.error;
   return out.status;
 }
 

@@ -1,4 +1,4 @@
-// An OPC UA session on its secure channel: anonymous set-up, calls under its token, close.
+// An OPC UA session on its secure channel: endpoint discovery, set-up with its identity, calls under its token, close.
 #pragma once
 
 #include <functional>
@@ -16,14 +16,20 @@ struct SessionOptions {
   // encrypted with its certificate, and never into an error text.
   std::string user;
   std::string password;
+  // The URI of the station's certificate, given on secured channels.
+  std::string application_uri = "urn:velmora:station";
 };
 
 class Session {
  public:
-  // Opens the channel on the stream, finds the token policy of a SecurityPolicy None endpoint
-  // (GetEndpoints): anonymous, or user name when a user is given, then CreateSession and
-  // ActivateSession. Anything that fails leaves the
-  // session closed with the reason in last_error().
+  // GetEndpoints on a SecurityPolicy None channel opened on the stream, which is closed again.
+  StatusCode Discover(std::unique_ptr<Stream> stream, const ChannelOptions& channel,
+                      std::vector<EndpointDescription>& endpoints);
+
+  // Opens the channel on the stream (secured as `channel` says), finds the endpoint of the channel's
+  // security and its token policy (GetEndpoints): anonymous, or user name when a user is given, then
+  // CreateSession and ActivateSession, with the signatures of both sides on a secured channel.
+  // Anything that fails leaves the session closed with the reason in last_error().
   StatusCode Open(std::unique_ptr<Stream> stream, const ChannelOptions& channel,
                   const SessionOptions& options);
   // After a lost connection: opens a new channel on the stream and activates the session held
@@ -61,7 +67,7 @@ class Session {
   bool open_ = false;
   Bytes auth_token_{0x00, 0x00};
   std::string anonymous_policy_;  // the token policy id, anonymous or user name
-  std::string user_policy_uri_;    // how the password is encrypted
+  std::string user_policy_uri_;    // how the password is encrypted (None: in clear inside an encrypted channel)
   std::string server_certificate_;
   std::string server_nonce_;
   double revised_timeout_ms_ = 0;

@@ -83,6 +83,12 @@ bool ParseSettings(std::string_view text, const std::filesystem::path& file, Set
     if (eq == std::string_view::npos) return fail("expected key=value");
     const std::string key = Lower(Trim(line.substr(0, eq)));
     const std::string_view value = Trim(line.substr(eq + 1));
+    if (current == nullptr && key == "pki") {
+      std::filesystem::path p{std::string(value)};
+      if (value.empty()) return fail("pki names the certificate folder");
+      out.pki = p.is_absolute() ? p : file.parent_path() / p;
+      continue;
+    }
     if (current == nullptr) return fail("\"" + key + "\" before the first [server] section");
     if (key == "policy") {
       if (!OneOf(value, kPolicies, current->policy)) return fail("policy is one of " + Listed(kPolicies));
@@ -95,6 +101,8 @@ bool ParseSettings(std::string_view text, const std::filesystem::path& file, Set
       current->password_file = p.is_absolute() ? p : file.parent_path() / p;
     } else if (key == "password") {
       return fail("a password is not written here: put it in a file of its own and name it with password_file");
+    } else if (key == "pki") {
+      return fail("pki is the station's own: write it before the first [server] section");
     } else if (key == "reconnect") {
       const std::string v = Lower(value);
       if (v != "on" && v != "off") return fail("reconnect is on or off");

@@ -18,17 +18,20 @@ struct ServerSettings {
   bool reconnect = true;  // off: a lost connection comes back only through "Обновить OPC"
 };
 
-// The file's sections by server name (the opc.tcp URL as the project names it):
+// The file's sections by server name (the opc.tcp URL as the project names it), after the settings
+// of the station itself:
 //   # a comment
+//   pki=/var/lib/velmora/pki      (the certificate folder; relative to the folder of servers.conf)
 //   [opc.tcp://plant:4840/plant]
 //   policy=Basic256Sha256
-//   mode=SignAndEncrypt
+//   mode=SignAndEncrypt           (Sign: Sign or SignAndEncrypt, the most secure the server offers)
 //   user=operator
 //   password_file=plant.pass      (relative to the folder of servers.conf)
 //   reconnect=off
 // Keys are case-insensitive; values of policy, mode and reconnect are checked.
 struct SettingsFile {
   std::map<std::string, ServerSettings> servers;
+  std::filesystem::path pki;  // empty: DefaultPkiPath()
   // The server's settings, or the defaults (anonymous, no security, reconnection on).
   ServerSettings For(std::string_view name) const;
 };

@@ -39,10 +39,14 @@ constexpr std::array kNames{
     Named{kBadServerHalted, "BadServerHalted"},
     Named{kBadNothingToDo, "BadNothingToDo"},
     Named{kBadTooManyOperations, "BadTooManyOperations"},
+    Named{kBadCertificateInvalid, "BadCertificateInvalid"},
+    Named{kBadSecurityChecksFailed, "BadSecurityChecksFailed"},
+    Named{kBadCertificateUntrusted, "BadCertificateUntrusted"},
     Named{kBadUserAccessDenied, "BadUserAccessDenied"},
     Named{kBadIdentityTokenInvalid, "BadIdentityTokenInvalid"},
     Named{kBadIdentityTokenRejected, "BadIdentityTokenRejected"},
     Named{kBadSecureChannelIdInvalid, "BadSecureChannelIdInvalid"},
+    Named{kBadNonceInvalid, "BadNonceInvalid"},
     Named{kBadSessionIdInvalid, "BadSessionIdInvalid"},
     Named{kBadSessionClosed, "BadSessionClosed"},
     Named{kBadSessionNotActivated, "BadSessionNotActivated"},
@@ -83,6 +87,7 @@ constexpr std::array kNames{
     Named{kBadProtocolVersionUnsupported, "BadProtocolVersionUnsupported"},
     Named{kBadSecurityModeRejected, "BadSecurityModeRejected"},
     Named{kBadSecurityPolicyRejected, "BadSecurityPolicyRejected"},
+    Named{kBadApplicationSignatureInvalid, "BadApplicationSignatureInvalid"},
 };
 
 // OPC quality sub-status values (bits 2..5 of the quality word).

@@ -33,10 +33,14 @@ inline constexpr StatusCode kBadServerNotConnected = 0x800D0000;
 inline constexpr StatusCode kBadServerHalted = 0x800E0000;
 inline constexpr StatusCode kBadNothingToDo = 0x800F0000;
 inline constexpr StatusCode kBadTooManyOperations = 0x80100000;
+inline constexpr StatusCode kBadCertificateInvalid = 0x80120000;
+inline constexpr StatusCode kBadSecurityChecksFailed = 0x80130000;
+inline constexpr StatusCode kBadCertificateUntrusted = 0x801A0000;
 inline constexpr StatusCode kBadUserAccessDenied = 0x801F0000;
 inline constexpr StatusCode kBadIdentityTokenInvalid = 0x80200000;
 inline constexpr StatusCode kBadIdentityTokenRejected = 0x80210000;
 inline constexpr StatusCode kBadSecureChannelIdInvalid = 0x80220000;
+inline constexpr StatusCode kBadNonceInvalid = 0x80240000;
 inline constexpr StatusCode kBadSessionIdInvalid = 0x80250000;
 inline constexpr StatusCode kBadSessionClosed = 0x80260000;
 inline constexpr StatusCode kBadSessionNotActivated = 0x80270000;
@@ -77,6 +81,7 @@ inline constexpr StatusCode kBadResponseTooLarge = 0x80B90000;
 inline constexpr StatusCode kBadProtocolVersionUnsupported = 0x80BE0000;
 inline constexpr StatusCode kBadSecurityModeRejected = 0x80540000;
 inline constexpr StatusCode kBadSecurityPolicyRejected = 0x80550000;
+inline constexpr StatusCode kBadApplicationSignatureInvalid = 0x80580000;
 
 // Severity: the two top bits (00 Good, 01 Uncertain, 10 and 11 Bad).
 inline constexpr bool IsGood(StatusCode s) { return (s >> 30) == 0; }

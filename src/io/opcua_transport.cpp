@@ -103,11 +103,28 @@ StatusCode SecureChannel::Open(std::unique_ptr<Stream> stream, const ChannelOpti
   }
   if (peer_receive_buffer_ < kMinBuffer)
     return Fail(kBadTcpInternalError, "the server's receive buffer is below 8192 bytes");
+  if (Secured()) {
+    const ChannelSecurity& sec = options_.security;
+    keys_.policy = sec.policy;
+    keys_.encrypt = sec.encrypt;
+    keys_.own_key = sec.own_key;
+    server_leaf_ = std::string(LeafCertificate(sec.server_certificate));
+    keys_.peer_key = PublicKeyOf(server_leaf_);
+    if (!keys_.own_key || !keys_.peer_key || sec.own_certificate.empty())
+      return Fail(kBadCertificateInvalid, "the server's certificate holds no RSA key");
+  }
   return OpenToken(false, deadline);
 }
 
 StatusCode SecureChannel::OpenToken(bool renew, Deadline deadline) {
-  const Bytes body = EncodeOpenSecureChannelRequest(ChannelHeader(), renew, options_.requested_lifetime_ms);
+  std::string client_nonce;
+  int32_t mode = kSecurityModeNone;
+  if (Secured()) {
+    client_nonce = RandomBytes(keys_.policy->nonce);
+    mode = keys_.encrypt ? kSecurityModeSignAndEncrypt : kSecurityModeSign;
+  }
+  const Bytes body =
+      EncodeOpenSecureChannelRequest(ChannelHeader(), renew, options_.requested_lifetime_ms, mode, client_nonce);
   const uint32_t request_id = next_request_id_++;
   if (const StatusCode s = SendMessage("OPN", body, request_id, deadline); s != kGood) return s;
   Bytes response;
@@ -115,8 +132,17 @@ StatusCode SecureChannel::OpenToken(bool renew, Deadline deadline) {
     return IsOpen() ? Fail(s, "OpenSecureChannel aborted: " + last_error_) : s;
   }
   ChannelSecurityToken t;
-  const DecodeOutcome out = DecodeOpenSecureChannelResponse(response, t);
+  std::string server_nonce;
+  const DecodeOutcome out = DecodeOpenSecureChannelResponse(response, t, &server_nonce);
   if (out.status != kGood) return Fail(out.status, "OpenSecureChannel: " + out.error);
+  if (Secured()) {
+    if (server_nonce.size() < keys_.policy->nonce)
+      return Fail(kBadNonceInvalid, "OpenSecureChannel gave a server nonce of " + std::to_string(server_nonce.size()) +
+                                        " bytes");
+    if (renew) keys_.previous_receiving = keys_.receiving;
+    DeriveKeys(*keys_.policy, client_nonce, server_nonce, keys_.sending, keys_.receiving);
+    if (!renew) keys_.previous_receiving = keys_.receiving;
+  }
   if (t.channel_id == 0 || t.channel_id != received_channel_id_ ||
       (renew && t.channel_id != token_.channel_id))
     return Fail(kBadSecureChannelIdInvalid, "OpenSecureChannel gave channel " + std::to_string(t.channel_id));
@@ -135,20 +161,34 @@ StatusCode SecureChannel::SendMessage(const char* type, const Bytes& body, uint3
     Encoder e;
     PutHeader(e, kind, 'F');
     e.UInt32(token_.channel_id);
-    e.String(kSecurityPolicyNone);
-    e.NullString();  // sender certificate
-    e.NullString();  // receiver thumbprint
+    if (Secured()) {
+      e.String(keys_.policy->uri);
+      e.ByteString(options_.security.own_certificate);
+      e.ByteString(Thumbprint(server_leaf_));
+    } else {
+      e.String(kSecurityPolicyNone);
+      e.NullString();  // sender certificate
+      e.NullString();  // receiver thumbprint
+    }
+    const std::size_t plain_from = e.size();
+    if (Secured() && body.size() > AsymmetricRoom(keys_, peer_receive_buffer_, plain_from))
+      return kBadRequestTooLarge;
     e.UInt32(next_sequence_);
     e.UInt32(request_id);
     e.Raw(body);
     PatchSize(e);
+    if (Secured()) {
+      std::string why;
+      if (!SealAsymmetric(keys_, e.bytes(), plain_from, why)) return Fail(kBadSecurityChecksFailed, why);
+    }
     if (e.size() > peer_receive_buffer_) return kBadRequestTooLarge;
     ++next_sequence_;
     const StatusCode s = stream_->Send(e.bytes(), deadline);
     return s == kGood ? s : Fail(s, "cannot send OpenSecureChannel: " + StatusText(s));
   }
   if (peer_max_message_ != 0 && body.size() > peer_max_message_) return kBadRequestTooLarge;
-  const std::size_t room = peer_receive_buffer_ - kSymmetricOverhead;
+  const std::size_t room =
+      Secured() ? SymmetricRoom(keys_, peer_receive_buffer_) : peer_receive_buffer_ - kSymmetricOverhead;
   const std::size_t chunks = std::max<std::size_t>(1, (body.size() + room - 1) / room);
   if (peer_max_chunks_ != 0 && chunks > peer_max_chunks_) return kBadRequestTooLarge;
   for (std::size_t i = 0; i < chunks; ++i) {
@@ -162,6 +202,10 @@ StatusCode SecureChannel::SendMessage(const char* type, const Bytes& body, uint3
     e.UInt32(request_id);
     e.Raw(std::span<const uint8_t>(body).subspan(from, n));
     PatchSize(e);
+    if (Secured()) {
+      std::string why;
+      if (!SealSymmetric(keys_, e.bytes(), kHeaderSize + 8, why)) return Fail(kBadSecurityChecksFailed, why);
+    }
     if (const StatusCode s = stream_->Send(e.bytes(), deadline); s != kGood)
       return Fail(s, "cannot send a request: " + StatusText(s));
   }
@@ -215,16 +259,26 @@ StatusCode SecureChannel::ReceiveMessage(const char* type, uint32_t request_id, 
                     "a " + std::string(TypeOf(chunk)) + " message in place of " + std::string(type));
       }
       const uint32_t channel_id = d.UInt32();
+      uint32_t token = 0;
       if (open) {
-        if (d.String() != kSecurityPolicyNone)
+        const std::string policy = d.String();
+        if (policy != (Secured() ? std::string(keys_.policy->uri) : std::string(kSecurityPolicyNone)))
           return Fail(kBadSecurityPolicyRejected, "the server answered with another security policy");
-        d.ByteString();
-        d.ByteString();
+        const std::string sender = d.ByteString();
+        const std::string thumbprint = d.ByteString();
+        if (Secured() && LeafCertificate(sender) != server_leaf_)
+          return Fail(kBadCertificateInvalid, "the server answered with another certificate than its endpoint's");
+        if (Secured() && thumbprint != Thumbprint(options_.security.own_certificate))
+          return Fail(kBadCertificateInvalid, "the server answered for another client certificate");
       } else {
-        const uint32_t token = d.UInt32();
+        token = d.UInt32();
         if (token != token_.token_id && token != previous_token_id_)
           return Fail(kBadSecureChannelTokenUnknown,
                       "a response under unknown token " + std::to_string(token));
+      }
+      if (Secured()) {
+        if (const StatusCode s = OpenChunk(chunk, open, token, kHeaderSize + d.position()); s != kGood) return s;
+        d = Decoder(std::span<const uint8_t>(chunk).subspan(kHeaderSize + d.position()));
       }
       if (token_.channel_id != 0 && channel_id != token_.channel_id)
         return Fail(kBadSecureChannelIdInvalid, "a response on channel " + std::to_string(channel_id));
@@ -268,6 +322,13 @@ StatusCode SecureChannel::ReceiveMessage(const char* type, uint32_t request_id, 
       return Fail(kBadDecodingError, std::string("a chunk that does not decode: ") + e.what());
     }
   }
+}
+
+StatusCode SecureChannel::OpenChunk(Bytes& chunk, bool open, uint32_t token, std::size_t plain_from) {
+  std::string why;
+  const bool ok = open ? OpenAsymmetric(keys_, chunk, plain_from, why)
+                       : OpenSymmetric(keys_, token != token_.token_id, chunk, plain_from, why);
+  return ok ? kGood : Fail(kBadSecurityChecksFailed, why);
 }
 
 StatusCode SecureChannel::Call(const Bytes& request, Bytes& response, std::chrono::milliseconds timeout) {

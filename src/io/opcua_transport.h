@@ -1,4 +1,4 @@
-// The OPC UA secure channel (SecurityPolicy None): HEL/ACK/ERR, OPN Issue and Renew, chunked MSG, CLO.
+// The OPC UA secure channel (SecurityPolicy None, or signed/encrypted): HEL/ACK/ERR, OPN Issue and Renew, chunked MSG, CLO.
 #pragma once
 
 #include <chrono>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "io/opcua_chunk_security.h"
 #include "io/opcua_messages.h"
 #include "io/opcua_tcp.h"
 
@@ -18,6 +19,17 @@ struct ChannelLimits {
   uint32_t max_chunks = 1024;              // most chunks in one response
 };
 
+// How a channel is secured. No policy: SecurityPolicy None. Otherwise every OpenSecureChannel is
+// signed with the station's key and encrypted with the server's, and every other chunk is signed
+// (Sign) or signed and encrypted (SignAndEncrypt) with keys derived from the nonces of its token.
+struct ChannelSecurity {
+  const ChannelPolicy* policy = nullptr;
+  bool encrypt = false;
+  std::string own_certificate;  // DER
+  Pkey own_key;
+  std::string server_certificate;  // DER (a chain: its first certificate counts)
+};
+
 struct ChannelOptions {
   std::string endpoint_url;
   std::chrono::milliseconds timeout{3000};  // each exchange: HEL/ACK, OPN, or a request and its response
@@ -26,6 +38,7 @@ struct ChannelOptions {
   // Service requests that may go unanswered in time in a row while the channel stays open (their
   // late answers are dropped when they come); one more closes it. 0: the first closes it.
   int unanswered_kept = 0;
+  ChannelSecurity security;
 };
 
 // A token is renewed once three quarters of its lifetime have passed since it was received.
@@ -50,6 +63,9 @@ class SecureChannel {
   void Drop();
 
   bool IsOpen() const { return stream_ != nullptr; }
+  bool Secured() const { return options_.security.policy != nullptr; }
+  bool Encrypted() const { return Secured() && options_.security.encrypt; }
+  const Pkey& own_key() const { return options_.security.own_key; }
   // True (and the channel dropped) when the server closed the connection or sent something unasked
   // since the last exchange.
   bool BrokenWhileIdle();
@@ -66,6 +82,9 @@ class SecureChannel {
   StatusCode ReadChunk(Bytes& chunk, Deadline deadline);
   StatusCode Fail(StatusCode status, std::string why);
   RequestHeader ChannelHeader();
+  // Checks the security header of a received chunk and opens it: `plain_from` is where its sequence
+  // header starts.
+  StatusCode OpenChunk(Bytes& chunk, bool open, uint32_t token, std::size_t plain_from);
 
   std::unique_ptr<Stream> stream_;
   ChannelOptions options_;
@@ -74,6 +93,8 @@ class SecureChannel {
   uint32_t peer_max_message_ = 0;  // 0: no limit
   uint32_t peer_max_chunks_ = 0;
   ChannelSecurityToken token_;
+  ChunkKeys keys_;
+  std::string server_leaf_;  // the server's certificate, without its chain
   uint32_t previous_token_id_ = 0;
   SteadyClock::time_point token_received_{};
   uint32_t next_sequence_ = 1;

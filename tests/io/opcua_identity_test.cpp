@@ -20,6 +20,7 @@ TEST(OpcUaSettings, FileIsParsedOrRefusedWithItsLine) {
   ua::SettingsFile out;
   std::string error;
   ASSERT_TRUE(ua::ParseSettings("# plant 1\n"
+                                "pki=certs\n"
                                 "[opc.tcp://plant:4840/plant]\n"
                                 "Policy = basic256sha256\n"
                                 "mode=SignAndEncrypt\n"
@@ -36,6 +37,7 @@ TEST(OpcUaSettings, FileIsParsedOrRefusedWithItsLine) {
   EXPECT_EQ(plant.user, "operator");
   EXPECT_EQ(plant.password_file, "/cfg/velmora/plant.pass");
   EXPECT_FALSE(plant.reconnect);
+  EXPECT_EQ(out.pki, "/cfg/velmora/certs");
   const ua::ServerSettings other = out.For("opc.tcp://elsewhere:4840");
   EXPECT_EQ(other.policy, "None");
   EXPECT_TRUE(other.user.empty());
@@ -51,6 +53,7 @@ TEST(OpcUaSettings, FileIsParsedOrRefusedWithItsLine) {
       {"[a]\npassword=secret\n", "/cfg/velmora/servers.conf:2: a password is not written here"},
       {"[a]\nreconnect=yes\n", "/cfg/velmora/servers.conf:2: reconnect is on or off"},
       {"[a]\ncolour=red\n", "/cfg/velmora/servers.conf:2: unknown key \"colour\""},
+      {"[a]\npki=certs\n", "/cfg/velmora/servers.conf:2: pki is the station's own: write it before the first"},
       {"[a]\n[a]\n", "/cfg/velmora/servers.conf:2: server a is given twice"},
       {"[a]\npolicy=Basic256Sha256\n", "/cfg/velmora/servers.conf: server a: policy None goes with mode None"},
       {"[a]\nuser=op\n", "/cfg/velmora/servers.conf: server a: user op needs a password_file"},

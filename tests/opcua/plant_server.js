@@ -1,12 +1,14 @@
 // An OPC UA plant on 127.0.0.1: tags of the types a plant uses, in the server's own namespace (ns=1).
 //
 //   node plant_server.js --port N --pki DIR [--tags FILE.json] [--bench N] [--idle-timeout MS] [--speed K]
-//                        [--max-nodes N] [--users NAME:PASSWORD,...]
+//                        [--max-nodes N] [--users NAME:PASSWORD,...] [--secure-only [--sign-only]]
 //
 // SecurityPolicy None, anonymous access only. --max-nodes N sets MaxNodesPerRead and MaxNodesPerWrite
 // (a larger request is refused with BadTooManyOperations). --users admits only those users (no
 // anonymous access) and offers the secured endpoints too, so passwords come encrypted with the
-// server's certificate. Prints "PLANT READY port=N" once it accepts connections;
+// server's certificate. --secure-only (with --users) offers only Basic256Sha256 and
+// Aes128_Sha256_RsaOaep in modes Sign and SignAndEncrypt (GetEndpoints stays open on None), or in
+// mode Sign only with --sign-only. Prints "PLANT READY port=N" once it accepts connections;
 // SIGTERM shuts it down cleanly; --idle-timeout closes connections idle that long (at least 2000 ms).
 // Without --tags it serves the tags the client tests use; a tags file replaces them:
 //   {"tags": [{"name", "type", "value", "access": "rw"|"r", "status"}],
@@ -23,10 +25,15 @@ const { DataType, Variant, StatusCodes, MessageSecurityMode, SecurityPolicy, mak
   require("node-opcua-client");
 
 function parseArgs(argv) {
-  const args = { port: 0, pki: "", tags: "", bench: 100, idleTimeout: 0, speed: 1, maxNodes: 0, users: "" };
+  const args = { port: 0, pki: "", tags: "", bench: 100, idleTimeout: 0, speed: 1, maxNodes: 0, users: "", secureOnly: false, signOnly: false };
   for (let i = 2; i < argv.length; i++) {
     const key = argv[i];
     const value = argv[i + 1];
+    if (key === "--secure-only" || key === "--sign-only") {
+      if (key === "--secure-only") args.secureOnly = true;
+      else args.signOnly = true;
+      continue;
+    }
     if (key === "--port") args.port = Number(value);
     else if (key === "--pki") args.pki = value;
     else if (key === "--tags") args.tags = value;
@@ -40,6 +47,7 @@ function parseArgs(argv) {
   }
   if (!Number.isInteger(args.port) || args.port <= 0 || args.port > 65535) throw new Error("--port N is required");
   if (!args.pki) throw new Error("--pki DIR is required");
+  if (args.secureOnly && !args.users) throw new Error("--secure-only goes with --users");
   if (!(args.speed > 0 && args.speed <= 1000)) throw new Error("--speed K must be above 0 and at most 1000");
   return args;
 }
@@ -153,12 +161,18 @@ async function main() {
     host: "127.0.0.1",
     hostname: "127.0.0.1",
     resourcePath: "/plant",
-    securityPolicies: withUsers
-      ? [SecurityPolicy.None, SecurityPolicy.Basic256Sha256, SecurityPolicy.Aes128_Sha256_RsaOaep]
-      : [SecurityPolicy.None],
-    securityModes: withUsers
-      ? [MessageSecurityMode.None, MessageSecurityMode.Sign, MessageSecurityMode.SignAndEncrypt]
-      : [MessageSecurityMode.None],
+    securityPolicies: args.secureOnly
+      ? [SecurityPolicy.Basic256Sha256, SecurityPolicy.Aes128_Sha256_RsaOaep]
+      : withUsers
+        ? [SecurityPolicy.None, SecurityPolicy.Basic256Sha256, SecurityPolicy.Aes128_Sha256_RsaOaep]
+        : [SecurityPolicy.None],
+    securityModes: args.secureOnly
+      ? args.signOnly
+        ? [MessageSecurityMode.Sign]
+        : [MessageSecurityMode.Sign, MessageSecurityMode.SignAndEncrypt]
+      : withUsers
+        ? [MessageSecurityMode.None, MessageSecurityMode.Sign, MessageSecurityMode.SignAndEncrypt]
+        : [MessageSecurityMode.None],
     allowAnonymous: !withUsers,
     userManager: withUsers ? { isValidUser: (name, password) => users[name] === password } : undefined,
     timeout: args.idleTimeout > 0 ? args.idleTimeout : undefined,
