@@ -1,6 +1,7 @@
 // The server parameters dialog: state, the settings a name stands for, and "Применить".
 #include "views/server_dialog.h"
 
+#include "io/opcua_settings.h"
 #include "io/sim_backend.h"
 #include "model/text_codec.h"
 
@@ -32,6 +33,23 @@ ServerDialog OpenServerDialog(const TProcessor& proc, int server) {
   return d;
 }
 
+std::vector<std::string> OpcUaSettingsLines(std::string_view name, const opcua::SettingsFile& file) {
+  const opcua::ServerSettings s = file.For(name);
+  std::vector<std::string> lines{"Сервер OPC UA: " + std::string(name)};
+  if (s.mode == "None")
+    lines.push_back("Безопасность: нет (SecurityPolicy None)");
+  else
+    lines.push_back("Безопасность: " + s.policy + ", " +
+                    (s.mode == "Sign" ? std::string("Sign или SignAndEncrypt") : s.mode));
+  if (s.user.empty())
+    lines.push_back("Сеанс: анонимный");
+  else
+    lines.push_back("Пользователь: " + s.user + ", пароль из файла " + s.password_file.string());
+  if (!s.reconnect) lines.push_back("Связь восстанавливается только командой \"Обновить OPC\"");
+  lines.push_back("Учётные данные в проекте не хранятся");
+  return lines;
+}
+
 std::vector<std::string> ServerSettingsLines(std::string_view name) {
   if (StartsWith(name, "sim:"))
     return {"Встроенный симулятор установки", "Файл установки: " + SimPlantPath(name, "").filename().string() +
@@ -39,8 +57,15 @@ std::vector<std::string> ServerSettingsLines(std::string_view name) {
   if (StartsWith(LowerAscii(name), "opc.tcp://")) {
     if (CarriesCredentials(name))
       return {"Сервер OPC UA", "Адрес содержит учётные данные: пароль в проекте не хранится"};
-    return {"Сервер OPC UA: " + std::string(name), "Сеанс: анонимный, без шифрования",
-            "Учётные данные в проекте не хранятся"};
+    opcua::SettingsFile settings;
+    std::string error;
+    const std::filesystem::path file = opcua::SettingsPath();
+    if (!opcua::LoadSettings(file, settings, error))
+      return {"Сервер OPC UA: " + std::string(name), "Настройки серверов не прочитаны: " + error,
+              "Учётные данные в проекте не хранятся"};
+    std::vector<std::string> lines = OpcUaSettingsLines(name, settings);
+    lines.insert(lines.end() - 1, "Настройки серверов: " + file.string());
+    return lines;
   }
   return {"Неизвестный вид сервера: подключение не состоится",
           "Допустимы \"sim:ИМЯ\" и \"opc.tcp://адрес:порт\""};

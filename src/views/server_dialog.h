@@ -11,6 +11,10 @@
 #include "model/u1app.h"
 #include "views/roles.h"
 
+namespace velmora::opcua {
+struct SettingsFile;
+}
+
 namespace velmora::views {
 
 struct ServerDialog {
@@ -23,8 +27,12 @@ struct ServerDialog {
 
 ServerDialog OpenServerDialog(const TProcessor& proc, int server);
 
+// The lines saying how an OPC UA server connects under the per-user server settings: security
+// policy and mode, the user (the password file's name, never its content) or an anonymous session.
+std::vector<std::string> OpcUaSettingsLines(std::string_view name, const opcua::SettingsFile& file);
+
 // The lines saying how a server name connects: the built-in simulator and its plant file, an OPC UA
-// endpoint with an anonymous session and no security (no password is kept in the project), or a
+// endpoint with the settings of the user's servers.conf (no password is kept in the project), or a
 // name no backend serves.
 std::vector<std::string> ServerSettingsLines(std::string_view name);
 

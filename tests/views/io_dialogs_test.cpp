@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "history/unitUserLog.h"
+#include "io/opcua_settings.h"
 #include "views/link_dialog.h"
 #include "views/opc_test.h"
 #include "views/server_dialog.h"
@@ -135,6 +136,23 @@ TEST_F(IoDialogsTest, MVWatchdogDialogListsTheMVsAndStores) {
   EXPECT_EQ(w.Action, 2);
   RemoveVariable(*p1, mv);
   EXPECT_FALSE(ApplyMVWatchdog(*app, *p1, d, Role::Administrator, &log_).stored) << "the MV is gone";
+}
+
+TEST_F(IoDialogsTest, ServerDialogShowsTheUsersSettingsButNoPassword) {
+  opcua::SettingsFile file;
+  std::string error;
+  ASSERT_TRUE(opcua::ParseSettings("[opc.tcp://plant:4840]\npolicy=Basic256Sha256\nmode=Sign\nuser=operator\n"
+                                   "password_file=plant.pass\nreconnect=off\n",
+                                   dir_ / "servers.conf", file, error))
+      << error;
+  const std::vector<std::string> secured = OpcUaSettingsLines("opc.tcp://plant:4840", file);
+  EXPECT_EQ(secured[1], "Безопасность: Basic256Sha256, Sign или SignAndEncrypt");
+  EXPECT_EQ(secured[2].rfind("Пользователь: operator, пароль из файла ", 0), 0u) << secured[2];
+  EXPECT_EQ(secured[3], "Связь восстанавливается только командой \"Обновить OPC\"");
+  const std::vector<std::string> other = OpcUaSettingsLines("opc.tcp://other:4840", file);
+  EXPECT_EQ(other, (std::vector<std::string>{"Сервер OPC UA: opc.tcp://other:4840",
+                                             "Безопасность: нет (SecurityPolicy None)", "Сеанс: анонимный",
+                                             "Учётные данные в проекте не хранятся"}));
 }
 
 TEST_F(IoDialogsTest, ServerDialogStoresNoCredentials) {
