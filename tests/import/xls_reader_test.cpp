@@ -56,6 +56,7 @@ TEST_F(XlsReader, RefusesDamagedFilesWithAClearMessage) {
        ": "},
       {"more cells than the bound", test::FixturePath("plant.xls"), few_cells,
        "more than the limit of 20 cells"},
+      {"password-protected", test::FixturePath("protected.xls"), {}, "the workbook is password-protected"},
   };
   for (const auto& c : cases) {
     const std::string message = test::ReadError(c.file, c.limits);
