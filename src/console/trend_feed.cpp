@@ -2,9 +2,15 @@
 // copies of new points it sends.
 #include "console/trend_feed.h"
 
+#include <cmath>
+#include <limits>
 #include <mutex>
 
+#include "engine/station.h"
+#include "history/archive_cells.h"
+#include "history/archive_time.h"
 #include "model/u1app.h"
+#include "trends/classTrend.h"
 
 namespace velmora::console {
 
@@ -107,6 +113,34 @@ struct TrendFeed::State {
     message->info = std::move(now);
     Send(std::move(message));
   }
+
+  // The page's points from `from` (a chart date-time) on, as a full take: what lies before the
+  // points in memory (the live window) is read from the archive. Nothing when memory reaches back
+  // that far already; an archive that cannot be read is reported and the chart keeps its points.
+  void LoadFrom(Station& st, double from) {
+    if (!following || !taken || processor == nullptr) return;
+    const TApp* a = st.ctx.apps.find(app);
+    if (a == nullptr || a->processors.find(proc) != processor) return;  // Follow takes it anew
+    bool before = false;
+    for (const TTrend* t : trends)
+      if (t != nullptr && t->variable != nullptr &&
+          (!t->series || t->series->points.empty() || t->series->points.front().time > from))
+        before = true;
+    if (!before) return;
+    auto message = std::make_shared<TrendFeedMessage>();
+    message->generation = generation;
+    const auto start = static_cast<CivilSeconds>(std::floor(from * kSecondsPerDay + 1e-6));
+    try {
+      message->points = TrendRange(*processor, trends, start, std::numeric_limits<CivilSeconds>::max() / 2);
+    } catch (const ArchiveError& e) {
+      st.notifier.Message(std::string("Архив не прочитан: ") + e.what());
+      return;
+    }
+    for (std::size_t i = 0; i < trends.size(); ++i) sent[i] = series[i] != nullptr ? series[i]->points.size() : 0;
+    message->full = true;
+    message->info = info;
+    Send(std::move(message));
+  }
 };
 
 TrendFeed::TrendFeed(EngineWorker* worker, QObject* parent)
@@ -153,6 +187,11 @@ void TrendFeed::Stop() {
     state->series.clear();
     state->info = {};
   });
+}
+
+void TrendFeed::LoadFrom(double from) {
+  if (!worker_) return;
+  worker_->Post([state = state_, from](Station& st, views::ConsoleView&) { state->LoadFrom(st, from); });
 }
 
 void TrendFeed::Run(Job job) {

@@ -40,6 +40,10 @@ class TrendFeed : public QObject {
   void Stop();
   quint64 generation() const { return generation_; }
 
+  // Sends the followed page again with its points from `from` (a chart date-time) on, the part
+  // before the points in memory read from the archive; nothing when memory reaches that far.
+  void LoadFrom(double from);
+
   // Runs `job` on the engine thread as an operator command (it may change the records); the
   // continuation it returns runs on the UI thread unless this feed is gone by then.
   void Run(Job job);

@@ -348,7 +348,13 @@ void TrendView::Highlighted(std::optional<int> trend) {
 void TrendView::OpenDateRange() {
   logic_.HideReadout();
   DateRangeDialog dialog(logic_.DatePreset(), this);
-  if (dialog.exec() == QDialog::Accepted) logic_.ApplyDates(dialog.Range());
+  if (dialog.exec() == QDialog::Accepted) ShowDates(dialog.Range());
+}
+
+void TrendView::ShowDates(const views::DateRange& range) {
+  if (!logic_.ApplyDates(range)) return;
+  // A range that starts before the points in memory comes from the archive.
+  if (const auto axis = views::ApplyDateRange(range); axis && following_) feed_->LoadFrom(axis->min);
 }
 
 void TrendView::OpenPageEditor() {

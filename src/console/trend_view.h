@@ -36,6 +36,10 @@ class TrendView : public QWidget {
   explicit TrendView(EngineWorker* worker, QWidget* parent = nullptr);
   ~TrendView() override;
 
+  // The date range dialog's "Ок": the time axis set to the range; a range that starts before the
+  // points in memory has the page sent again from the archive.
+  void ShowDates(const views::DateRange& range);
+
   // Shows the current trend page of processor `proc` of application `app` (while the view is
   // shown; otherwise from its next show on).
   void ShowProcessor(int app, int proc);

@@ -165,6 +165,49 @@ class TrendViewTest : public QObject {
     QCOMPARE(plot->SeriesCount(), trends);
   }
 
+  // A date range before the points in memory (the live window) is read from the archive; the
+  // new points then follow on as before.
+  void dateRangeBeforeTheWindowComesFromTheArchive() {
+    TrendConsole c;
+    QVERIFY(c.ok);
+    QVERIFY(c.full >= 1 || c.NextFullPage());
+    double first = 0, last = 0;
+    std::size_t kept = 0, total = 0;
+    c.OnEngine([&](Station& st) {
+      auto& points = c.Page(st).variables[1]->series->points;
+      total = points.size();
+      first = points.front().time;
+      last = points.back().time;
+      points.erase(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(points.size() / 2));
+      kept = points.size();
+    });
+    c.view->hide();
+    c.view->show();
+    QVERIFY(c.NextFullPage());
+    QCOMPARE(static_cast<std::size_t>(c.Points(0)), kept);
+
+    const int fulls = c.full;
+    c.view->ShowDates({first, last});
+    QVERIFY(c.FullPageAfter(fulls));
+    QCOMPARE(static_cast<std::size_t>(c.Points(0)), total);  // every point of the range again
+    const views::AxisRange axis = c.view->plot()->TimeAxis();
+    QVERIFY(!axis.autoMin && qFuzzyCompare(axis.min, first));
+
+    // The next cycle appends to what the archive gave, with no full page.
+    const int archived = c.Points(0);
+    c.OnEngine([](Station& st) {
+      for (int t = 0; t < 6; ++t) st.Tick();
+    });
+    QTRY_COMPARE(c.Points(0), archived + 1);
+    QCOMPARE(c.full, fulls + 1);
+    // Memory reaching back far enough reads nothing more.
+    const quint64 messages = c.view->received();
+    c.view->ShowDates({last, last + 1});
+    c.OnEngine([](Station&) {});
+    QCoreApplication::processEvents();
+    QCOMPARE(c.view->received(), messages);
+  }
+
   void doubleClickShowsTheReadoutAndTheTimerHidesIt() {
     TrendConsole c;
     QVERIFY(c.ok);
