@@ -1,12 +1,11 @@
 // The server parameters dialog.
 #include "console/formAddOPCServer.h"
+#include "console/dialog_buttons.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace velmora::console {
@@ -28,15 +27,7 @@ TForm5::TForm5(const views::ServerDialog& dialog, QWidget* parent) : QDialog(par
   settings_->setWordWrap(true);
   box_layout->addWidget(settings_);
   layout->addWidget(box);
-  auto* buttons = new QHBoxLayout;
-  auto* apply = new QPushButton(QStringLiteral("Применить"), this);
-  auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  buttons->addStretch(1);
-  buttons->addWidget(apply);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
-  connect(apply, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddDialogButtons(*this, *layout, QStringLiteral("Применить"));
   connect(name_, &QLineEdit::textChanged, this, [this] { ShowSettings(); });
   ShowSettings();
   setMinimumWidth(480);

@@ -1,11 +1,11 @@
 // The economic-function term dialog with its key filter.
 #include "console/formAddVarToEF.h"
+#include "console/dialog_buttons.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace velmora::console {
@@ -25,16 +25,7 @@ TFormAddVarToEF::TFormAddVarToEF(const views::TermDialog& dialog, QWidget* paren
   field_->installEventFilter(this);
   row->addWidget(field_, 1);
   layout->addLayout(row);
-  auto* buttons = new QHBoxLayout;
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  ok->setDefault(true);
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddDialogButtons(*this, *layout, QStringLiteral("OK"), true);
   setMinimumSize(420, 120);
 }
 

@@ -1,12 +1,11 @@
 // The link dialog's widgets.
 #include "console/formEditLink.h"
+#include "console/dialog_buttons.h"
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -71,15 +70,7 @@ TFormLink::TFormLink(const views::LinkDialog& dialog, std::function<std::vector<
   pages_->setCurrentIndex(dialog.page);
   layout->addWidget(pages_);
 
-  auto* buttons = new QHBoxLayout;
-  auto* apply = new QPushButton(QStringLiteral("Применить"), this);
-  auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  buttons->addStretch(1);
-  buttons->addWidget(apply);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
-  connect(apply, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddDialogButtons(*this, *layout, QStringLiteral("Применить"));
   connect(arrow_, &QToolButton::clicked, this, [this] {
     views::SwapDirection(dialog_);
     ShowDirection();

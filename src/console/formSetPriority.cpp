@@ -1,10 +1,9 @@
 // The priority dialog.
 #include "console/formSetPriority.h"
+#include "console/dialog_buttons.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -25,16 +24,7 @@ TFormSetPriority::TFormSetPriority(const views::PriorityDialog& dialog, QWidget*
   field_->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,10}")), field_));
   layout->addWidget(field_);
-  auto* buttons = new QHBoxLayout;
-  auto* change = new QPushButton(QStringLiteral("Изменить"), this);
-  auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  change->setDefault(true);
-  buttons->addStretch(1);
-  buttons->addWidget(change);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
-  connect(change, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddDialogButtons(*this, *layout, QStringLiteral("Изменить"), true);
   setMinimumSize(360, 130);
 }
 

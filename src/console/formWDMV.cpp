@@ -1,11 +1,10 @@
 // The MV watchdog dialog.
 #include "console/formWDMV.h"
+#include "console/dialog_buttons.h"
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace velmora::console {
@@ -37,15 +36,7 @@ TForm7::TForm7(const views::MVWatchdogDialog& dialog, QWidget* parent) : QDialog
   form->addRow(QStringLiteral("Адрес тэга запроса на включение (запись)"), req_);
   form->addRow(QStringLiteral("Действие"), action_);
   layout->addLayout(form);
-  auto* buttons = new QHBoxLayout;
-  auto* apply = new QPushButton(QStringLiteral("Применить"), this);
-  auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  buttons->addStretch(1);
-  buttons->addWidget(apply);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
-  connect(apply, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddDialogButtons(*this, *layout, QStringLiteral("Применить"));
   setMinimumWidth(520);
 }
 

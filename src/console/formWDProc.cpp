@@ -1,12 +1,12 @@
 // The processor watchdog dialog.
 #include "console/formWDProc.h"
+#include "console/dialog_buttons.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace velmora::console {
@@ -31,15 +31,7 @@ TForm4::TForm4(const views::ProcessorWatchdogDialog& dialog, QWidget* parent) : 
   form->addRow(QStringLiteral("Тэг ItIsAlive(на чтение)"), it_is_alive_);
   form->addRow(QStringLiteral("Active Time Limit"), time_row);
   layout->addLayout(form);
-  auto* buttons = new QHBoxLayout;
-  auto* apply = new QPushButton(QStringLiteral("Применить"), this);
-  auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  buttons->addStretch(1);
-  buttons->addWidget(apply);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
-  connect(apply, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddDialogButtons(*this, *layout, QStringLiteral("Применить"));
   setMinimumWidth(460);
 }
 
