@@ -59,10 +59,18 @@ struct Chart {
   console::TrendPlot plot;
 };
 
+// A replot that reads every point again: the time axis moves by a second each time (as a scroll or
+// a zoom does), so no pixel column keeps its times.
 void BM_Replot(benchmark::State& state) {
-  Chart c(static_cast<int>(state.range(0)));
-  for (auto _ : state) c.plot.Replot();
-  state.counters["points"] = static_cast<double>(state.range(0)) * 10;
+  const int n = static_cast<int>(state.range(0));
+  Chart c(n);
+  int shift = 0;
+  for (auto _ : state) {
+    shift ^= 1;
+    c.plot.SetTimeAxis({kStart + shift * kSecond, kStart + (n - 1 + shift) * kSecond, false, false});
+    c.plot.Replot();
+  }
+  state.counters["points"] = static_cast<double>(n) * 10;
 }
 BENCHMARK(BM_Replot)->ArgName("points_per_curve")->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -70,6 +78,7 @@ void BM_AppendOnePointEachAndReplot(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Chart c(n);
   int next = n;
+  double points_read = 0, full_reads = 0;
   for (auto _ : state) {
     for (int s = 0; s < 10; ++s) {
       const TrendPoint p{kStart + next * kSecond, 50 + std::sin(next * 0.01 + s)};
@@ -77,7 +86,14 @@ void BM_AppendOnePointEachAndReplot(benchmark::State& state) {
     }
     ++next;
     c.plot.Replot();
+    const qsizetype read = c.plot.Curve(0)->PointsReadLastTime();
+    points_read += static_cast<double>(read);
+    full_reads += read > n / 2 ? 1 : 0;
   }
+  // The time axis follows the last point a pixel column ahead: most appends land in that column and
+  // read only it; the append that passes it moves the axis and reads every point (BM_Replot's cost).
+  state.counters["points_read"] = benchmark::Counter(points_read, benchmark::Counter::kAvgIterations);
+  state.counters["full_reads"] = benchmark::Counter(full_reads, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AppendOnePointEachAndReplot)
     ->ArgName("points_per_curve")

@@ -38,6 +38,7 @@ void TrendData::Widen(double value) {
 
 void TrendData::Take(const std::vector<TrendPoint>& points) {
   mData = QVector<QCPGraphData>();
+  ++generation_;
   mPreallocSize = 0;
   mPreallocIteration = 0;
   any_ = false;
@@ -64,6 +65,7 @@ void TrendData::Append(std::span<const TrendPoint> points) {
     if (size() > 0 && d.key < (mData.constEnd() - 1)->key) {
       add(d);  // merged in time order
       changed = 0;
+      ++generation_;
       continue;
     }
     // Grows by an eighth, so a long curve holds little spare room.
@@ -151,6 +153,7 @@ void TrendGraph::draw(QCPPainter* painter) {
 }
 
 void TrendGraph::Spans(const std::function<void(const QRect&)>& fill) const {
+  points_read_ = 0;
   const QCPAxis* keyAxis = mKeyAxis.data();
   const QCPAxis* valueAxis = mValueAxis.data();
   if (keyAxis == nullptr || valueAxis == nullptr || data_->isEmpty()) return;
@@ -158,23 +161,58 @@ void TrendGraph::Spans(const std::function<void(const QRect&)>& fill) const {
   const QCPRange keys = keyAxis->range();
   const QCPRange values = valueAxis->range();
   if (!(keys.upper > keys.lower) || !(values.upper > values.lower)) return;
-  const double kx0 = keyAxis->coordToPixel(keys.lower);
-  const double kx = (keyAxis->coordToPixel(keys.upper) - kx0) / (keys.upper - keys.lower);
+  ColumnBasis basis;
+  basis.lower = keys.lower;
+  basis.upper = keys.upper;
+  basis.x0 = keyAxis->coordToPixel(keys.lower);
+  basis.scale = (keyAxis->coordToPixel(keys.upper) - basis.x0) / (keys.upper - keys.lower);
+  if (!(basis.scale > 0)) return;
+  basis.generation = data_->Generation();
+  // From the point before the range to the one after it, so the stairs run to the edges.
+  basis.begin = data_->findBegin(keys.lower) - data_->constBegin();
+  basis.stop = data_->findEnd(keys.upper) - data_->constBegin();
+  UpdateColumns(basis);
+
   const double vy0 = valueAxis->coordToPixel(values.lower);
   const double vy = (valueAxis->coordToPixel(values.upper) - vy0) / (values.upper - values.lower);
-  if (!(kx > 0)) return;
-  const auto column = [&](double key) { return Pixel(kx * (key - keys.lower) + kx0); };
   const auto row = [&](double value) { return Pixel(vy * (value - values.lower) + vy0 + 0.5); };
-
-  // From the point before the range to the one after it, so the stairs run to the edges.
-  const QCPGraphData* d = data_->Raw();
-  qsizetype p = data_->findBegin(keys.lower) - data_->constBegin();
-  const qsizetype stop = data_->findEnd(keys.upper) - data_->constBegin();
   const int width = std::max(1, mPen.width());
   const int inset = (width - 1) / 2;
-  bool held = false;  // a value holds from the last column drawn (no gap since)
-  int held_column = 0;
-  double held_value = 0;
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const Column& c = columns_[i];
+    double lo = c.lo, hi = c.hi;
+    if (c.joined) {
+      // The step: the value held from the column before up to this one, then up or down to its points.
+      const Column& held = columns_[i - 1];
+      if (c.x - held.x > 1) fill(QRect(held.x, row(held.last) - inset, c.x - held.x, width));
+      lo = std::min(lo, held.last);
+      hi = std::max(hi, held.last);
+    }
+    const int top = row(hi), bottom = row(lo);
+    fill(QRect(c.x - inset, std::min(top, bottom) - inset, width, std::abs(bottom - top) + width));
+  }
+}
+
+void TrendGraph::UpdateColumns(const ColumnBasis& basis) const {
+  const bool same_mapping = basis.lower == basis_.lower && basis.upper == basis_.upper && basis.x0 == basis_.x0 &&
+                            basis.scale == basis_.scale && basis.generation == basis_.generation &&
+                            basis.begin == basis_.begin;
+  if (same_mapping && basis.stop == basis_.stop) return;
+  qsizetype p = basis.begin;
+  bool held = false;  // a value holds from the last column (no gap since)
+  if (same_mapping && basis.stop > basis_.stop && !columns_.empty()) {
+    // Points were added at the end: the last column may have more now; those before it are final.
+    p = columns_.back().first;
+    held = columns_.back().joined;
+    columns_.pop_back();
+  } else {
+    columns_.clear();
+  }
+  basis_ = basis;
+  const double lower = basis.lower, x0 = basis.x0, scale = basis.scale;
+  const qsizetype stop = basis.stop;
+  const QCPGraphData* d = data_->Raw();
+  points_read_ = stop - p;
   while (p < stop) {
     const double first = d[p].value;
     if (std::isnan(first)) {  // a gap: the stairs stop here
@@ -182,8 +220,8 @@ void TrendGraph::Spans(const std::function<void(const QRect&)>& fill) const {
       ++p;
       continue;
     }
-    const int x = column(d[p].key);
-    const double edge = keys.lower + (x + 1 - kx0) / kx;  // the first key of the next column
+    const int x = Pixel(scale * (d[p].key - lower) + x0);
+    const double edge = lower + (x + 1 - x0) / scale;  // the first key of the next column
     // The column's points end at the first key at or after the edge: whole runs stepped over by
     // the first key of the next (a steady stride through memory), then point by point.
     qsizetype end = p + 1;
@@ -193,17 +231,8 @@ void TrendGraph::Spans(const std::function<void(const QRect&)>& fill) const {
     while (end < stop && d[end].key < edge) ++end;
     double lo = first, hi = first;
     const qsizetype q = data_->Extremes(p + 1, end, lo, hi);  // up to a gap, if any
-    if (held) {
-      // The step: the value held up to this column, then up or down to this column's points.
-      if (x - held_column > 1) fill(QRect(held_column, row(held_value) - inset, x - held_column, width));
-      lo = std::min(lo, held_value);
-      hi = std::max(hi, held_value);
-    }
-    const int top = row(hi), bottom = row(lo);
-    fill(QRect(x - inset, std::min(top, bottom) - inset, width, std::abs(bottom - top) + width));
+    columns_.push_back({p, x, held, lo, hi, d[q - 1].value});
     held = true;
-    held_column = x;
-    held_value = d[q - 1].value;
     p = q;
   }
 }

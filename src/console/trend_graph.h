@@ -31,6 +31,8 @@ class TrendData : public QCPGraphDataContainer {
   bool ValueRange(double& lo, double& hi) const;
   // Bytes held for points and their runs (capacity included).
   std::size_t HeldBytes() const;
+  // Changes whenever points are replaced or merged before the last one (not when added at the end).
+  uint64_t Generation() const { return generation_; }
   const QCPGraphData* Raw() const { return mData.constData() + mPreallocSize; }
   // Widens [lo, hi] by the values of points [from, to); stops at a NaN and returns its index, or
   // `to` when there is none.
@@ -48,6 +50,7 @@ class TrendData : public QCPGraphDataContainer {
   std::vector<Run> runs_;
   double lo_ = 0, hi_ = 0;
   bool any_ = false;
+  uint64_t generation_ = 0;
 };
 
 class TrendCanvas;
@@ -63,6 +66,9 @@ class TrendGraph : public QCPGraph {
   // The curve as filled rectangles in widget pixels: a horizontal run for each step, a vertical
   // span for each pixel column with points. A gap (NaN) ends the stairs until the next value.
   void Spans(const std::function<void(const QRect&)>& fill) const;
+  // Points read to bring the columns up to date at the last Spans (all of the range's, or only
+  // those of the newest column when the axes kept their ends).
+  qsizetype PointsReadLastTime() const { return points_read_; }
 
  protected:
   // Curves on the canvas are drawn by it; others as QCPGraph draws them.
@@ -74,8 +80,29 @@ class TrendGraph : public QCPGraph {
                             const QCPGraphDataContainer::const_iterator& end) const override;
 
  private:
+  // One pixel column of the curve: its first point, its lowest, highest and last value, and whether
+  // the stairs come into it from the column before (no gap between them).
+  struct Column {
+    qsizetype first;
+    int x;
+    bool joined;
+    double lo, hi, last;
+  };
+  // What the columns were worked out for: the key axis' mapping to pixels and the points.
+  struct ColumnBasis {
+    double lower = 0, upper = 0, x0 = 0, scale = 0;
+    uint64_t generation = 0;
+    qsizetype begin = -1, stop = -1;
+  };
+  // Brings columns_ up to the points [begin, stop): kept while the mapping and the points are the
+  // same, and only the last column read again when points were added at the end since.
+  void UpdateColumns(const ColumnBasis& basis) const;
+
   QSharedPointer<TrendData> data_;
   TrendCanvas* canvas_;
+  mutable std::vector<Column> columns_;
+  mutable ColumnBasis basis_;
+  mutable qsizetype points_read_ = 0;
 };
 
 // The layer item that draws the chart's curves: each visible curve's spans written into one image

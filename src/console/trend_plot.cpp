@@ -198,8 +198,21 @@ void TrendPlot::ApplyAxes() {
     v0 -= pad;
     v1 = v0 + 2 * pad;
   }
+  if (time_.autoMax && any_time && t1 > t0) t1 = AutoTimeEnd(t0, t1);
   xAxis->setRange(t0, t1);
   yAxis->setRange(v0, v1);
+}
+
+double TrendPlot::AutoTimeEnd(double lower, double last) const {
+  // The axis reaches up to one pixel column past the last point and stays there while new points
+  // fill that column, so each curve's columns keep their times and a replot after an append reads
+  // only the newest column again. The column of room is one pixel: nothing to see.
+  const int pixels = axisRect()->width();
+  if (pixels < 2) return last;
+  const QCPRange shown = xAxis->range();
+  if (shown.lower == lower && shown.upper >= last && (shown.upper - last) * pixels <= shown.upper - lower)
+    return shown.upper;
+  return last + (last - lower) / pixels;
 }
 
 void TrendPlot::Replot() {

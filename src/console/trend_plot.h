@@ -66,6 +66,8 @@ class TrendPlot : public QCustomPlot, public views::TrendChart {
  private:
   // Sets the axes' ends, the automatic ones from the ticked curves' data.
   void ApplyAxes();
+  // The time axis' end when it follows the last point (key `last`, axis from `lower`).
+  double AutoTimeEnd(double lower, double last) const;
   void DrawReadout(QPainter& painter) const;
 
   std::vector<TrendGraph*> curves_;

@@ -446,6 +446,43 @@ class TrendViewTest : public QObject {
     plot.Replot();
     QCOMPARE(plot.canvas()->HeldBytes(), std::size_t{0});
   }
+
+  // A replot after an append reads only the newest pixel column, and what it draws is what a drawing
+  // from all points draws: appends within that column, past it (the time axis moves on), a gap and
+  // the value after it. The axis follows the last point about a column ahead.
+  void appendsRedrawOnlyTheNewestColumn() {
+    TrendPlot plot;
+    plot.resize(800, 300);
+    std::vector<TrendPoint> pts;
+    for (int i = 0; i < 20000; ++i) pts.push_back({45000 + i / 86400.0, std::sin(i / 300.0) + (i % 5) * 0.1});
+    TrendGraph* appended = plot.AddCurve("appended", 0x0000FF);
+    TrendGraph* whole = plot.AddCurve("whole", 0x00FF00);
+    appended->points().Take(pts);
+    plot.Replot();
+    const auto spans = [](const TrendGraph* g) {
+      std::vector<QRect> r;
+      g->Spans([&](const QRect& s) { r.push_back(s); });
+      return r;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    int short_reads = 0;
+    for (int step = 0; step < 200; ++step) {
+      const TrendPoint p{pts.back().time + 1 / 86400.0, step == 60 || step == 61 ? nan : 3 * std::cos(step * 0.3)};
+      pts.push_back(p);
+      appended->points().Append(std::span<const TrendPoint>(&p, 1));
+      whole->points().Take(pts);
+      plot.Replot();
+      QVERIFY(whole->PointsReadLastTime() >= static_cast<qsizetype>(pts.size()) - 1);
+      short_reads += appended->PointsReadLastTime() < 100 ? 1 : 0;
+      const QCPRange keys = plot.xAxis->range();
+      const double last = KeyOfTime(p.time);
+      QVERIFY(keys.upper >= last);
+      // A column as the axis was laid out before; the value labels may since have changed its width.
+      QVERIFY((keys.upper - last) * plot.axisRect()->width() <= 1.5 * (keys.upper - keys.lower));
+      QVERIFY2(spans(appended) == spans(whole), qPrintable(QString("append %1").arg(step)));
+    }
+    QVERIFY2(short_reads >= 180, qPrintable(QString::number(short_reads)));
+  }
 };
 
 QTEST_MAIN(TrendViewTest)
