@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -220,14 +221,24 @@ struct FullSystem {
   }
   ~FullSystem() { fs::remove_all(dir); }
 
-  // One second of the station; returns its duration in milliseconds.
+  // One second of the station; returns its duration in milliseconds, and keeps the processor time
+  // it took (the tick runs on this thread), which other work on the machine does not stretch.
   double Tick() {
     clock.Advance(std::chrono::seconds(1));
+    const double cpu_start = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     activation.BeforeTick(ctx());
     station->Tick();
     ++ticks;
+    last_cpu_ms = ThreadCpuMs() - cpu_start;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  double last_cpu_ms = 0;
+
+  static double ThreadCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
   }
 
   long long TrendPoints() const {
@@ -317,7 +328,8 @@ void BM_Soak(benchmark::State& state) {
   for (auto _ : state) {
     FullSystem s(apps);
     struct Day {
-      double sum = 0, worst = 0;
+      double sum = 0, worst = 0;          // wall time of the ticks
+      double cpu_sum = 0, cpu_worst = 0;  // their processor time
       long long rss = 0;
     };
     std::vector<Day> log;
@@ -327,12 +339,17 @@ void BM_Soak(benchmark::State& state) {
         const double ms = s.Tick();
         day.sum += ms;
         day.worst = std::max(day.worst, ms);
+        day.cpu_sum += s.last_cpu_ms;
+        day.cpu_worst = std::max(day.cpu_worst, s.last_cpu_ms);
       }
       day.rss = ResidentBytes();
       log.push_back(day);
-      fmt::print(stderr, "soak day {}: average tick {:.3f} ms, worst {:.1f} ms, resident {:.1f} MB, trend points {}, timing points {}, events listed {}\n",
-                 d + 1, day.sum / (24 * kHour), day.worst, static_cast<double>(day.rss) / (1 << 20), s.TrendPoints(),
-                 s.TimingPoints(), s.station->log.Rows().size());
+      fmt::print(stderr,
+                 "soak day {}: average tick {:.3f} ms (processor {:.3f} ms), worst {:.1f} ms (processor {:.1f} ms), "
+                 "resident {:.1f} MB, trend points {}, timing points {}, events listed {}\n",
+                 d + 1, day.sum / (24 * kHour), day.cpu_sum / (24 * kHour), day.worst, day.cpu_worst,
+                 static_cast<double>(day.rss) / (1 << 20), s.TrendPoints(), s.TimingPoints(),
+                 s.station->log.Rows().size());
       ClearArchives(s);
     }
     const Day& first = log.front();
@@ -348,6 +365,12 @@ void BM_Soak(benchmark::State& state) {
     state.counters["rss_ratio"] = static_cast<double>(last.rss) / static_cast<double>(first.rss);
     state.counters["avg_ratio"] = last.sum / first.sum;
     state.counters["worst_ratio"] = last.worst / first.worst;
+    state.counters["day1_cpu_avg_ms"] = first.cpu_sum / (24 * kHour);
+    state.counters["dayN_cpu_avg_ms"] = last.cpu_sum / (24 * kHour);
+    state.counters["day1_cpu_worst_ms"] = first.cpu_worst;
+    state.counters["dayN_cpu_worst_ms"] = last.cpu_worst;
+    state.counters["cpu_avg_ratio"] = last.cpu_sum / first.cpu_sum;
+    state.counters["cpu_worst_ratio"] = last.cpu_worst / first.cpu_worst;
   }
 }
 // Registered only when VELMORA_SOAK_DAYS is set: it runs for hours.
