@@ -99,7 +99,7 @@ StatusCode Client::ChooseSecurity(ChannelOptions& channel) {
     last_error_ = address_.url + ": the station has no certificate of its own";
     return kBadConfigurationError;
   }
-  if (!options_.pki->CheckServer(chosen.endpoint.server_certificate, error)) {
+  if (!options_.pki->CheckServer(chosen.endpoint.server_certificate, error, chosen.endpoint.application_uri)) {
     last_error_ = address_.url + ": " + error;
     return kBadCertificateUntrusted;
   }

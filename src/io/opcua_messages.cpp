@@ -74,20 +74,22 @@ DecodeOutcome DecodeResponse(std::span<const uint8_t> body, uint32_t expected,
   return out;
 }
 
-void SkipApplicationDescription(Decoder& d) {
-  d.String();         // application URI
+// Reads an application description, keeping only its URI.
+std::string ApplicationUriOf(Decoder& d) {
+  std::string uri = d.String();
   d.String();         // product URI
   d.LocalizedText();  // name
   d.Int32();          // type
   d.String();         // gateway server URI
   d.String();         // discovery profile URI
   d.SkipStringArray();
+  return uri;
 }
 
 EndpointDescription DecodeEndpoint(Decoder& d) {
   EndpointDescription ep;
   ep.url = d.String();
-  SkipApplicationDescription(d);
+  ep.application_uri = ApplicationUriOf(d);
   ep.server_certificate = d.ByteString();
   ep.security_mode = d.Int32();
   ep.security_policy_uri = d.String();

@@ -129,6 +129,7 @@ struct EndpointDescription {
   std::vector<UserTokenPolicy> tokens;
   std::string server_certificate;  // DER
   uint8_t security_level = 0;      // the server's own ranking: higher is more secure
+  std::string application_uri{};   // the server's, as its application description gives it
 };
 DecodeOutcome DecodeGetEndpointsResponse(std::span<const uint8_t> body,
                                          std::vector<EndpointDescription>& out);

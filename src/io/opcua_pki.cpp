@@ -241,7 +241,7 @@ bool Pki::LoadOwn(std::string& error) {
   return true;
 }
 
-bool Pki::CheckServer(std::string_view der_chain, std::string& error) const {
+bool Pki::CheckServer(std::string_view der_chain, std::string& error, std::string_view application_uri) const {
   const std::string_view leaf = LeafCertificate(der_chain);
   Cert cert = ParseCertificate(leaf);
   if (!cert) {
@@ -259,6 +259,12 @@ bool Pki::CheckServer(std::string_view der_chain, std::string& error) const {
       }
       if (X509_cmp_current_time(X509_get0_notBefore(cert.get())) > 0) {
         error = "the server's certificate (" + name + ", " + entry.path().string() + ") is not valid yet";
+        return false;
+      }
+      const std::string uri = UriOf(cert.get());
+      if (!application_uri.empty() && !uri.empty() && uri != application_uri) {
+        error = "the server's certificate (" + name + ", " + entry.path().string() + ") is made for " + uri +
+                ", but the server calls itself " + std::string(application_uri);
         return false;
       }
       return true;

@@ -25,7 +25,9 @@ class Pki {
 
   // Whether a server's certificate (its DER chain) is trusted: its leaf is in trusted/certs/. When it is
   // not, it is written to rejected/certs/ and the reason names that file and says how to trust it.
-  bool CheckServer(std::string_view der_chain, std::string& error) const;
+  // A trusted certificate naming another application URI than the server gives for itself
+  // (`application_uri`, when given) is refused too: it was made for another application.
+  bool CheckServer(std::string_view der_chain, std::string& error, std::string_view application_uri = {}) const;
 
   const std::filesystem::path& root() const { return root_; }
   const std::string& certificate() const { return certificate_; }  // DER
