@@ -42,15 +42,26 @@ void TrendData::Take(const std::vector<TrendPoint>& points) {
   mPreallocSize = 0;
   mPreallocIteration = 0;
   any_ = false;
-  mData.reserve(static_cast<qsizetype>(points.size()));
+  const qsizetype n = static_cast<qsizetype>(points.size());
+  mData.resize(n);
+  // One pass: the keys, whether they are in order, and the value range (NaN left out).
+  QCPGraphData* out = mData.data();
   bool sorted = true;
-  double last = -INFINITY;
-  for (const TrendPoint& p : points) {
+  double last = -INFINITY, lo = INFINITY, hi = -INFINITY;
+  for (qsizetype i = 0; i < n; ++i) {
+    const TrendPoint& p = points[static_cast<std::size_t>(i)];
     const double key = KeyOfTime(p.time);
-    sorted = sorted && key >= last;
+    sorted &= key >= last;
     last = key;
-    mData.append(QCPGraphData(key, p.value));
-    Widen(p.value);
+    out[i].key = key;
+    out[i].value = p.value;
+    lo = p.value < lo ? p.value : lo;  // false for NaN: it leaves the range as it was
+    hi = p.value > hi ? p.value : hi;
+  }
+  if (lo <= hi) {
+    lo_ = lo;
+    hi_ = hi;
+    any_ = true;
   }
   if (!sorted) std::stable_sort(mData.begin(), mData.end(), KeyLess);
   std::vector<Run>().swap(runs_);
