@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
+#include <unordered_set>
 
 #include "model/ports.h"
 #include "model/u1app.h"
@@ -43,9 +43,9 @@ class AutoActivation {
   Notifier* notifier_ = nullptr;
   // By the elements' identities (ElementId values): a record made later at a freed address is a new
   // element.
-  std::set<uint64_t> asked_;
-  std::set<uint64_t> app_asked_twice_;
-  std::set<uint64_t> started_;
+  std::unordered_set<uint64_t> asked_;
+  std::unordered_set<uint64_t> app_asked_twice_;
+  std::unordered_set<uint64_t> started_;
 };
 
 }  // namespace velmora
