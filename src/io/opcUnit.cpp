@@ -93,6 +93,39 @@ void AddMVWatchdogItems(TProcessor& proc, OpcRuntime& rt, Notifier& notifier) {
   }
 }
 
+OpcConnectPlan PlanOf(const TServerOpc& server) {
+  OpcConnectPlan plan{server.Name, server.Alias, server.UpdateRate, {}};
+  plan.ItemIDs.reserve(server.Group.Items.size());
+  for (const auto& item : server.Group.Items) plan.ItemIDs.push_back(item->ItemID);
+  return plan;
+}
+
+// Makes what the connect gave the server's own: the server, the group and the items that were added.
+void Install(TServerOpc& server, OpcConnectOutcome got) {
+  TOpcGroup& group = server.Group;
+  server.Server = std::move(got.Server);
+  group.ItemMgt = std::move(got.Group.ItemMgt);
+  group.ServerGroupHandle = got.Group.ServerGroupHandle;
+  if (!server.Server || !group.ItemMgt) return;
+  for (std::size_t i = 0; i < got.Items.size() && i < group.Items.size(); ++i) {
+    const OpcItemConnected& result = got.Items[i];
+    if (Failed(result.Code)) continue;
+    TOpcVar& item = *group.Items[i];
+    item.ServerHandle = result.Added.ServerHandle;
+    item.CanonicalType = result.Added.CanonicalType;
+    item.ItemMgt = group.ItemMgt;
+  }
+}
+
+// Writes "OPC refresh-Connected" when a refresh still owes it and no server is connecting any more.
+void AnnounceConnected(OpcRuntime& rt, Notifier& notifier) {
+  if (!rt.RefreshConnectedOwed) return;
+  for (const auto& server : rt.Servers)
+    if (server && server->Pending.InFlight()) return;
+  rt.RefreshConnectedOwed = false;
+  notifier.MessageList("OPC refresh-Connected");
+}
+
 void ConnectAll(TProcessor& proc, OpcEnv& env) {
   for (int s = 1; s <= proc.ServerN(); ++s)
     if (TServerOpc* server = OpcServer(proc, s)) ConnectServer(*server, env);
@@ -133,53 +166,38 @@ void BuildOpcObjects(TProcessor& proc, Notifier& notifier) {
 }
 
 void ConnectServer(TServerOpc& server, OpcEnv& env) {
-  Notifier& out = env.notifier;
-  if (!env.access.InitDcomSecurity()) {
-    out.Trace("Failed to initialize DCOM security");
-    out.MessageList("Failed to initialize DCOM security");
-  }
-  server.Server = env.access.CreateServerObject(server.Name);
-  if (!server.Server) {
-    out.Trace("Error in connect to OPC server");
-    out.MessageList("Error in connect to OPC server " + server.Name);
+  server.Pending.Drop();
+  OpcServerMaker maker = env.connects ? env.access.BackgroundConnect(server.Name) : OpcServerMaker{};
+  if (maker) {
+    server.Pending = env.connects->Start(PlanOf(server), std::move(maker));
     return;
   }
-  out.Trace("Connected to OPC server");
-  out.MessageList("Connected to OPC server " + server.Name);
+  Install(server, RunConnect(PlanOf(server), env.access, env.notifier));
+}
 
-  TOpcGroup& group = server.Group;
-  OpcGroupAdded added;
-  const OpcResult r = env.access.AddGroupToServer(*server.Server, server.Alias, server.UpdateRate, added);
-  if (Failed(r)) {
-    group.ItemMgt.reset();
-    out.Trace("Unable to add group to server");
-    out.MessageList("Unable to add group to server " + server.Name);
-    return;
+void TakeOverConnect(TProcessor& proc, int n, OpcEnv& env) {
+  OpcRuntime* rt = OpcObjects(proc);
+  if (rt == nullptr) return;
+  if (TServerOpc* server = rt->server(n); server && server->Pending.Finished()) {
+    const std::shared_ptr<OpcConnectJob> job = server->Pending.Take();
+    job->lines->HandOver(env.notifier);
+    server->BackendLines = job->lines;
+    Install(*server, std::move(job->outcome));
+    if (env.connects) env.connects->Reap();
   }
-  out.Trace("Added group to server");
-  out.MessageList("Added group to server " + server.Name);
-  group.ItemMgt = added.ItemMgt;
-  group.ServerGroupHandle = added.ServerGroupHandle;
-  for (auto& item : group.Items) {
-    OpcItemAdded result;
-    const OpcResult code = env.access.AddItemToGroup(group.ItemMgt.get(), item->ItemID, result);
-    out.MessageList("Group.connect attempt " + item->ItemID + " " + std::to_string(code));
-    if (Failed(code)) {
-      out.MessageList("Group.notconnect");
-      continue;
-    }
-    out.MessageList("Group.connect");
-    item->ServerHandle = result.ServerHandle;
-    item->CanonicalType = result.CanonicalType;
-    item->ItemMgt = group.ItemMgt;
-  }
+  AnnounceConnected(*rt, env.notifier);
 }
 
 void RefreshOpc(TProcessor& proc, OpcEnv& env) {
   BuildOpcObjects(proc, env.notifier);
   env.notifier.MessageList("OPC refresh");
   ConnectAll(proc, env);
-  env.notifier.MessageList("OPC refresh-Connected");
+  if (OpcRuntime* rt = OpcObjects(proc)) {
+    rt->RefreshConnectedOwed = true;
+    AnnounceConnected(*rt, env.notifier);
+  } else {
+    env.notifier.MessageList("OPC refresh-Connected");
+  }
   proc.OpcRefreshRequest = false;
 }
 
@@ -189,8 +207,10 @@ void RebuildAndConnect(TProcessor& proc, OpcEnv& env) {
 }
 
 void FreeOpcObjects(TProcessor& proc) {
-  if (OpcRuntime* rt = OpcObjects(proc))
+  if (OpcRuntime* rt = OpcObjects(proc)) {
     for (auto& server : rt->Servers) server.reset();
+    rt->RefreshConnectedOwed = false;
+  }
   proc.OpcBuilt = false;
 }
 

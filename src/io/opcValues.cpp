@@ -207,6 +207,7 @@ void WriteAliveOnly(TProcessor& proc, TOpcGroup& group, OpcEnv& env) {
 }
 
 void ReadServerGroup(TProcessor& proc, int n, OpcEnv& env) {
+  TakeOverConnect(proc, n, env);
   if (TServerOpc* server = OpcServer(proc, n)) ReadGroup(proc, server->Group, env);
 }
 
