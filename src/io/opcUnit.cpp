@@ -1,6 +1,8 @@
 // Building, connecting and releasing a processor's OPC objects.
 #include "io/opcUnit.h"
 
+#include <utility>
+
 #include "model/vartype.h"
 
 namespace velmora {
@@ -100,9 +102,11 @@ OpcConnectPlan PlanOf(const TServerOpc& server) {
   return plan;
 }
 
-// Makes what the connect gave the server's own: the server, the group and the items that were added.
+// Makes what the connect gave the server's own: the server, the group and the items that were added;
+// the other items are not connected.
 void Install(TServerOpc& server, OpcConnectOutcome got) {
   TOpcGroup& group = server.Group;
+  for (auto& item : group.Items) item->ItemMgt.reset();
   server.Server = std::move(got.Server);
   group.ItemMgt = std::move(got.Group.ItemMgt);
   group.ServerGroupHandle = got.Group.ServerGroupHandle;
@@ -181,7 +185,8 @@ void TakeOverConnect(TProcessor& proc, int n, OpcEnv& env) {
   if (TServerOpc* server = rt->server(n); server && server->Pending.Finished()) {
     const std::shared_ptr<OpcConnectJob> job = server->Pending.Take();
     job->lines->HandOver(env.notifier);
-    server->BackendLines = job->lines;
+    // The lines of an earlier connect go only after the objects that write to them.
+    const std::shared_ptr<Notifier> earlier = std::exchange(server->BackendLines, job->lines);
     Install(*server, std::move(job->outcome));
     if (env.connects) env.connects->Reap();
   }

@@ -1,11 +1,7 @@
 // Tests of connecting servers off the tick: held connects, their take-over, refreshes and unloading meanwhile.
 #include "io/opc_connect.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -16,6 +12,7 @@
 #include "io/opcValues.h"
 #include "io/opcua_backend.h"
 #include "io_fixture.h"
+#include "silent_peer.h"
 
 namespace velmora {
 namespace {
@@ -284,35 +281,6 @@ TEST_F(ConnectOffTick, ObjectsGoWhileTheirConnectIsInFlight) {
 
 // An OPC UA server that takes the connection and never answers holds no tick: the connect waits on it
 // off the tick, and ends as soon as the peer goes.
-class SilentPeer {
- public:
-  SilentPeer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof at;
-    ok_ = listener_ >= 0 && ::bind(listener_, reinterpret_cast<sockaddr*>(&at), size) == 0 &&
-          ::listen(listener_, 4) == 0 && ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) == 0;
-    port_ = ntohs(at.sin_port);
-  }
-  ~SilentPeer() { Close(); }
-  bool ok() const { return ok_; }
-  std::string Url() const { return "opc.tcp://127.0.0.1:" + std::to_string(port_); }
-  // Takes the station's connection and says nothing.
-  void Accept() { peer_ = ::accept(listener_, nullptr, nullptr); }
-  void Close() {
-    for (int* fd : {&peer_, &listener_})
-      if (*fd >= 0) ::close(std::exchange(*fd, -1));
-  }
-
- private:
-  int listener_ = -1;
-  int peer_ = -1;
-  uint16_t port_ = 0;
-  bool ok_ = false;
-};
-
 class BackgroundUaAccess final : public ForwardingOpcAccess {
  public:
   std::shared_ptr<OpcServerObject> CreateServerObject(std::string_view) override { return nullptr; }
@@ -324,7 +292,7 @@ class BackgroundUaAccess final : public ForwardingOpcAccess {
 };
 
 TEST_F(ConnectOffTick, OpcUaServerThatNeverAnswersHoldsNoTick) {
-  SilentPeer peer;
+  testing::SilentPeer peer;
   ASSERT_TRUE(peer.ok());
   BackgroundUaAccess access;
   OpcConnects connects(access);
