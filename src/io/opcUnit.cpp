@@ -130,6 +130,20 @@ void AnnounceConnected(OpcRuntime& rt, Notifier& notifier) {
   notifier.MessageList("OPC refresh-Connected");
 }
 
+bool SameItem(const TOpcVar& a, const TOpcVar& b) {
+  return a.Kind == b.Kind && a.Var == b.Var && a.Link == b.Link && a.WDLink == b.WDLink && a.AttrName == b.AttrName &&
+         a.ItemID == b.ItemID && a.Direction == b.Direction;
+}
+
+// Whether `old` may stand in for `now` while it connects: the same server with the same items, connected.
+bool CanStandIn(const TServerOpc& old, const TServerOpc& now) {
+  if (!old.Server || !old.Group.ItemMgt || old.Pending.InFlight()) return false;
+  if (old.Name != now.Name || old.Alias != now.Alias || old.Group.ItemN() != now.Group.ItemN()) return false;
+  for (int i = 0; i < now.Group.ItemN(); ++i)
+    if (!SameItem(*old.Group.Items[i], *now.Group.Items[i])) return false;
+  return true;
+}
+
 void ConnectAll(TProcessor& proc, OpcEnv& env) {
   for (int s = 1; s <= proc.ServerN(); ++s)
     if (TServerOpc* server = OpcServer(proc, s)) ConnectServer(*server, env);
@@ -139,6 +153,10 @@ void ConnectAll(TProcessor& proc, OpcEnv& env) {
 
 OpcRuntime* OpcObjects(TProcessor& proc) { return dynamic_cast<OpcRuntime*>(proc.opc.get()); }
 
+TOpcGroup& ServingGroup(TServerOpc& server) {
+  return server.Outgoing && server.Pending.InFlight() ? server.Outgoing->Group : server.Group;
+}
+
 TServerOpc* OpcServer(TProcessor& proc, int n) {
   OpcRuntime* rt = OpcObjects(proc);
   return rt ? rt->server(n) : nullptr;
@@ -146,6 +164,8 @@ TServerOpc* OpcServer(TProcessor& proc, int n) {
 
 void BuildOpcObjects(TProcessor& proc, Notifier& notifier) {
   if (proc.ServerN() == 0) return;
+  std::array<std::unique_ptr<TServerOpc>, kMaxServers> old;
+  if (OpcRuntime* built = OpcObjects(proc); built && proc.OpcBuilt) old = std::move(built->Servers);
   if (proc.OpcBuilt) FreeOpcObjects(proc);
   OpcRuntime* rt = OpcObjects(proc);
   if (rt == nullptr) {
@@ -165,6 +185,13 @@ void BuildOpcObjects(TProcessor& proc, Notifier& notifier) {
   AddLinkItems(proc, *rt, notifier);
   AddProcessorWatchdogItems(proc, *rt, notifier);
   AddMVWatchdogItems(proc, *rt, notifier);
+  for (int s = 0; s < kMaxServers; ++s) {
+    if (!old[s] || !rt->Servers[s]) continue;
+    // The one that stood in for the old objects, if any, is older still.
+    if (old[s]->Outgoing && old[s]->Pending.InFlight()) old[s] = std::move(old[s]->Outgoing);
+    old[s]->Outgoing.reset();
+    if (CanStandIn(*old[s], *rt->Servers[s])) rt->Servers[s]->Outgoing = std::move(old[s]);
+  }
   proc.OpcBuilt = true;
   proc.OpcRefreshRequest = true;
 }
@@ -177,6 +204,7 @@ void ConnectServer(TServerOpc& server, OpcEnv& env) {
     return;
   }
   Install(server, RunConnect(PlanOf(server), env.access, env.notifier));
+  server.Outgoing.reset();
 }
 
 void TakeOverConnect(TProcessor& proc, int n, OpcEnv& env) {
@@ -188,6 +216,7 @@ void TakeOverConnect(TProcessor& proc, int n, OpcEnv& env) {
     // The lines of an earlier connect go only after the objects that write to them.
     const std::shared_ptr<Notifier> earlier = std::exchange(server->BackendLines, job->lines);
     Install(*server, std::move(job->outcome));
+    server->Outgoing.reset();
     if (env.connects) env.connects->Reap();
   }
   AnnounceConnected(*rt, env.notifier);

@@ -63,8 +63,15 @@ struct TServerOpc {
   std::shared_ptr<Notifier> BackendLines;
   std::shared_ptr<OpcServerObject> Server;  // empty until connected, or when the connection failed
   TOpcGroup Group;
+  // The objects this one replaced at a rebuild that made the same items, while they were connected:
+  // they go on serving the passes until this one's connect off the tick is taken over, so a refresh
+  // of a working server does not fail a single read.
+  std::unique_ptr<TServerOpc> Outgoing;
   PendingOpcConnect Pending;  // the connect running off the tick, until taken over
 };
+
+// The group the passes use: the outgoing objects' while they stand in, else the server's own.
+TOpcGroup& ServingGroup(TServerOpc& server);
 
 // The processor's table of server objects, 1..10, held through proc.opc.
 struct OpcRuntime final : ProcessorRuntime {

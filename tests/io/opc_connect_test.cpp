@@ -77,9 +77,9 @@ class GatedAccess final : public ForwardingOpcAccess {
       return std::make_shared<FakeServer>(lines, items_added);
     };
   }
-  void Open(const std::string& gate) {
+  void Open(const std::string& gate, bool open = true) {
     std::lock_guard lock(mutex_);
-    open_[gate] = true;
+    open_[gate] = open;
     changed_.notify_all();
   }
   // Until `n` connects in all have reached their gates.
@@ -225,6 +225,40 @@ TEST_F(ConnectOffTick, RefreshClosesAfterTheLastServerOfTheProcessor) {
   expected.push_back("OPC refresh-Connected");
   expected.push_back("fake: first read");
   EXPECT_EQ(ListSince(from), expected);
+}
+
+// A refresh that makes the same items leaves the connected objects serving until the new connect is
+// taken over, so a working server's reads go on; one that changes the items cannot.
+TEST_F(ConnectOffTick, SameItemsKeepServingWhileTheRefreshConnects) {
+  for (const bool same : {true, false}) {
+    SCOPED_TRACE(same ? "same items" : "items changed");
+    SetServerCount(*proc_, 0);
+    proc_->links.clear();
+    Server("held:a", "A");
+    Link(cv_, "Value", "TI1.PV", kLinkReadTag);
+    gated_.Open("a");
+    RefreshHeld();
+    TickUntilConnected();
+    ASSERT_EQ(proc_->links[0].ReadText, "7");
+
+    gated_.Open("a", false);
+    if (!same) Link(Var(kCV), "Value", "TI2.PV", kLinkReadTag);
+    RefreshHeld();
+    const std::size_t from = notifier_.message_list.size();
+    Tick();
+    WriteServerGroup(*proc_, 1, held_env_);
+    EXPECT_TRUE(OpcServer(*proc_, 1)->Pending.InFlight());
+    EXPECT_EQ(proc_->links[0].ReadText, same ? "7" : "-");
+    EXPECT_EQ(ListSince(from), std::vector<std::string>{});
+
+    gated_.Open("a");
+    TickUntilConnected();
+    EXPECT_FALSE(OpcServer(*proc_, 1)->Outgoing);
+    EXPECT_EQ(proc_->links[0].ReadText, "7");
+    EXPECT_EQ(std::count(notifier_.message_list.begin() + static_cast<std::ptrdiff_t>(from),
+                         notifier_.message_list.end(), "Connected to OPC server held:a"),
+              1);
+  }
 }
 
 // A refresh while a connect is in flight neither waits for it nor lets its result land: the
