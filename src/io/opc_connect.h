@@ -94,7 +94,6 @@ class OpcConnects {
   PendingOpcConnect Start(OpcConnectPlan plan, OpcServerMaker maker);
   // Joins the threads that have finished.
   void Reap();
-  OpcAccess& access() { return access_; }
 
  private:
   struct Worker {
