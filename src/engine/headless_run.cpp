@@ -117,6 +117,8 @@ int RunHeadless(const HeadlessRunOptions& opts, std::ostream& out, std::ostream&
     optlog = std::make_unique<StreamOptLog>(optlog_file);
     st.Plant()->optlog = optlog.get();
   }
+  // Simulated seconds take no real time: a connect off the tick would land in whichever tick it happened to.
+  if (opts.fast && st.Plant()) st.Plant()->ConnectOffTick(false);
 
   try {
     if (st.Load(opts.project) == 0) {

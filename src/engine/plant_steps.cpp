@@ -52,7 +52,7 @@ PlantSteps::PlantSteps(PlantPorts ports)
     : switching{ports.notifier},
       ports_(ports),
       access_(OpcBackendContext{ports.clock, ports.notifier, plants_, "."}),
-      opc_{access_, ports.notifier} {}
+      opc_{access_, ports.notifier, &connects_} {}
 
 std::string PlantSteps::ProjectFolder(const TProcessor& proc) const {
   for (const TApp& app : ports_.ctx.apps)

@@ -64,6 +64,9 @@ class PlantSteps : public CycleSteps {
   const std::vector<std::string>& LinkValues() const { return link_values_; }
   // The plants the "sim:" servers of this station run.
   SimPlantCache& plants() { return plants_; }
+  // Whether servers on the network connect off the tick (the default) or hold it until connected, as
+  // a run on a simulated clock wants: its ticks take no real time, so a connect must land in a known tick.
+  void ConnectOffTick(bool on) { opc_.connects = on ? &connects_ : nullptr; }
 
   // Where the optimiser writes its run log (a file); none when null.
   OptLog* optlog = nullptr;
@@ -84,6 +87,7 @@ class PlantSteps : public CycleSteps {
   ArchiveLabs archive_labs_;
   SimPlantCache plants_;
   BackendOpcAccess access_;
+  OpcConnects connects_{access_};  // after access_: its threads are joined before access_ goes
   OpcEnv opc_;
   std::vector<std::string> link_values_;
   std::uint64_t watched_ = 0;

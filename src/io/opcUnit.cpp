@@ -1,6 +1,8 @@
 // Building, connecting and releasing a processor's OPC objects.
 #include "io/opcUnit.h"
 
+#include <utility>
+
 #include "model/vartype.h"
 
 namespace velmora {
@@ -93,6 +95,55 @@ void AddMVWatchdogItems(TProcessor& proc, OpcRuntime& rt, Notifier& notifier) {
   }
 }
 
+OpcConnectPlan PlanOf(const TServerOpc& server) {
+  OpcConnectPlan plan{server.Name, server.Alias, server.UpdateRate, {}};
+  plan.ItemIDs.reserve(server.Group.Items.size());
+  for (const auto& item : server.Group.Items) plan.ItemIDs.push_back(item->ItemID);
+  return plan;
+}
+
+// Makes what the connect gave the server's own: the server, the group and the items that were added;
+// the other items are not connected.
+void Install(TServerOpc& server, OpcConnectOutcome got) {
+  TOpcGroup& group = server.Group;
+  for (auto& item : group.Items) item->ItemMgt.reset();
+  server.Server = std::move(got.Server);
+  group.ItemMgt = std::move(got.Group.ItemMgt);
+  group.ServerGroupHandle = got.Group.ServerGroupHandle;
+  if (!server.Server || !group.ItemMgt) return;
+  for (std::size_t i = 0; i < got.Items.size() && i < group.Items.size(); ++i) {
+    const OpcItemConnected& result = got.Items[i];
+    if (Failed(result.Code)) continue;
+    TOpcVar& item = *group.Items[i];
+    item.ServerHandle = result.Added.ServerHandle;
+    item.CanonicalType = result.Added.CanonicalType;
+    item.ItemMgt = group.ItemMgt;
+  }
+}
+
+// Writes "OPC refresh-Connected" when a refresh still owes it and no server is connecting any more.
+void AnnounceConnected(OpcRuntime& rt, Notifier& notifier) {
+  if (!rt.RefreshConnectedOwed) return;
+  for (const auto& server : rt.Servers)
+    if (server && server->Pending.InFlight()) return;
+  rt.RefreshConnectedOwed = false;
+  notifier.MessageList("OPC refresh-Connected");
+}
+
+bool SameItem(const TOpcVar& a, const TOpcVar& b) {
+  return a.Kind == b.Kind && a.Var == b.Var && a.Link == b.Link && a.WDLink == b.WDLink && a.AttrName == b.AttrName &&
+         a.ItemID == b.ItemID && a.Direction == b.Direction;
+}
+
+// Whether `old` may stand in for `now` while it connects: the same server with the same items, connected.
+bool CanStandIn(const TServerOpc& old, const TServerOpc& now) {
+  if (!old.Server || !old.Group.ItemMgt || old.Pending.InFlight()) return false;
+  if (old.Name != now.Name || old.Alias != now.Alias || old.Group.ItemN() != now.Group.ItemN()) return false;
+  for (int i = 0; i < now.Group.ItemN(); ++i)
+    if (!SameItem(*old.Group.Items[i], *now.Group.Items[i])) return false;
+  return true;
+}
+
 void ConnectAll(TProcessor& proc, OpcEnv& env) {
   for (int s = 1; s <= proc.ServerN(); ++s)
     if (TServerOpc* server = OpcServer(proc, s)) ConnectServer(*server, env);
@@ -102,6 +153,10 @@ void ConnectAll(TProcessor& proc, OpcEnv& env) {
 
 OpcRuntime* OpcObjects(TProcessor& proc) { return dynamic_cast<OpcRuntime*>(proc.opc.get()); }
 
+TOpcGroup& ServingGroup(TServerOpc& server) {
+  return server.Outgoing && server.Pending.InFlight() ? server.Outgoing->Group : server.Group;
+}
+
 TServerOpc* OpcServer(TProcessor& proc, int n) {
   OpcRuntime* rt = OpcObjects(proc);
   return rt ? rt->server(n) : nullptr;
@@ -109,6 +164,8 @@ TServerOpc* OpcServer(TProcessor& proc, int n) {
 
 void BuildOpcObjects(TProcessor& proc, Notifier& notifier) {
   if (proc.ServerN() == 0) return;
+  std::array<std::unique_ptr<TServerOpc>, kMaxServers> old;
+  if (OpcRuntime* built = OpcObjects(proc); built && proc.OpcBuilt) old = std::move(built->Servers);
   if (proc.OpcBuilt) FreeOpcObjects(proc);
   OpcRuntime* rt = OpcObjects(proc);
   if (rt == nullptr) {
@@ -128,58 +185,53 @@ void BuildOpcObjects(TProcessor& proc, Notifier& notifier) {
   AddLinkItems(proc, *rt, notifier);
   AddProcessorWatchdogItems(proc, *rt, notifier);
   AddMVWatchdogItems(proc, *rt, notifier);
+  for (int s = 0; s < kMaxServers; ++s) {
+    if (!old[s] || !rt->Servers[s]) continue;
+    // The one that stood in for the old objects, if any, is older still.
+    if (old[s]->Outgoing && old[s]->Pending.InFlight()) old[s] = std::move(old[s]->Outgoing);
+    old[s]->Outgoing.reset();
+    if (CanStandIn(*old[s], *rt->Servers[s])) rt->Servers[s]->Outgoing = std::move(old[s]);
+  }
   proc.OpcBuilt = true;
   proc.OpcRefreshRequest = true;
 }
 
 void ConnectServer(TServerOpc& server, OpcEnv& env) {
-  Notifier& out = env.notifier;
-  if (!env.access.InitDcomSecurity()) {
-    out.Trace("Failed to initialize DCOM security");
-    out.MessageList("Failed to initialize DCOM security");
-  }
-  server.Server = env.access.CreateServerObject(server.Name);
-  if (!server.Server) {
-    out.Trace("Error in connect to OPC server");
-    out.MessageList("Error in connect to OPC server " + server.Name);
+  server.Pending.Drop();
+  OpcServerMaker maker = env.connects ? env.access.BackgroundConnect(server.Name) : OpcServerMaker{};
+  if (maker) {
+    server.Pending = env.connects->Start(PlanOf(server), std::move(maker));
     return;
   }
-  out.Trace("Connected to OPC server");
-  out.MessageList("Connected to OPC server " + server.Name);
+  Install(server, RunConnect(PlanOf(server), env.access, env.notifier));
+  server.Outgoing.reset();
+}
 
-  TOpcGroup& group = server.Group;
-  OpcGroupAdded added;
-  const OpcResult r = env.access.AddGroupToServer(*server.Server, server.Alias, server.UpdateRate, added);
-  if (Failed(r)) {
-    group.ItemMgt.reset();
-    out.Trace("Unable to add group to server");
-    out.MessageList("Unable to add group to server " + server.Name);
-    return;
+void TakeOverConnect(TProcessor& proc, int n, OpcEnv& env) {
+  OpcRuntime* rt = OpcObjects(proc);
+  if (rt == nullptr) return;
+  if (TServerOpc* server = rt->server(n); server && server->Pending.Finished()) {
+    const std::shared_ptr<OpcConnectJob> job = server->Pending.Take();
+    job->lines->HandOver(env.notifier);
+    // The lines of an earlier connect go only after the objects that write to them.
+    const std::shared_ptr<Notifier> earlier = std::exchange(server->BackendLines, job->lines);
+    Install(*server, std::move(job->outcome));
+    server->Outgoing.reset();
+    if (env.connects) env.connects->Reap();
   }
-  out.Trace("Added group to server");
-  out.MessageList("Added group to server " + server.Name);
-  group.ItemMgt = added.ItemMgt;
-  group.ServerGroupHandle = added.ServerGroupHandle;
-  for (auto& item : group.Items) {
-    OpcItemAdded result;
-    const OpcResult code = env.access.AddItemToGroup(group.ItemMgt.get(), item->ItemID, result);
-    out.MessageList("Group.connect attempt " + item->ItemID + " " + std::to_string(code));
-    if (Failed(code)) {
-      out.MessageList("Group.notconnect");
-      continue;
-    }
-    out.MessageList("Group.connect");
-    item->ServerHandle = result.ServerHandle;
-    item->CanonicalType = result.CanonicalType;
-    item->ItemMgt = group.ItemMgt;
-  }
+  AnnounceConnected(*rt, env.notifier);
 }
 
 void RefreshOpc(TProcessor& proc, OpcEnv& env) {
   BuildOpcObjects(proc, env.notifier);
   env.notifier.MessageList("OPC refresh");
   ConnectAll(proc, env);
-  env.notifier.MessageList("OPC refresh-Connected");
+  if (OpcRuntime* rt = OpcObjects(proc)) {
+    rt->RefreshConnectedOwed = true;
+    AnnounceConnected(*rt, env.notifier);
+  } else {
+    env.notifier.MessageList("OPC refresh-Connected");
+  }
   proc.OpcRefreshRequest = false;
 }
 
@@ -189,8 +241,10 @@ void RebuildAndConnect(TProcessor& proc, OpcEnv& env) {
 }
 
 void FreeOpcObjects(TProcessor& proc) {
-  if (OpcRuntime* rt = OpcObjects(proc))
+  if (OpcRuntime* rt = OpcObjects(proc)) {
     for (auto& server : rt->Servers) server.reset();
+    rt->RefreshConnectedOwed = false;
+  }
   proc.OpcBuilt = false;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/opc_access.h"
+#include "io/opc_connect.h"
 #include "model/ports.h"
 #include "model/u1proc.h"
 
@@ -57,21 +58,36 @@ struct TServerOpc {
   std::string Name;
   std::string Alias;
   uint32_t UpdateRate = kOpcUpdateRate;
+  // Where the backend writes its lines when the server was connected off the tick; kept as long as the
+  // server and its group, which write there.
+  std::shared_ptr<Notifier> BackendLines;
   std::shared_ptr<OpcServerObject> Server;  // empty until connected, or when the connection failed
   TOpcGroup Group;
+  // The objects this one replaced at a rebuild that made the same items, while they were connected:
+  // they go on serving the passes until this one's connect off the tick is taken over, so a refresh
+  // of a working server does not fail a single read.
+  std::unique_ptr<TServerOpc> Outgoing;
+  PendingOpcConnect Pending;  // the connect running off the tick, until taken over
 };
+
+// The group the passes use: the outgoing objects' while they stand in, else the server's own.
+TOpcGroup& ServingGroup(TServerOpc& server);
 
 // The processor's table of server objects, 1..10, held through proc.opc.
 struct OpcRuntime final : ProcessorRuntime {
   std::array<std::unique_ptr<TServerOpc>, kMaxServers> Servers;
+  // "OPC refresh-Connected" is still to be written, after the last connect off the tick is taken over.
+  bool RefreshConnectedOwed = false;
 
   TServerOpc* server(int n) { return n >= 1 && n <= kMaxServers ? Servers[n - 1].get() : nullptr; }
 };
 
-// What the client works through: the access layer and the notifier (message list and trace).
+// What the client works through: the access layer and the notifier (message list and trace), and
+// where servers whose backend asks for it connect off the tick (none: every server on the spot).
 struct OpcEnv {
   OpcAccess& access;
   Notifier& notifier;
+  OpcConnects* connects = nullptr;
 };
 
 // The processor's run-time objects, or none when they were never built.
@@ -86,16 +102,26 @@ TServerOpc* OpcServer(TProcessor& proc, int n);
 // list says which and why. Sets OpcBuilt and OpcRefreshRequest.
 void BuildOpcObjects(TProcessor& proc, Notifier& notifier);
 
-// Connects one server, its group and its items, with the message-list and trace lines.
+// Connects one server, its group and its items, with the message-list and trace lines. A server whose
+// backend connects over the network (and an env with connects) is connected off the tick: until
+// TakeOverConnect takes the result over its items have no item management, so reads and writes fail
+// at once as for a server that is away, and its lines are written then, in their order. A connect
+// still in flight for the server is dropped.
 void ConnectServer(TServerOpc& server, OpcEnv& env);
 
-// Builds and connects everything, framed by "OPC refresh" and "OPC refresh-Connected"; clears the request.
+// At the start of server n's read: a connect of it that finished off the tick is taken over, its lines
+// written and its items made live; "OPC refresh-Connected" follows once no server of the processor
+// is connecting any more.
+void TakeOverConnect(TProcessor& proc, int n, OpcEnv& env);
+
+// Builds and connects everything, framed by "OPC refresh" and "OPC refresh-Connected" (written when the
+// last connect off the tick is taken over); clears the request.
 void RefreshOpc(TProcessor& proc, OpcEnv& env);
 
 // Builds and connects everything; the request stays set, so the next active cycle refreshes again.
 void RebuildAndConnect(TProcessor& proc, OpcEnv& env);
 
-// Releases every item, group and server and clears OpcBuilt.
+// Releases every item, group and server (dropping connects in flight) and clears OpcBuilt.
 void FreeOpcObjects(TProcessor& proc);
 
 }  // namespace velmora

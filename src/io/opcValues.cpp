@@ -207,15 +207,16 @@ void WriteAliveOnly(TProcessor& proc, TOpcGroup& group, OpcEnv& env) {
 }
 
 void ReadServerGroup(TProcessor& proc, int n, OpcEnv& env) {
-  if (TServerOpc* server = OpcServer(proc, n)) ReadGroup(proc, server->Group, env);
+  TakeOverConnect(proc, n, env);
+  if (TServerOpc* server = OpcServer(proc, n)) ReadGroup(proc, ServingGroup(*server), env);
 }
 
 void WriteServerGroup(TProcessor& proc, int n, OpcEnv& env) {
-  if (TServerOpc* server = OpcServer(proc, n)) WriteGroup(proc, server->Group, env);
+  if (TServerOpc* server = OpcServer(proc, n)) WriteGroup(proc, ServingGroup(*server), env);
 }
 
 void WriteServerAliveOnly(TProcessor& proc, int n, OpcEnv& env) {
-  if (TServerOpc* server = OpcServer(proc, n)) WriteAliveOnly(proc, server->Group, env);
+  if (TServerOpc* server = OpcServer(proc, n)) WriteAliveOnly(proc, ServingGroup(*server), env);
 }
 
 }  // namespace velmora

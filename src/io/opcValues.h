@@ -23,7 +23,8 @@ void WriteGroup(TProcessor& proc, TOpcGroup& group, OpcEnv& env);
 // Writes only the processor watchdog items, each when the processor is not Inactive (Standby runs).
 void WriteAliveOnly(TProcessor& proc, TOpcGroup& group, OpcEnv& env);
 
-// The same passes on server n of the processor; nothing when that server object does not exist.
+// The same passes on server n of the processor; nothing when that server object does not exist. The
+// read first takes over a connect of the server that finished off the tick (TakeOverConnect).
 void ReadServerGroup(TProcessor& proc, int n, OpcEnv& env);
 void WriteServerGroup(TProcessor& proc, int n, OpcEnv& env);
 void WriteServerAliveOnly(TProcessor& proc, int n, OpcEnv& env);

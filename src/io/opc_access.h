@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -88,6 +89,12 @@ struct OpcItemAdded {
   uint16_t CanonicalType = kVT_EMPTY;
 };
 
+class Notifier;
+
+// Creates a server off the station's thread. What the backend writes while connecting, and later on
+// the station's thread (reconnections, item IDs resolved anew), goes to `lines`, which outlives the server.
+using OpcServerMaker = std::function<std::shared_ptr<OpcServerObject>(Notifier& lines)>;
+
 // The operations. None of them raises: failures come back as results.
 class OpcAccess {
  public:
@@ -97,6 +104,11 @@ class OpcAccess {
   virtual bool InitDcomSecurity() = 0;
   // The server named, or none when it cannot be created or reached (the reason is swallowed).
   virtual std::shared_ptr<OpcServerObject> CreateServerObject(std::string_view name) = 0;
+  // For a server whose connect may take long (a peer on the network): the way to create it on another
+  // thread, holding copies of what it needs; the client then connects it off the tick, with the group and
+  // item calls below made on that thread too (so they must not touch state of the access layer the tick
+  // uses). None (the default): the server is created and connected on the spot.
+  virtual OpcServerMaker BackgroundConnect(std::string_view /*name*/) { return {}; }
   // Adds an active group with client handle 0 and deadband 0.
   virtual OpcResult AddGroupToServer(OpcServerObject& server, std::string_view name, uint32_t update_rate,
                                      OpcGroupAdded& out) = 0;

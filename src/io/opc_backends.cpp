@@ -15,23 +15,40 @@ using BackendMaker = std::shared_ptr<OpcServerObject> (*)(std::string_view name,
 struct Backend {
   std::string_view prefix;
   BackendMaker make;  // none: the prefix is reserved and its servers cannot be created
+  bool networked;     // its connect may wait on a peer, so it runs off the station's thread
 };
 
 // A new transport is one more row.
 constexpr std::array kBackends{
-    Backend{"sim:", &CreateSimServer},
-    Backend{"opc.tcp://", &CreateOpcUaServer},
+    Backend{"sim:", &CreateSimServer, false},
+    Backend{"opc.tcp://", &CreateOpcUaServer, true},
 };
+
+const Backend* BackendOf(std::string_view name) {
+  for (const Backend& b : kBackends)
+    if (name.substr(0, b.prefix.size()) == b.prefix) return &b;
+  return nullptr;
+}
 
 }  // namespace
 
 std::shared_ptr<OpcServerObject> CreateBackendServer(std::string_view name, const OpcBackendContext& ctx) {
-  for (const Backend& b : kBackends) {
-    if (name.substr(0, b.prefix.size()) != b.prefix) continue;
-    if (b.make == nullptr) return nullptr;
-    return b.make(name, ctx);
-  }
-  return nullptr;
+  const Backend* b = BackendOf(name);
+  return b && b->make ? b->make(name, ctx) : nullptr;
+}
+
+bool BackendConnectsOverNetwork(std::string_view name) {
+  const Backend* b = BackendOf(name);
+  return b && b->make && b->networked;
+}
+
+OpcServerMaker BackendOpcAccess::BackgroundConnect(std::string_view name) {
+  if (!BackendConnectsOverNetwork(name)) return {};
+  // Copies, so the connect never reads the context the station's thread goes on changing.
+  return [name = std::string(name), clock = &ctx_.clock, plants = &ctx_.plants,
+          folder = ctx_.folder](Notifier& lines) {
+    return CreateBackendServer(name, OpcBackendContext{*clock, lines, *plants, folder});
+  };
 }
 
 }  // namespace velmora

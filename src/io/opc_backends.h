@@ -26,6 +26,9 @@ struct OpcBackendContext {
 //   "opc.tcp://..." an OPC UA server (io/opcua_backend.h);
 //   anything else   fails, as a server that cannot be reached does.
 std::shared_ptr<OpcServerObject> CreateBackendServer(std::string_view name, const OpcBackendContext& ctx);
+// Whether the backend of the name connects to a peer on the network ("opc.tcp://"), so its connect
+// may take as long as the peer makes it.
+bool BackendConnectsOverNetwork(std::string_view name);
 
 // The access layer over the backends above.
 class BackendOpcAccess final : public ForwardingOpcAccess {
@@ -34,6 +37,8 @@ class BackendOpcAccess final : public ForwardingOpcAccess {
   std::shared_ptr<OpcServerObject> CreateServerObject(std::string_view name) override {
     return CreateBackendServer(name, ctx_);
   }
+  // Network backends connect off the tick; the others (the plant simulator) on the spot.
+  OpcServerMaker BackgroundConnect(std::string_view name) override;
   OpcBackendContext& context() { return ctx_; }
 
  private:

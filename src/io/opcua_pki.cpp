@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 namespace velmora::opcua {
@@ -106,6 +107,13 @@ bool AddExtension(X509* cert, int nid, const std::string& value) {
   return ext && X509_add_ext(cert, ext.get(), -1) == 1;
 }
 
+// Servers connect on threads of their own: two of them making the station's certificate at once would
+// leave a key of one with the certificate of the other, and two writing one rejected file would clash.
+std::mutex& StoreMutex() {
+  static std::mutex m;
+  return m;
+}
+
 // Writes `text` to `file` through a new file of mode `mode` renamed into place.
 bool WriteFile(const fs::path& file, std::string_view text, mode_t mode) {
   const fs::path temp = file.string() + ".new";
@@ -139,6 +147,7 @@ fs::path DefaultPkiPath() {
 }
 
 bool Pki::LoadOwn(std::string& error) {
+  std::lock_guard lock(StoreMutex());
   const fs::path certs = root_ / "own" / "certs";
   const fs::path keys = root_ / "own" / "private";
   std::error_code ec;
@@ -273,6 +282,7 @@ bool Pki::CheckServer(std::string_view der_chain, std::string& error, std::strin
   const fs::path rejected =
       root_ / "rejected" / "certs" / (FileSafe(name.empty() ? "server" : name) + " [" + Hex(Thumbprint(leaf)) + "].der");
   const fs::path trusted_dir = root_ / "trusted" / "certs";
+  std::lock_guard lock(StoreMutex());
   if (!fs::exists(rejected, ec) && !WriteFile(rejected, leaf, 0644)) {
     error = "the server's certificate (" + name + ") is not trusted, and it cannot be written to " +
             rejected.parent_path().string();

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "io/opcua_status.h"
 
@@ -191,7 +192,7 @@ std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port, Deadl
     const Deadline attempt_deadline = SteadyClock::now() + (deadline - SteadyClock::now()) / static_cast<int>(left);
     const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) {
-      error = std::string("socket: ") + std::strerror(errno);
+      error = "socket: " + std::generic_category().message(errno);
       continue;
     }
     int r = ::connect(fd, a->ai_addr, a->ai_addrlen);
@@ -211,7 +212,8 @@ std::unique_ptr<Stream> ConnectTcp(const std::string& host, uint16_t port, Deadl
     }
     if (r != 0) {
       status = kBadCommunicationError;
-      error = "cannot connect to " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
+      error = "cannot connect to " + host + ":" + std::to_string(port) + ": " +
+              std::generic_category().message(errno);
       ::close(fd);
       continue;
     }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "engine/station_fixture.h"
 #include "engine/u1proc_cycle.h"
 #include "io/opcUnit.h"
+#include "io/silent_peer.h"
 #include "model/constcnv.h"
 
 namespace velmora {
@@ -182,6 +184,34 @@ TEST_F(PlantCycleTest, ServerThatDisappearsIsReconnectedByTheRefreshRequest) {
   EXPECT_EQ(proc_->links[1].ReadText, "188");
   EXPECT_EQ(proc_->wdlinks[0].PrevValue, 11);
   EXPECT_EQ(proc_->status, 1);
+}
+
+// An OPC UA server that hangs holds no cycle: its connect runs beside the cycles, which read nothing
+// from it meanwhile, and its lines come in the cycle after it ends, before the refresh's closing line.
+TEST_F(PlantCycleTest, OpcUaServerConnectsBesideTheCycles) {
+  testing::SilentPeer peer;
+  ASSERT_TRUE(peer.ok());
+  proc_->servers[0].name = peer.Url();
+  Cycle();
+  peer.Accept();
+  Cycle();
+  EXPECT_TRUE(OpcServer(*proc_, 1)->Pending.InFlight());
+  EXPECT_EQ(proc_->links[1].ReadText, "-");
+  EXPECT_EQ(proc_->heIsAlive, 0);
+  EXPECT_TRUE(Listed("OPC refresh"));
+  EXPECT_FALSE(Listed("OPC refresh-Connected"));
+
+  peer.Close();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (OpcServer(*proc_, 1)->Pending.InFlight() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Cycle();
+  }
+  const auto& lines = notifier_.message_list;
+  const auto error = std::find(lines.begin(), lines.end(), "Error in connect to OPC server " + peer.Url());
+  ASSERT_NE(error, lines.end());
+  EXPECT_EQ(std::find(error, lines.end(), "OPC refresh-Connected"), error + 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "OPC refresh"), 1);
 }
 
 // A value the attribute cannot take ends the read stage with its message; the cycle goes on.

@@ -21,6 +21,12 @@ class UaAccess final : public ForwardingOpcAccess {
   std::shared_ptr<OpcServerObject> CreateServerObject(std::string_view name) override {
     return ConnectOpcUaServer(name, notifier_, options_, opcua::ConnectTcpEndpoint, recovery_);
   }
+  // Connects off the tick, as the station's access layer does for OPC UA servers.
+  OpcServerMaker BackgroundConnect(std::string_view name) override {
+    return [name = std::string(name), options = options_, recovery = recovery_](Notifier& lines) {
+      return ConnectOpcUaServer(name, lines, options, opcua::ConnectTcpEndpoint, recovery);
+    };
+  }
 
  private:
   Notifier& notifier_;
@@ -116,6 +122,40 @@ TEST_F(StationOnOpcUa, ValuesMoveBothWaysThroughLinksAndWatchdogs) {
 
   Read();
   EXPECT_EQ(proc_->heIsAlive, 4);
+}
+
+// Connected off the tick: the reads find the items live once the connect has been taken over, and the
+// refresh's lines come in their order.
+TEST_F(StationOnOpcUa, ConnectOffTheTickThenTheItemsGoLive) {
+  const int temp = Var(kCV);
+  Link(temp, "Value", "Plant.Temperature", kLinkReadTag);
+  Link(Var(kCV), "Value", "Plant.Nope", kLinkReadTag);
+  OpcConnects connects(ua_access_);
+  OpcEnv env{ua_access_, notifier_, &connects};
+  RefreshOpc(*proc_, env);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (OpcServer(*proc_, 1)->Pending.InFlight() && std::chrono::steady_clock::now() < deadline) {
+    ReadServerGroup(*proc_, 1, env);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ReadServerGroup(*proc_, 1, env);
+  EXPECT_EQ(proc_->links[0].ReadText, "356,25");
+  EXPECT_EQ(proc_->var(temp).ProcValue, 356.25);
+  const std::string url = plant.Url();
+  const std::vector<std::string>& lines = notifier_.message_list;
+  const auto refresh = std::find(lines.begin(), lines.end(), "OPC refresh");
+  ASSERT_NE(refresh, lines.end());
+  const std::vector<std::string> expected{"OPC refresh",
+                                          "Connected to OPC server " + url,
+                                          "Added group to server " + url,
+                                          "Group.connect attempt Plant.Temperature 0",
+                                          "Group.connect"};
+  ASSERT_GE(lines.end() - refresh, 8);
+  EXPECT_EQ(std::vector<std::string>(refresh, refresh + 5), expected);
+  // The backend's reason for the unknown node comes in its place, before the item's own lines.
+  EXPECT_EQ(refresh[6], "Group.connect attempt Plant.Nope " + std::to_string(kOPC_E_UNKNOWNITEMID));
+  EXPECT_EQ(refresh[7], "Group.notconnect");
+  EXPECT_EQ(lines.back(), "OPC refresh-Connected");
 }
 
 TEST_F(StationOnOpcUa, KilledServerFailsThePassesUntilARefreshAfterItsRestart) {
