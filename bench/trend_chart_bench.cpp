@@ -13,6 +13,7 @@
 #include <string>
 
 #include "console/trend_plot.h"
+#include "engine/process_memory.h"
 #include "history/archive_time.h"
 #include "model/u1proc.h"
 #include "trends/classPage.h"
@@ -21,6 +22,9 @@
 
 namespace velmora {
 namespace {
+
+// The heap kept as the console keeps it.
+const bool kStationHeap = (KeepFreedMemoryForReuse(), true);
 
 QApplication& App() {
   static int argc = 1;

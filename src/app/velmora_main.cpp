@@ -9,9 +9,11 @@
 #include "console/console_session.h"
 #include "console/first_paint.h"
 #include "console/screens.h"
+#include "engine/process_memory.h"
 #include "views/roles.h"
 
 int main(int argc, char** argv) {
+  velmora::KeepFreedMemoryForReuse();  // the station runs in this process
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velmora Control"));
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmora::console {
 namespace {
@@ -43,29 +44,47 @@ void TrendData::Take(const std::vector<TrendPoint>& points) {
   mPreallocIteration = 0;
   any_ = false;
   const qsizetype n = static_cast<qsizetype>(points.size());
+  mData.reserve(n);  // exactly: a page holds no spare room
   mData.resize(n);
-  // One pass: the keys, whether they are in order, and the value range (NaN left out).
+  std::vector<Run>().swap(runs_);
+  runs_.reserve(static_cast<std::size_t>(n / kRun + 16));
+  // One pass: the keys, whether they are in order, the value range (NaN left out) and the runs.
   QCPGraphData* out = mData.data();
+  const TrendPoint* in = points.data();
   bool sorted = true;
   double last = -INFINITY, lo = INFINITY, hi = -INFINITY;
-  for (qsizetype i = 0; i < n; ++i) {
-    const TrendPoint& p = points[static_cast<std::size_t>(i)];
-    const double key = KeyOfTime(p.time);
+  const auto take = [&](qsizetype i, double& run_lo, double& run_hi, bool& gap) {
+    const double key = KeyOfTime(in[i].time), v = in[i].value;
     sorted &= key >= last;
     last = key;
     out[i].key = key;
-    out[i].value = p.value;
-    lo = p.value < lo ? p.value : lo;  // false for NaN: it leaves the range as it was
-    hi = p.value > hi ? p.value : hi;
+    out[i].value = v;
+    gap |= v != v;
+    run_lo = v < run_lo ? v : run_lo;  // false for NaN: it leaves the range as it was
+    run_hi = v > run_hi ? v : run_hi;
+  };
+  const qsizetype full = n / kRun * kRun;
+  for (qsizetype r = 0; r < full; r += kRun) {
+    double run_lo = INFINITY, run_hi = -INFINITY;
+    bool gap = false;
+    for (qsizetype i = r; i < r + kRun; ++i) take(i, run_lo, run_hi, gap);
+    lo = std::min(lo, run_lo);
+    hi = std::max(hi, run_hi);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    runs_.push_back(gap ? Run{nan, nan} : Run{run_lo, run_hi});
   }
+  bool tail_gap = false;
+  for (qsizetype i = full; i < n; ++i) take(i, lo, hi, tail_gap);
   if (lo <= hi) {
     lo_ = lo;
     hi_ = hi;
     any_ = true;
   }
-  if (!sorted) std::stable_sort(mData.begin(), mData.end(), KeyLess);
-  std::vector<Run>().swap(runs_);
-  Summarise(0);
+  if (!sorted) {
+    std::stable_sort(mData.begin(), mData.end(), KeyLess);
+    runs_.clear();
+    Summarise(0);
+  }
 }
 
 void TrendData::Append(std::span<const TrendPoint> points) {
