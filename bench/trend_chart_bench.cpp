@@ -159,14 +159,21 @@ void BM_PageLoadAlone(benchmark::State& state) {
 BENCHMARK(BM_PageLoadAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same load, then what showing the page adds: its settings and the archive's header check, the
-// copy the engine sends, the chart's curves filled from it and the first replot.
+// copy the engine sends, the chart's curves filled from it and the first replot. Each iteration also
+// times a load alone just before, so the ratio compares the two under the same machine load.
 void BM_PageOpenWithChart(benchmark::State& state) {
   App();
   ArchivedPage& a = Archived();
   console::TrendPlot plot;
   plot.resize(1600, 900);
   plot.show();
+  double alone = 0, open = 0;
   for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    getValueArchive(a.page);
+    alone += static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
     getValueArchive(a.page);
     views::TrendPageInfo info = views::BuildTrendPageInfo(a.page, 1, 1, 1);
     views::MarkMissingColumns(a.proc, info);
@@ -178,9 +185,13 @@ void BM_PageOpenWithChart(benchmark::State& state) {
       std::vector<TrendPoint>().swap(copies[i]);
     }
     plot.Replot();
+    open += static_cast<double>(timer.nsecsElapsed()) / 1e6;
   }
+  state.counters["load_alone_ms"] = alone / static_cast<double>(state.iterations());
+  state.counters["open_ms"] = open / static_cast<double>(state.iterations());
+  state.counters["ratio"] = open / alone;
 }
-BENCHMARK(BM_PageOpenWithChart)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PageOpenWithChart)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Bytes in use from the heap, the blocks malloc maps on their own included.
 std::size_t Heap() {
