@@ -8,18 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "io/openssl_owned.h"
+
 namespace velmora::opcua {
 namespace {
 
-struct X509Free {
-  void operator()(X509* x) const { X509_free(x); }
-};
-struct PkeyFree {
-  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct CtxFree {
-  void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
-};
 
 // Wipes a buffer that held a secret before it is freed.
 void Wipe(std::string& s) {
@@ -51,12 +44,12 @@ bool EncryptUserSecret(std::string_view policy_uri, std::string_view server_cert
     return false;
   }
   const auto* der = reinterpret_cast<const unsigned char*>(server_certificate.data());
-  std::unique_ptr<X509, X509Free> cert(d2i_X509(nullptr, &der, static_cast<long>(server_certificate.size())));
+  OwnedX509 cert(d2i_X509(nullptr, &der, static_cast<long>(server_certificate.size())));
   if (!cert) {
     error = "the server's certificate does not decode";
     return false;
   }
-  std::unique_ptr<EVP_PKEY, PkeyFree> key(X509_get_pubkey(cert.get()));
+  OwnedPkey key(X509_get_pubkey(cert.get()));
   if (!key || EVP_PKEY_base_id(key.get()) != EVP_PKEY_RSA) {
     error = "the server's certificate holds no RSA key";
     return false;
@@ -72,7 +65,7 @@ bool EncryptUserSecret(std::string_view policy_uri, std::string_view server_cert
 
   bool ok = true;
   for (std::size_t from = 0; ok && from < plain.size(); from += block) {
-    std::unique_ptr<EVP_PKEY_CTX, CtxFree> ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
+    OwnedPkeyCtx ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
     std::vector<unsigned char> out(key_size);
     std::size_t out_len = out.size();
     const std::size_t n = std::min(block, plain.size() - from);

@@ -20,6 +20,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "io/openssl_owned.h"
+
 namespace velmora::opcua {
 namespace fs = std::filesystem;
 namespace {
@@ -27,19 +29,7 @@ namespace {
 constexpr const char* kCertificateFile = "velmora_station.der";
 constexpr const char* kKeyFile = "velmora_station.pem";
 
-struct X509Free {
-  void operator()(X509* x) const { X509_free(x); }
-};
-struct BioFree {
-  void operator()(BIO* b) const { BIO_free(b); }
-};
-struct X509ExtFree {
-  void operator()(X509_EXTENSION* e) const { X509_EXTENSION_free(e); }
-};
-struct NamesFree {
-  void operator()(GENERAL_NAMES* n) const { GENERAL_NAMES_free(n); }
-};
-using Cert = std::unique_ptr<X509, X509Free>;
+using Cert = OwnedX509;
 
 std::string HostName() {
   char name[256] = {};
@@ -69,7 +59,7 @@ std::string CommonName(X509* cert) {
 }
 
 std::string UriOf(X509* cert) {
-  std::unique_ptr<GENERAL_NAMES, NamesFree> names(
+  OwnedNames names(
       static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr)));
   if (!names) return "";
   for (int i = 0; i < sk_GENERAL_NAME_num(names.get()); ++i) {
@@ -103,7 +93,7 @@ bool AddExtension(X509* cert, int nid, const std::string& value) {
   X509V3_CTX ctx;
   X509V3_set_ctx_nodb(&ctx);
   X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-  std::unique_ptr<X509_EXTENSION, X509ExtFree> ext(X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str()));
+  OwnedExtension ext(X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str()));
   return ext && X509_add_ext(cert, ext.get(), -1) == 1;
 }
 
@@ -203,7 +193,7 @@ bool Pki::LoadOwn(std::string& error) {
       OPENSSL_free(out);
     }
     if (ok) {
-      std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
+      OwnedBio bio(BIO_new(BIO_s_mem()));
       ok = bio && PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
       char* data = nullptr;
       const long n = ok ? BIO_get_mem_data(bio.get(), &data) : 0;
@@ -237,7 +227,7 @@ bool Pki::LoadOwn(std::string& error) {
     error = "the station's certificate " + cert_file.string() + " is not a DER certificate";
     return false;
   }
-  std::unique_ptr<BIO, BioFree> bio(BIO_new_file(key_file.c_str(), "r"));
+  OwnedBio bio(BIO_new_file(key_file.c_str(), "r"));
   Pkey key = SharePkey(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
   if (!key || EVP_PKEY_base_id(key.get()) != EVP_PKEY_RSA || X509_check_private_key(cert.get(), key.get()) != 1) {
     error = "the station's private key " + key_file.string() + " is not the RSA key of its certificate";

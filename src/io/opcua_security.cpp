@@ -13,6 +13,8 @@
 #include <climits>
 #include <stdexcept>
 
+#include "io/openssl_owned.h"
+
 namespace velmora::opcua {
 namespace {
 
@@ -21,18 +23,6 @@ constexpr std::array<ChannelPolicy, 2> kPolicies{{
     {"http://opcfoundation.org/UA/SecurityPolicy#Aes128_Sha256_RsaOaep", "Aes128_Sha256_RsaOaep", 16},
 }};
 
-struct X509Free {
-  void operator()(X509* x) const { X509_free(x); }
-};
-struct CtxFree {
-  void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
-};
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-struct CipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
-};
 
 }  // namespace
 
@@ -63,7 +53,7 @@ std::string_view LeafCertificate(std::string_view der_chain) {
   if (der_chain.empty() || der_chain.size() > INT_MAX) return {};
   const auto* begin = reinterpret_cast<const unsigned char*>(der_chain.data());
   const unsigned char* p = begin;
-  std::unique_ptr<X509, X509Free> cert(d2i_X509(nullptr, &p, static_cast<long>(der_chain.size())));
+  OwnedX509 cert(d2i_X509(nullptr, &p, static_cast<long>(der_chain.size())));
   if (!cert) return {};
   return der_chain.substr(0, static_cast<std::size_t>(p - begin));
 }
@@ -77,7 +67,7 @@ std::string Thumbprint(std::string_view der) {
 Pkey PublicKeyOf(std::string_view der) {
   if (der.empty() || der.size() > INT_MAX) return {};
   const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-  std::unique_ptr<X509, X509Free> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+  OwnedX509 cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
   if (!cert) return {};
   Pkey key = SharePkey(X509_get_pubkey(cert.get()));
   if (!key || EVP_PKEY_base_id(key.get()) != EVP_PKEY_RSA) return {};
@@ -87,7 +77,7 @@ Pkey PublicKeyOf(std::string_view der) {
 std::size_t KeyBytes(EVP_PKEY* key) { return static_cast<std::size_t>(EVP_PKEY_get_size(key)); }
 
 bool RsaSign(EVP_PKEY* key, std::span<const uint8_t> data, std::string& signature) {
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+  OwnedMdCtx ctx(EVP_MD_CTX_new());
   EVP_PKEY_CTX* pctx = nullptr;
   std::size_t length = 0;
   if (!ctx || EVP_DigestSignInit(ctx.get(), &pctx, EVP_sha256(), nullptr, key) != 1 ||
@@ -103,7 +93,7 @@ bool RsaSign(EVP_PKEY* key, std::span<const uint8_t> data, std::string& signatur
 }
 
 bool RsaVerify(EVP_PKEY* key, std::span<const uint8_t> data, std::span<const uint8_t> signature) {
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+  OwnedMdCtx ctx(EVP_MD_CTX_new());
   EVP_PKEY_CTX* pctx = nullptr;
   return ctx && EVP_DigestVerifyInit(ctx.get(), &pctx, EVP_sha256(), nullptr, key) == 1 &&
          EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PADDING) == 1 &&
@@ -113,7 +103,7 @@ bool RsaVerify(EVP_PKEY* key, std::span<const uint8_t> data, std::span<const uin
 bool RsaOaepEncrypt(EVP_PKEY* key, std::span<const uint8_t> plain, Bytes& cipher) {
   const std::size_t key_bytes = KeyBytes(key);
   const std::size_t block = RsaOaepPlainBlock(key_bytes);
-  std::unique_ptr<EVP_PKEY_CTX, CtxFree> ctx(EVP_PKEY_CTX_new(key, nullptr));
+  OwnedPkeyCtx ctx(EVP_PKEY_CTX_new(key, nullptr));
   if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 ||
       EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_OAEP_PADDING) != 1 ||
       EVP_PKEY_CTX_set_rsa_oaep_md(ctx.get(), EVP_sha1()) != 1)
@@ -135,7 +125,7 @@ bool RsaOaepDecrypt(EVP_PKEY* key, std::span<const uint8_t> cipher, Bytes& plain
   const std::size_t key_bytes = KeyBytes(key);
   plain.clear();
   if (key_bytes == 0 || cipher.size() % key_bytes != 0) return false;
-  std::unique_ptr<EVP_PKEY_CTX, CtxFree> ctx(EVP_PKEY_CTX_new(key, nullptr));
+  OwnedPkeyCtx ctx(EVP_PKEY_CTX_new(key, nullptr));
   if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) != 1 ||
       EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_OAEP_PADDING) != 1 ||
       EVP_PKEY_CTX_set_rsa_oaep_md(ctx.get(), EVP_sha1()) != 1)
@@ -178,7 +168,7 @@ std::string PSha256(std::string_view secret, std::string_view seed, std::size_t 
 bool AesCbc(bool encrypt, std::string_view key, std::string_view iv, std::span<uint8_t> data) {
   const EVP_CIPHER* cipher = key.size() == 32 ? EVP_aes_256_cbc() : key.size() == 16 ? EVP_aes_128_cbc() : nullptr;
   if (cipher == nullptr || iv.size() != 16 || data.size() % 16 != 0 || data.size() > INT_MAX) return false;
-  std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+  OwnedCipherCtx ctx(EVP_CIPHER_CTX_new());
   const auto* k = reinterpret_cast<const unsigned char*>(key.data());
   const auto* v = reinterpret_cast<const unsigned char*>(iv.data());
   int out = 0;
