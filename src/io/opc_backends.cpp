@@ -44,7 +44,8 @@ bool BackendConnectsOverNetwork(std::string_view name) {
 
 OpcServerMaker BackendOpcAccess::BackgroundConnect(std::string_view name) {
   if (!BackendConnectsOverNetwork(name)) return {};
-  // Copies, so the connect never reads the context the station's thread goes on changing.
+  // The name and folder are copied, as the station's thread goes on changing its own; the clock and the
+  // plants are only pointed at: they outlive the workers, which are joined before the access layer goes.
   return [name = std::string(name), clock = &ctx_.clock, plants = &ctx_.plants,
           folder = ctx_.folder](Notifier& lines) {
     return CreateBackendServer(name, OpcBackendContext{*clock, lines, *plants, folder});
