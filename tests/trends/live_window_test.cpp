@@ -52,7 +52,9 @@ TEST_F(LiveWindowTest, LiveSamplesKeepOnlyTheWindow) {
     getValueNow(p_->trends.pages[1], start_ + minutes(i));
     const double cutoff = DateTimeValue(LocalCivilSeconds(start_ + minutes(i) - hours(1)));
     // The whole window is there, and at most an eighth more.
-    if (i >= 60) ASSERT_LE(Points().front().time, cutoff + 1e-9) << i;
+    if (i >= 60) {
+      ASSERT_LE(Points().front().time, cutoff + 1e-9) << i;
+    }
     ASSERT_LE(Points().size(), 61u + 61u / 7 + 1) << i;
   }
   EXPECT_EQ(Points().back().value, 6 * 60 - 1);
