@@ -22,21 +22,20 @@
 #include <cmath>
 
 #include "console/grid_model.h"
+#include "console/trend_graph.h"
 #include "console/trend_view.h"
 
 namespace velmora::console {
 namespace {
 
-constexpr double kUnixDayZero = 25569;
-
 QDateTime DateTimeOf(double dateTime) {
-  const auto secs = static_cast<qint64>(std::llround((dateTime - kUnixDayZero) * 86400));
+  const auto secs = static_cast<qint64>(std::llround(KeyOfTime(dateTime)));
   return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
 }
 
 double DateTimeValueOf(const QDate& date, const QTime& time) {
   const QDateTime dt(date, time, Qt::UTC);
-  return static_cast<double>(dt.toSecsSinceEpoch()) / 86400 + kUnixDayZero;
+  return TimeOfKey(static_cast<double>(dt.toSecsSinceEpoch()));
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 
+#include "console/parallel_work.h"
 #include "engine/station.h"
 #include "history/archive_cells.h"
 #include "history/archive_time.h"
@@ -98,15 +99,21 @@ struct TrendFeed::State {
       scales.clear();
       sent.clear();
       message->full = true;
-      message->points.resize(pg.numOfVar);
       for (int i = 1; i <= pg.numOfVar; ++i) {
         const TTrend* t = pg.variables[i].get();
         trends.push_back(t);
         series.push_back(t != nullptr ? t->series.get() : nullptr);
         scales.emplace_back(t != nullptr ? t->k : 1, t != nullptr ? t->a0 : 0);
         sent.push_back(t != nullptr && t->series ? t->series->points.size() : 0);
-        if (t != nullptr && t->series) message->points[i - 1] = t->series->points;
       }
+      // The curves in the chart's form, long ones on several cores (this thread waits for them, so
+      // nothing changes the series meanwhile).
+      message->curves.resize(series.size());
+      ShareOut(
+          series.size(), [&](std::size_t i) { return sent[i]; }, kSharedPoints,
+          [&](std::size_t i) {
+            if (series[i] != nullptr) message->curves[i] = PrepareCurve(series[i]->points);
+          });
       taken = true;
     }
     info = now;
@@ -131,7 +138,14 @@ struct TrendFeed::State {
     message->generation = generation;
     const auto start = static_cast<CivilSeconds>(std::floor(from * kSecondsPerDay + 1e-6));
     try {
-      message->points = TrendRange(*processor, trends, start, std::numeric_limits<CivilSeconds>::max() / 2);
+      auto points = TrendRange(*processor, trends, start, std::numeric_limits<CivilSeconds>::max() / 2);
+      message->curves.resize(points.size());
+      ShareOut(
+          points.size(), [&](std::size_t i) { return points[i].size(); }, kSharedPoints,
+          [&](std::size_t i) {
+            message->curves[i] = PrepareCurve(points[i]);
+            std::vector<TrendPoint>().swap(points[i]);  // each curve held once more only while prepared
+          });
     } catch (const ArchiveError& e) {
       st.notifier.Message(std::string("Архив не прочитан: ") + e.what());
       return;

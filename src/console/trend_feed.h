@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/engine_worker.h"
+#include "console/trend_graph.h"
 #include "model/trend_records.h"
 #include "views/trend_page.h"
 
@@ -18,8 +19,11 @@ namespace velmora::console {
 struct TrendFeedMessage {
   quint64 generation = 0;  // of the Follow it answers; older ones are dropped
   views::TrendPageInfo info;
-  bool full = false;  // the points replace the chart's (a page shown, reloaded or rescaled)
-  std::vector<std::vector<TrendPoint>> points;  // per trend: all of them, or those added since
+  bool full = false;  // the curves replace the chart's (a page shown, reloaded or rescaled)
+  // Per trend, when full: all its points, already in the chart's form (the one copy the chart keeps).
+  std::vector<TrendCurvePoints> curves;
+  // Per trend, otherwise: the points added since.
+  std::vector<std::vector<TrendPoint>> points;
 };
 using TrendFeedMessagePtr = std::shared_ptr<TrendFeedMessage>;
 

@@ -3,14 +3,14 @@
 
 #include <QImage>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
+#include "console/parallel_work.h"
+
 namespace velmora::console {
 namespace {
-
-constexpr double kUnixDayZero = 25569;  // 1.1.1970 in days since 30.12.1899
-constexpr double kDay = 86400;
 
 bool KeyLess(const QCPGraphData& a, const QCPGraphData& b) { return a.key < b.key; }
 
@@ -23,9 +23,6 @@ int Pixel(double x) {
 
 }  // namespace
 
-double KeyOfTime(double dateTime) { return (dateTime - kUnixDayZero) * kDay; }
-double TimeOfKey(double key) { return key / kDay + kUnixDayZero; }
-
 void TrendData::Widen(double value) {
   if (std::isnan(value)) return;
   if (!any_) {
@@ -37,19 +34,41 @@ void TrendData::Widen(double value) {
   hi_ = std::max(hi_, value);
 }
 
-void TrendData::Take(const std::vector<TrendPoint>& points) {
-  mData = QVector<QCPGraphData>();
-  ++generation_;
-  mPreallocSize = 0;
-  mPreallocIteration = 0;
-  any_ = false;
+namespace {
+
+// The runs again from the one holding point `from` on, for points d[0, n).
+void Summarise(const QCPGraphData* d, qsizetype n, std::vector<TrendRun>& runs, qsizetype from) {
+  const qsizetype full = n / TrendData::kRun;
+  if (static_cast<std::size_t>(full) > runs.capacity())
+    runs.reserve(static_cast<std::size_t>(full + full / 8 + 16));
+  runs.resize(static_cast<std::size_t>(full));
+  for (qsizetype r = from / TrendData::kRun; r < full; ++r) {
+    TrendRun run{d[r * TrendData::kRun].value, d[r * TrendData::kRun].value};
+    for (qsizetype i = r * TrendData::kRun; i < (r + 1) * TrendData::kRun; ++i) {
+      const double v = d[i].value;
+      if (std::isnan(v)) {
+        run = {v, v};
+        break;
+      }
+      run.lo = std::min(run.lo, v);
+      run.hi = std::max(run.hi, v);
+    }
+    runs[static_cast<std::size_t>(r)] = run;
+  }
+}
+
+}  // namespace
+
+TrendCurvePoints PrepareCurve(std::span<const TrendPoint> points) {
+  constexpr qsizetype kRun = TrendData::kRun;
+  TrendCurvePoints c;
   const qsizetype n = static_cast<qsizetype>(points.size());
-  mData.reserve(n);  // exactly: a page holds no spare room
-  mData.resize(n);
-  std::vector<Run>().swap(runs_);
-  runs_.reserve(static_cast<std::size_t>(n / kRun + 16));
+  // Exactly n (a curve holds no spare room), filled by copies of a blank point: QCPGraphData's
+  // constructors are not inline, a copy is, so this costs a fill and not a call a point.
+  c.points = QVector<QCPGraphData>(n, QCPGraphData());
+  c.runs.reserve(static_cast<std::size_t>(n / kRun + 16));
   // One pass: the keys, whether they are in order, the value range (NaN left out) and the runs.
-  QCPGraphData* out = mData.data();
+  QCPGraphData* out = c.points.data();
   const TrendPoint* in = points.data();
   bool sorted = true;
   double last = -INFINITY, lo = INFINITY, hi = -INFINITY;
@@ -71,20 +90,32 @@ void TrendData::Take(const std::vector<TrendPoint>& points) {
     lo = std::min(lo, run_lo);
     hi = std::max(hi, run_hi);
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    runs_.push_back(gap ? Run{nan, nan} : Run{run_lo, run_hi});
+    c.runs.push_back(gap ? TrendRun{nan, nan} : TrendRun{run_lo, run_hi});
   }
   bool tail_gap = false;
   for (qsizetype i = full; i < n; ++i) take(i, lo, hi, tail_gap);
   if (lo <= hi) {
-    lo_ = lo;
-    hi_ = hi;
-    any_ = true;
+    c.lo = lo;
+    c.hi = hi;
+    c.any = true;
   }
   if (!sorted) {
-    std::stable_sort(mData.begin(), mData.end(), KeyLess);
-    runs_.clear();
-    Summarise(0);
+    std::stable_sort(c.points.begin(), c.points.end(), KeyLess);
+    c.runs.clear();
+    Summarise(c.points.constData(), n, c.runs, 0);
   }
+  return c;
+}
+
+void TrendData::Take(TrendCurvePoints&& prepared) {
+  ++generation_;
+  mPreallocSize = 0;
+  mPreallocIteration = 0;
+  mData = std::move(prepared.points);
+  runs_ = std::move(prepared.runs);
+  lo_ = prepared.lo;
+  hi_ = prepared.hi;
+  any_ = prepared.any;
 }
 
 void TrendData::Append(std::span<const TrendPoint> points) {
@@ -102,28 +133,7 @@ void TrendData::Append(std::span<const TrendPoint> points) {
     if (mData.size() == mData.capacity()) mData.reserve(mData.size() + mData.size() / 8 + 16);
     mData.append(d);
   }
-  Summarise(changed);
-}
-
-void TrendData::Summarise(qsizetype from) {
-  const QCPGraphData* d = Raw();
-  const qsizetype full = size() / kRun;
-  if (static_cast<std::size_t>(full) > runs_.capacity())
-    runs_.reserve(static_cast<std::size_t>(full + full / 8 + 16));
-  runs_.resize(static_cast<std::size_t>(full));
-  for (qsizetype r = from / kRun; r < full; ++r) {
-    Run run{d[r * kRun].value, d[r * kRun].value};
-    for (qsizetype i = r * kRun; i < (r + 1) * kRun; ++i) {
-      const double v = d[i].value;
-      if (std::isnan(v)) {
-        run = {v, v};
-        break;
-      }
-      run.lo = std::min(run.lo, v);
-      run.hi = std::max(run.hi, v);
-    }
-    runs_[static_cast<std::size_t>(r)] = run;
-  }
+  Summarise(Raw(), size(), runs_, changed);
 }
 
 qsizetype TrendData::Extremes(qsizetype from, qsizetype to, double& lo, double& hi) const {
@@ -141,7 +151,7 @@ qsizetype TrendData::Extremes(qsizetype from, qsizetype to, double& lo, double& 
   };
   if (!points(std::min(to, (from + kRun - 1) / kRun * kRun))) return i;
   while (i + kRun <= to) {
-    const Run& run = runs_[static_cast<std::size_t>(i / kRun)];
+    const TrendRun& run = runs_[static_cast<std::size_t>(i / kRun)];
     if (std::isnan(run.lo)) {
       if (!points(i + kRun)) return i;
       continue;
@@ -160,7 +170,7 @@ bool TrendData::ValueRange(double& lo, double& hi) const {
 }
 
 std::size_t TrendData::HeldBytes() const {
-  return static_cast<std::size_t>(mData.capacity()) * sizeof(QCPGraphData) + runs_.capacity() * sizeof(Run);
+  return static_cast<std::size_t>(mData.capacity()) * sizeof(QCPGraphData) + runs_.capacity() * sizeof(TrendRun);
 }
 
 TrendGraph::TrendGraph(QCPAxis* keyAxis, QCPAxis* valueAxis, TrendCanvas* canvas)
@@ -182,27 +192,54 @@ void TrendGraph::draw(QCPPainter* painter) {
   if (!OnCanvas()) QCPGraph::draw(painter);
 }
 
-void TrendGraph::Spans(const std::function<void(const QRect&)>& fill) const {
-  points_read_ = 0;
+bool TrendGraph::CurrentBasis(ColumnBasis& basis) const {
   const QCPAxis* keyAxis = mKeyAxis.data();
   const QCPAxis* valueAxis = mValueAxis.data();
-  if (keyAxis == nullptr || valueAxis == nullptr || data_->isEmpty()) return;
+  if (keyAxis == nullptr || valueAxis == nullptr || data_->isEmpty()) return false;
   // Both axes are linear: pixel = a * (coordinate - lower) + pixel of lower.
   const QCPRange keys = keyAxis->range();
   const QCPRange values = valueAxis->range();
-  if (!(keys.upper > keys.lower) || !(values.upper > values.lower)) return;
-  ColumnBasis basis;
+  if (!(keys.upper > keys.lower) || !(values.upper > values.lower)) return false;
   basis.lower = keys.lower;
   basis.upper = keys.upper;
   basis.x0 = keyAxis->coordToPixel(keys.lower);
   basis.scale = (keyAxis->coordToPixel(keys.upper) - basis.x0) / (keys.upper - keys.lower);
-  if (!(basis.scale > 0)) return;
+  if (!(basis.scale > 0)) return false;
   basis.generation = data_->Generation();
   // From the point before the range to the one after it, so the stairs run to the edges.
   basis.begin = data_->findBegin(keys.lower) - data_->constBegin();
   basis.stop = data_->findEnd(keys.upper) - data_->constBegin();
-  UpdateColumns(basis);
+  return true;
+}
 
+bool TrendGraph::SameMapping(const ColumnBasis& basis) const {
+  return basis.lower == basis_.lower && basis.upper == basis_.upper && basis.x0 == basis_.x0 &&
+         basis.scale == basis_.scale && basis.generation == basis_.generation && basis.begin == basis_.begin;
+}
+
+qsizetype TrendGraph::StaleColumnPoints() const {
+  ColumnBasis basis;
+  if (!CurrentBasis(basis)) return 0;
+  if (!SameMapping(basis)) return basis.stop - basis.begin;
+  if (basis.stop == basis_.stop) return 0;
+  return basis.stop - (columns_.empty() ? basis.begin : columns_.back().first);
+}
+
+void TrendGraph::RefreshColumns() const {
+  points_read_ = 0;
+  ColumnBasis basis;
+  if (CurrentBasis(basis)) UpdateColumns(basis);
+}
+
+void TrendGraph::Spans(const std::function<void(const QRect&)>& fill) const {
+  ColumnBasis basis;
+  if (!CurrentBasis(basis)) return;
+  if (!SameMapping(basis) || basis.stop != basis_.stop) {
+    points_read_ = 0;
+    UpdateColumns(basis);
+  }
+  const QCPAxis* valueAxis = mValueAxis.data();
+  const QCPRange values = valueAxis->range();
   const double vy0 = valueAxis->coordToPixel(values.lower);
   const double vy = (valueAxis->coordToPixel(values.upper) - vy0) / (values.upper - values.lower);
   const auto row = [&](double value) { return Pixel(vy * (value - values.lower) + vy0 + 0.5); };
@@ -224,9 +261,7 @@ void TrendGraph::Spans(const std::function<void(const QRect&)>& fill) const {
 }
 
 void TrendGraph::UpdateColumns(const ColumnBasis& basis) const {
-  const bool same_mapping = basis.lower == basis_.lower && basis.upper == basis_.upper && basis.x0 == basis_.x0 &&
-                            basis.scale == basis_.scale && basis.generation == basis_.generation &&
-                            basis.begin == basis_.begin;
+  const bool same_mapping = SameMapping(basis);
   if (same_mapping && basis.stop == basis_.stop) return;
   qsizetype p = basis.begin;
   bool held = false;  // a value holds from the last column (no gap since)
@@ -281,6 +316,7 @@ void TrendCanvas::draw(QCPPainter* painter) {
     if (g->realVisibility() && g->OnCanvas() && !g->points().isEmpty()) curves.push_back(g);
   if (curves.empty() || area.isEmpty()) {
     image_ = QImage();  // nothing kept while nothing is drawn
+    std::vector<uint64_t>().swap(drawn_);
     dirty_ = QRect();
     return;
   }
@@ -292,21 +328,44 @@ void TrendCanvas::draw(QCPPainter* painter) {
     for (int y = dirty_.top(); y <= dirty_.bottom(); ++y)
       std::fill_n(reinterpret_cast<quint32*>(image_.scanLine(y)) + dirty_.left(), dirty_.width(), 0u);
   }
+  // The columns first, the curves shared among cores when many points are to be read (a page just
+  // shown, a zoom or a scroll), then drawn here.
+  ShareOut(
+      curves.size(), [&](std::size_t i) { return static_cast<std::size_t>(curves[i]->StaleColumnPoints()); },
+      kSharedPoints, [&](std::size_t i) { curves[i]->RefreshColumns(); });
+  // The curves are drawn from the top one down and each pixel is written once: a curve writes only
+  // the pixels no curve above it has, which is the picture of drawing them bottom up without
+  // writing a column again for each curve that overlaps it. `drawn_` holds a bit a pixel, column by
+  // column.
+  const QRect bounds = image_.rect();
+  const int words = (bounds.height() + 63) / 64;
+  drawn_.assign(static_cast<std::size_t>(words) * static_cast<std::size_t>(bounds.width()), 0);
   quint32* const bits = reinterpret_cast<quint32*>(image_.bits());
   const qsizetype stride = image_.bytesPerLine() / 4;
-  const QRect bounds = image_.rect();
   QRect written;
-  for (TrendGraph* g : curves) {
-    const quint32 colour = qPremultiply(g->pen().color().rgba());
+  for (auto g = curves.rbegin(); g != curves.rend(); ++g) {
+    const quint32 colour = qPremultiply((*g)->pen().color().rgba());
     int x0 = bounds.right(), x1 = bounds.left(), y0 = bounds.bottom(), y1 = bounds.top();
-    g->Spans([&](const QRect& r) {
+    (*g)->Spans([&](const QRect& r) {
       const QRect c = r.translated(-area.topLeft()) & bounds;
       if (c.isEmpty()) return;
-      quint32* line = bits + c.top() * stride + c.left();
-      if (c.width() == 1) {  // a column of a thin curve: the most of what is drawn
-        for (quint32* const end = line + c.height() * stride; line < end; line += stride) *line = colour;
-      } else {
-        for (int y = c.top(); y <= c.bottom(); ++y, line += stride) std::fill_n(line, c.width(), colour);
+      for (int x = c.left(); x <= c.right(); ++x) {
+        uint64_t* const mask = drawn_.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(words);
+        quint32* const column = bits + x;
+        for (int y = c.top(), end = c.bottom() + 1; y < end;) {
+          const int bit = y & 63, n = std::min(64 - bit, end - y);
+          const uint64_t want = (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1) << bit;
+          uint64_t& word = mask[y >> 6];
+          // Each run of pixels not yet written, top to bottom.
+          for (uint64_t fresh = want & ~word; fresh != 0;) {
+            const int from = std::countr_zero(fresh), count = std::countr_one(fresh >> from);
+            quint32* pixel = column + ((y >> 6) * 64 + from) * stride;
+            for (int k = 0; k < count; ++k, pixel += stride) *pixel = colour;
+            fresh = from + count == 64 ? 0 : fresh & (~uint64_t{0} << (from + count));
+          }
+          word |= want;
+          y += n;
+        }
       }
       x0 = std::min(x0, c.left());
       x1 = std::max(x1, c.right());

@@ -15,8 +15,28 @@ namespace velmora::console {
 
 // Chart keys are seconds since 1.1.1970 of the local civil time (the date-time axis works in them);
 // the trend model's times are days since 30.12.1899.
-double KeyOfTime(double dateTime);
-double TimeOfKey(double key);
+inline constexpr double kUnixDayZero = 25569;  // 1.1.1970 in days since 30.12.1899
+inline constexpr double KeyOfTime(double dateTime) { return (dateTime - kUnixDayZero) * 86400; }
+inline constexpr double TimeOfKey(double key) { return key / 86400 + kUnixDayZero; }
+
+// The lowest and highest value of a run of TrendData::kRun points (NaN when the run holds a gap).
+struct TrendRun {
+  double lo, hi;
+};
+
+// A curve's points in the chart's form with their runs and value range: worked out where the points
+// are (the engine thread, for a page being shown) and handed to TrendData::Take without a copy.
+struct TrendCurvePoints {
+  QVector<QCPGraphData> points;  // in key order
+  std::vector<TrendRun> runs;
+  double lo = 0, hi = 0;  // value range, NaN left out
+  bool any = false;       // whether there is a value
+};
+// The points in key order (sorted by time when they are not), in one pass when they are.
+TrendCurvePoints PrepareCurve(std::span<const TrendPoint> points);
+// Curves with at least this many points together are prepared, or have their pixel columns worked
+// out, on several cores.
+inline constexpr std::size_t kSharedPoints = 200000;
 
 // The points of one curve in key order, with their value range kept up to date and the lowest and
 // highest value of each run of kRun points (1 byte a point), so a wide pixel column is read a run at
@@ -24,7 +44,9 @@ double TimeOfKey(double key);
 class TrendData : public QCPGraphDataContainer {
  public:
   // Replaces the points by `points` (sorted by time when they are not).
-  void Take(const std::vector<TrendPoint>& points);
+  void Take(const std::vector<TrendPoint>& points) { Take(PrepareCurve(points)); }
+  // Replaces the points by prepared ones, taking them over.
+  void Take(TrendCurvePoints&& prepared);
   // Adds points; those not later than the last one are merged in time order.
   void Append(std::span<const TrendPoint> points);
   // Smallest and largest value (NaN left out); false when there is none.
@@ -41,13 +63,8 @@ class TrendData : public QCPGraphDataContainer {
   static constexpr qsizetype kRun = 16;
 
  private:
-  struct Run {
-    double lo, hi;  // NaN when the run holds a gap
-  };
   void Widen(double value);
-  // The runs again from the one holding point `from` on.
-  void Summarise(qsizetype from);
-  std::vector<Run> runs_;
+  std::vector<TrendRun> runs_;
   double lo_ = 0, hi_ = 0;
   bool any_ = false;
   uint64_t generation_ = 0;
@@ -66,7 +83,12 @@ class TrendGraph : public QCPGraph {
   // The curve as filled rectangles in widget pixels: a horizontal run for each step, a vertical
   // span for each pixel column with points. A gap (NaN) ends the stairs until the next value.
   void Spans(const std::function<void(const QRect&)>& fill) const;
-  // Points read to bring the columns up to date at the last Spans (all of the range's, or only
+  // Points the columns need read to be up to date with the axes (0 when they are), and the reading
+  // itself; Spans reads them when it was not done before. Curves' columns may be brought up to date
+  // on several threads at once, each curve on one.
+  qsizetype StaleColumnPoints() const;
+  void RefreshColumns() const;
+  // Points read to bring the columns up to date at the last refresh (all of the range's, or only
   // those of the newest column when the axes kept their ends).
   qsizetype PointsReadLastTime() const { return points_read_; }
 
@@ -94,6 +116,10 @@ class TrendGraph : public QCPGraph {
     uint64_t generation = 0;
     qsizetype begin = -1, stop = -1;
   };
+  // The mapping and points the columns are to be worked out for now; false when nothing is drawn.
+  bool CurrentBasis(ColumnBasis& basis) const;
+  // Whether `basis` maps keys to the columns' pixels over the same points (more may follow at the end).
+  bool SameMapping(const ColumnBasis& basis) const;
   // Brings columns_ up to the points [begin, stop): kept while the mapping and the points are the
   // same, and only the last column read again when points were added at the end since.
   void UpdateColumns(const ColumnBasis& basis) const;
@@ -112,7 +138,11 @@ class TrendCanvas : public QCPLayerable {
   // `curves` lists the curves in drawing order.
   TrendCanvas(QCustomPlot* plot, const QString& layer, std::function<std::vector<TrendGraph*>()> curves);
   // Bytes of the image (none while there is no curve to draw).
-  std::size_t HeldBytes() const { return static_cast<std::size_t>(image_.sizeInBytes()); }
+  std::size_t HeldBytes() const {
+    return static_cast<std::size_t>(image_.sizeInBytes()) + drawn_.capacity() * sizeof(uint64_t);
+  }
+  // The curves as last drawn, in the plot's axis rectangle (one pixel higher, as the layer clips).
+  const QImage& Image() const { return image_; }
 
  protected:
   QRect clipRect() const override;
@@ -122,6 +152,7 @@ class TrendCanvas : public QCPLayerable {
  private:
   std::function<std::vector<TrendGraph*>()> curves_;
   QImage image_;
+  std::vector<uint64_t> drawn_;  // a bit a pixel written at this draw, column by column
   QRect dirty_;  // the part of the image written at the last draw
 };
 

@@ -50,6 +50,9 @@ TrendPlot::TrendPlot(QWidget* parent) : QCustomPlot(parent) {
   yAxis->setNumberFormat("g");
   yAxis->setNumberPrecision(6);
   axisRect()->setMinimumMargins(QMargins(10, 10, 10, 25));
+  // Nothing is drawn on the overlay layer (the read-out is painted over the widget), so it shares
+  // the one paint buffer: a replot then clears and lays over one plot-sized buffer, not two.
+  layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
   // The curves are drawn on a layer of their own above the graphs' (which draw nothing of them).
   addLayer(QStringLiteral("curves"), layer(QStringLiteral("main")), QCustomPlot::limAbove);
   canvas_ = new TrendCanvas(this, QStringLiteral("curves"), [this] { return curves_; });

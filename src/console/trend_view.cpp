@@ -268,10 +268,7 @@ void TrendView::Apply(const TrendFeedMessagePtr& m) {
     for (std::size_t i = 0; i < m->info.trends.size(); ++i) {
       const auto& t = m->info.trends[i];
       TrendGraph* g = plot_->AddCurve(t.name, t.color);
-      if (i < m->points.size()) {
-        g->points().Take(m->points[i]);
-        std::vector<TrendPoint>().swap(m->points[i]);  // one copy held: the chart's
-      }
+      if (i < m->curves.size()) g->points().Take(std::move(m->curves[i]));  // the one copy held
     }
     FillLegendList();
     page_field_->setText(QString::number(m->info.curPage));

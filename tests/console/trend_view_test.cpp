@@ -1,6 +1,7 @@
 // The trend view driven offscreen on the example after a fast run: the page taken once and then
 // only new points, the read-out and its timer, highlight in the relative view, the page field,
-// release on hide; and the curve storage and sampling under it (gaps, order, point counts).
+// release on hide; and the curve storage and sampling under it (gaps, order, point counts), the
+// curves prepared for the chart, the work shared among cores and the canvas' picture.
 #include "console/trend_view.h"
 
 #include <QApplication>
@@ -11,11 +12,17 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
 
 #include "console/console_session.h"
 #include "console/form1.h"
+#include "console/parallel_work.h"
 #include "console/snapshot_page.h"
 #include "model/u1app.h"
 #include "views/node_table.h"
@@ -23,6 +30,9 @@
 
 using namespace velmora;
 using namespace velmora::console;
+
+Q_DECLARE_METATYPE(std::vector<TrendPoint>)
+Q_DECLARE_METATYPE(std::vector<std::size_t>)
 
 namespace {
 
@@ -366,6 +376,147 @@ class TrendViewTest : public QObject {
     QVERIFY(c.FullPageAfter(since));
     QCOMPARE(view->processor(), std::make_pair(1, 1));
     QCOMPARE(plot->SeriesCount(), trends1);
+  }
+
+  // Curves prepared for the chart in one pass are what a plain reading gives: points in time order
+  // (sorted, stable, when they come unsorted), the value range without NaN, and each run's lowest
+  // and highest value or NaN for a run holding a gap.
+  void preparedCurvesMatchAPlainReading_data() {
+    QTest::addColumn<std::vector<TrendPoint>>("points");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<TrendPoint> sorted, unsorted, gaps;
+    for (int i = 0; i < 1000; ++i) sorted.push_back({45000 + i / 86400.0, std::sin(i / 30.0)});
+    unsorted = sorted;
+    std::swap(unsorted[10], unsorted[900]);
+    unsorted.push_back({44999, 5});  // earliest, last
+    unsorted.push_back({45000 + 500 / 86400.0, -5});  // a time already there
+    gaps = sorted;
+    gaps[17].value = gaps[18].value = nan;   // inside a run
+    gaps[998].value = nan;                   // in the tail past the last whole run
+    QTest::newRow("in order") << sorted;
+    QTest::newRow("out of order") << unsorted;
+    QTest::newRow("gaps") << gaps;
+    QTest::newRow("all gaps") << std::vector<TrendPoint>(40, TrendPoint{45000, nan});
+    QTest::newRow("shorter than a run") << std::vector<TrendPoint>{{45000, 2}, {45001, 1}};
+    QTest::newRow("none") << std::vector<TrendPoint>{};
+  }
+  void preparedCurvesMatchAPlainReading() {
+    QFETCH(std::vector<TrendPoint>, points);
+    std::vector<TrendPoint> want = points;
+    std::stable_sort(want.begin(), want.end(), [](const TrendPoint& a, const TrendPoint& b) { return a.time < b.time; });
+    const TrendCurvePoints c = PrepareCurve(points);
+    QCOMPARE(c.points.size(), static_cast<qsizetype>(want.size()));
+    double lo = INFINITY, hi = -INFINITY;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      QCOMPARE(c.points[static_cast<qsizetype>(i)].key, KeyOfTime(want[i].time));
+      const double v = c.points[static_cast<qsizetype>(i)].value;
+      QVERIFY(v == want[i].value || (std::isnan(v) && std::isnan(want[i].value)));
+      if (!std::isnan(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+    }
+    QCOMPARE(c.any, lo <= hi);
+    if (c.any) QVERIFY(c.lo == lo && c.hi == hi);
+    constexpr auto kRun = static_cast<std::size_t>(TrendData::kRun);
+    QCOMPARE(c.runs.size(), want.size() / kRun);
+    for (std::size_t r = 0; r < c.runs.size(); ++r) {
+      double run_lo = INFINITY, run_hi = -INFINITY;
+      bool gap = false;
+      for (std::size_t i = r * kRun; i < (r + 1) * kRun; ++i) {
+        gap |= std::isnan(want[i].value);
+        run_lo = std::min(run_lo, want[i].value);
+        run_hi = std::max(run_hi, want[i].value);
+      }
+      if (gap) {
+        QVERIFY2(std::isnan(c.runs[r].lo) && std::isnan(c.runs[r].hi), qPrintable(QString("run %1").arg(r)));
+      } else {
+        QVERIFY2(c.runs[r].lo == run_lo && c.runs[r].hi == run_hi, qPrintable(QString("run %1").arg(r)));
+      }
+    }
+  }
+
+  // Work shared among cores runs every item exactly once, whatever the weights; light work stays on
+  // the caller; an exception from any share reaches the caller.
+  void sharedWorkRunsEachItemOnce_data() {
+    QTest::addColumn<std::vector<std::size_t>>("weights");
+    QTest::addColumn<std::size_t>("min_weight");
+    QTest::addColumn<bool>("here_only");
+    QTest::newRow("nothing") << std::vector<std::size_t>{} << std::size_t{0} << true;
+    QTest::newRow("one item") << std::vector<std::size_t>{500000} << std::size_t{0} << true;
+    QTest::newRow("light") << std::vector<std::size_t>(10, 10) << std::size_t{1000} << true;
+    QTest::newRow("even") << std::vector<std::size_t>(10, 1000) << std::size_t{1000} << false;
+    QTest::newRow("one heavy first") << std::vector<std::size_t>{1000000, 1, 1, 1, 1} << std::size_t{10} << false;
+    QTest::newRow("heavy last") << std::vector<std::size_t>{1, 1, 1, 1, 1000000, 1000000} << std::size_t{10} << false;
+    QTest::newRow("weightless") << std::vector<std::size_t>(7, 0) << std::size_t{0} << false;
+  }
+  void sharedWorkRunsEachItemOnce() {
+    QFETCH(std::vector<std::size_t>, weights);
+    QFETCH(std::size_t, min_weight);
+    QFETCH(bool, here_only);
+    std::vector<std::atomic<int>> runs(weights.size());
+    std::mutex m;
+    std::set<std::thread::id> threads;
+    ShareOut(
+        weights.size(), [&](std::size_t i) { return weights[i]; }, min_weight,
+        [&](std::size_t i) {
+          ++runs[i];
+          std::lock_guard lock(m);
+          threads.insert(std::this_thread::get_id());
+        });
+    for (std::size_t i = 0; i < runs.size(); ++i) QCOMPARE(runs[i].load(), 1);
+    if (here_only) QVERIFY(threads.empty() || threads == std::set{std::this_thread::get_id()});
+    if (!here_only && std::thread::hardware_concurrency() > 1) QVERIFY(threads.size() > 1);
+
+    for (std::size_t bad = 0; bad < weights.size(); bad += 3) {
+      QVERIFY_THROWS_EXCEPTION(std::runtime_error, ShareOut(
+          weights.size(), [&](std::size_t i) { return weights[i]; }, min_weight, [&](std::size_t i) {
+            if (i == bad) throw std::runtime_error("failed");
+          }));
+    }
+  }
+
+  // Overlapping curves, thin and wide, drawn from the top one down with each pixel written once,
+  // look as drawing them bottom up span by span does; also after a zoom, where the pixels of the
+  // picture before must go.
+  void overlappingCurvesLookAsDrawnBottomUp() {
+    TrendPlot plot;
+    plot.resize(600, 300);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+      uint32_t color;
+      int width;
+      double phase;
+    } curves[] = {{0xFF0000, 1, 0}, {0x00AA00, 3, 0.4}, {0x0000FF, 1, 0.8}, {0x808080, 3, 0.2}};
+    for (int k = 0; k < 4; ++k) {
+      std::vector<TrendPoint> pts;
+      for (int i = 0; i < 5000; ++i)
+        pts.push_back({45000 + i / 86400.0, k == 1 && i / 100 == 25 ? nan : std::sin(i / 400.0 + curves[k].phase)});
+      plot.AddCurve("T", curves[k].color)->points().Take(pts);
+      plot.SetPenWidth(k, curves[k].width);
+    }
+    const auto bottom_up = [&] {
+      const QRect area = plot.axisRect()->rect().translated(0, -1);
+      QImage want(area.size(), QImage::Format_ARGB32_Premultiplied);
+      want.fill(0);
+      for (int k = 0; k < plot.SeriesCount(); ++k) {
+        const QRgb colour = qPremultiply(plot.Curve(k)->pen().color().rgba());
+        plot.Curve(k)->Spans([&](const QRect& r) {
+          const QRect c = r.translated(-area.topLeft()) & want.rect();
+          for (int y = c.top(); y <= c.bottom(); ++y)
+            for (int x = c.left(); x <= c.right(); ++x) want.setPixel(x, y, colour);
+        });
+      }
+      return want;
+    };
+    plot.Replot();
+    QImage want = bottom_up();
+    std::set<QRgb> colours;
+    for (int y = 0; y < want.height(); ++y)
+      for (int x = 0; x < want.width(); ++x) colours.insert(want.pixel(x, y));
+    QCOMPARE(colours.size(), std::size_t{5});  // every curve shows somewhere, and the background
+    QCOMPARE(plot.canvas()->Image(), want);
+
+    plot.SetTimeAxis({45000 + 1000 / 86400.0, 45000 + 1600 / 86400.0, false, false});
+    plot.Replot();
+    QCOMPARE(plot.canvas()->Image(), bottom_up());
   }
 
   void gapsStayGapsAndLongCurvesAreSampled() {
