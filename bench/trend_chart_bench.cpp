@@ -3,15 +3,20 @@
 // 5 ms), opening a page of 10 trends from a 200 MB archive against the load alone (goal at most
 // 1.2 x), and the heap before, while and after a 10 x 100 000 page is shown.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "console/parallel_work.h"
 #include "console/trend_plot.h"
 #include "engine/process_memory.h"
 #include "history/archive_time.h"
@@ -135,6 +140,12 @@ struct ArchivedPage {
       bytes += line.size();
       ++rows;
     }
+    out.close();
+    // Written back to disk now, not in the background while the loads are timed.
+    if (const int fd = ::open(proc.archive.archName.c_str(), O_RDONLY); fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
     page.p = &proc;
     for (int v = 1; v <= 10; ++v)
       addTrend(page, &proc.vars[v], "", "", "ProcValue", 0x0000FFu * static_cast<uint32_t>(v));
@@ -158,40 +169,69 @@ void BM_PageLoadAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_PageLoadAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 // The same load, then what showing the page adds: its settings and the archive's header check, the
-// copy the engine sends, the chart's curves filled from it and the first replot. Each iteration also
-// times a load alone just before, so the ratio compares the two under the same machine load.
+// curves the engine sends (in the chart's form), the chart taking them and the first replot. Each
+// iteration also times a load alone, before or after, so the ratio compares the two under the same
+// machine load; a first round, untimed, leaves both warm (the file read once, the heap grown), and
+// the figures are medians of 31 rounds.
 void BM_PageOpenWithChart(benchmark::State& state) {
   App();
   ArchivedPage& a = Archived();
   console::TrendPlot plot;
   plot.resize(1600, 900);
   plot.show();
-  double alone = 0, open = 0;
-  for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
+  const auto open = [&] {
     getValueArchive(a.page);
-    alone += static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    timer.restart();
-    getValueArchive(a.page);
+    QElapsedTimer chart;
+    chart.start();
     views::TrendPageInfo info = views::BuildTrendPageInfo(a.page, 1, 1, 1);
     views::MarkMissingColumns(a.proc, info);
-    std::vector<std::vector<TrendPoint>> copies;
-    for (int i = 1; i <= a.page.numOfVar; ++i) copies.push_back(a.page.variables[i]->series->points);
+    // As the engine's feed prepares them.
+    std::vector<console::TrendCurvePoints> curves(static_cast<std::size_t>(a.page.numOfVar));
+    const auto points = [&](std::size_t i) -> const std::vector<TrendPoint>& {
+      return a.page.variables[static_cast<int>(i) + 1]->series->points;
+    };
+    console::ShareOut(
+        curves.size(), [&](std::size_t i) { return points(i).size(); }, console::kSharedPoints,
+        [&](std::size_t i) { curves[i] = console::PrepareCurve(points(i)); });
     plot.ClearCurves();
-    for (std::size_t i = 0; i < copies.size(); ++i) {
-      plot.AddCurve(info.trends[i].name, info.trends[i].color)->points().Take(copies[i]);
-      std::vector<TrendPoint>().swap(copies[i]);
-    }
+    for (std::size_t i = 0; i < curves.size(); ++i)
+      plot.AddCurve(info.trends[i].name, info.trends[i].color)->points().Take(std::move(curves[i]));
     plot.Replot();
-    open += static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    return static_cast<double>(chart.nsecsElapsed()) / 1e6;
+  };
+  getValueArchive(a.page);
+  open();
+  std::vector<double> alone, opened, chart;
+  bool alone_first = true;
+  for (auto _ : state) {
+    // Which comes first alternates, so neither gains from what the other leaves behind.
+    for (int half = 0; half < 2; ++half) {
+      QElapsedTimer timer;
+      timer.start();
+      if ((half == 0) == alone_first) {
+        getValueArchive(a.page);
+        alone.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+      } else {
+        chart.push_back(open());
+        opened.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+      }
+    }
+    alone_first = !alone_first;
   }
-  state.counters["load_alone_ms"] = alone / static_cast<double>(state.iterations());
-  state.counters["open_ms"] = open / static_cast<double>(state.iterations());
-  state.counters["ratio"] = open / alone;
+  // Medians: a round slowed by the host says nothing of the chart.
+  state.counters["load_alone_ms"] = Median(alone);
+  state.counters["open_ms"] = Median(opened);
+  state.counters["chart_ms"] = Median(chart);  // of the open, what follows its load
+  state.counters["ratio"] = Median(opened) / Median(alone);
 }
-BENCHMARK(BM_PageOpenWithChart)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PageOpenWithChart)->Unit(benchmark::kMillisecond)->Iterations(31);
 
 // Bytes in use from the heap, the blocks malloc maps on their own included.
 std::size_t Heap() {
@@ -199,8 +239,8 @@ std::size_t Heap() {
   return m.uordblks + m.hblkhd;
 }
 
-// Heap in use before a 10 x 100 000 page is shown, while it is shown (the copy handed over already
-// freed), and after the chart lets go of it; per point while shown, and what the points with their
+// Heap in use before a 10 x 100 000 page is shown, while it is shown (the curves handed over are
+// the chart's), and after the chart lets go of it; per point while shown, and what the points with their
 // runs and the curves' image take of it.
 void BM_HeapOfAShownPage(benchmark::State& state) {
   App();
@@ -214,12 +254,9 @@ void BM_HeapOfAShownPage(benchmark::State& state) {
     malloc_trim(0);
     before = static_cast<double>(Heap());
     {
-      std::vector<std::vector<TrendPoint>> message;
-      for (int s = 0; s < 10; ++s) message.push_back(Curve(100000, s));
-      for (int s = 0; s < 10; ++s) {
-        plot.AddCurve("Тренд", 0)->points().Take(message[static_cast<std::size_t>(s)]);
-        std::vector<TrendPoint>().swap(message[static_cast<std::size_t>(s)]);
-      }
+      std::vector<console::TrendCurvePoints> message;  // as the engine sends a page
+      for (int s = 0; s < 10; ++s) message.push_back(console::PrepareCurve(Curve(100000, s)));
+      for (auto& curve : message) plot.AddCurve("Тренд", 0)->points().Take(std::move(curve));
     }
     plot.Replot();
     during = static_cast<double>(Heap());
