@@ -234,10 +234,7 @@ void TrendGraph::RefreshColumns() const {
 void TrendGraph::Spans(const std::function<void(const QRect&)>& fill) const {
   ColumnBasis basis;
   if (!CurrentBasis(basis)) return;
-  if (!SameMapping(basis) || basis.stop != basis_.stop) {
-    points_read_ = 0;
-    UpdateColumns(basis);
-  }
+  UpdateColumns(basis);  // nothing to do when RefreshColumns has brought them up to date
   const QCPAxis* valueAxis = mValueAxis.data();
   const QCPRange values = valueAxis->range();
   const double vy0 = valueAxis->coordToPixel(values.lower);
