@@ -15,15 +15,15 @@
 
 #include "big_processor.h"
 #include "engine/process_memory.h"
-#include "history/archive_time.h"
-#include "history/archive_reader.h"
 #include "history/archive_cells.h"
-#include "trends/classTrend.h"
-#include "history/classArchive.h"
-#include "model/constcnv.h"
-#include "model/u1proc.h"
-#include "trends/classPage.h"
-#include "trends/classTrends.h"
+#include "history/archive_reader.h"
+#include "history/archive_time.h"
+#include "history/archive_writer.h"
+#include "model/coded_values.h"
+#include "model/processor_record.h"
+#include "trends/trend_page_ops.h"
+#include "trends/trend_page_set.h"
+#include "trends/trend_series.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/number_text.h"
-#include "model/vartype.h"
+#include "model/variable_record.h"
 
 namespace velmora {
 namespace {

@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
-#include "history/classArchive.h"
-#include "model/constcnv.h"
-#include "model/u1proc.h"
+#include "history/archive_writer.h"
+#include "model/coded_values.h"
+#include "model/processor_record.h"
 
 namespace velmora::bench {
 

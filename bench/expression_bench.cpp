@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "control/calceval.h"
-#include "control/u1expr.h"
-#include "control/u1tf.h"
+#include "control/expression.h"
+#include "control/model_cell.h"
+#include "control/named_formula.h"
 
 namespace velmora {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "model/constcnv.h"
-#include "model/u1app.h"
-#include "model/u1proc.h"
-#include "model/u1vset.h"
+#include "model/application_record.h"
+#include "model/coded_values.h"
+#include "model/processor_record.h"
+#include "model/varset_record.h"
 
 namespace velmora::bench {
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "import/UnitXLSload.h"
+#include "import/table_load.h"
 
 namespace velmora {
 namespace {

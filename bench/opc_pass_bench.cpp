@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "io/opcUnit.h"
-#include "io/opcValues.h"
 #include "io/opc_backends.h"
+#include "io/opc_objects.h"
+#include "io/opc_passes.h"
 #include "io/sim_backend.h"
 #include "io/sim_plant_file.h"
-#include "model/constcnv.h"
-#include "model/u1app.h"
+#include "model/application_record.h"
+#include "model/coded_values.h"
 
 namespace velmora {
 namespace {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "control/optimiser.h"
 #include "control/steady_state_lp.h"
-#include "control/u1solve.h"
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 
 namespace velmora {
 namespace {

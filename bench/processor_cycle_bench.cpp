@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "control/U1calib.h"
-#include "control/u1ef.h"
-#include "control/u1tune.h"
-#include "engine/plant_steps.h"
+#include "control/controller_model.h"
+#include "control/economic_function.h"
+#include "control/variable_calculation.h"
+#include "engine/live_cycle_steps.h"
 
 namespace velmora {
 namespace {
@@ -83,7 +83,7 @@ struct BenchProcessor {
 };
 
 // The execute stage of the processor cycle, as the engine runs it.
-void Cycle(PlantSteps& steps, TContext& ctx, TProcessor& proc) {
+void Cycle(LiveCycleSteps& steps, TContext& ctx, TProcessor& proc) {
   for (TTuning& model : proc.models) steps.StepModel(ctx, proc, model);
   for (TEF& ef : proc.efs)
     if (ef.ActMode == kModeActive) steps.EvaluateEF(ctx, proc, ef);
@@ -97,7 +97,7 @@ void BM_ProcessorCycle(benchmark::State& state) {
   BenchProcessor b(state.range(0) != 0);
   ManualClock clock{TimePoint{}};
   RecordingNotifier notifier;
-  PlantSteps steps(PlantPorts{b.ctx, clock, notifier});
+  LiveCycleSteps steps(PlantPorts{b.ctx, clock, notifier});
   for (auto _ : state) {
     Cycle(steps, b.ctx, *b.proc);
     benchmark::DoNotOptimize(b.proc->var(kMVs + 1).CorrValue);
@@ -114,7 +114,7 @@ void BM_ProcessorCycleReconfiguring(benchmark::State& state) {
   b.proc->var(kMVs + 1).limited = false;  // no re-optimisation request, only the model's check
   ManualClock clock{TimePoint{}};
   RecordingNotifier notifier;
-  PlantSteps steps(PlantPorts{b.ctx, clock, notifier});
+  LiveCycleSteps steps(PlantPorts{b.ctx, clock, notifier});
   for (auto _ : state) {
     Cycle(steps, b.ctx, *b.proc);
     benchmark::DoNotOptimize(b.proc->var(kMVs + 1).CorrValue);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "model/u1proc.h"
+#include "model/processor_record.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Benchmark of the project file: writing and reading a large project (20 processors) in memory.
 #include <benchmark/benchmark.h>
 
-#include "model/constcnv.h"
-#include "model/u1file.h"
+#include "model/coded_values.h"
+#include "model/project_file.h"
 
 namespace velmora {
 namespace {

@@ -9,23 +9,23 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/process_memory.h"
-#include "control/U1calib.h"
+#include "control/variable_calculation.h"
 #include "engine/auto_activation.h"
-#include "engine/plant_steps.h"
-#include "engine/project_file.h"
+#include "engine/live_cycle_steps.h"
+#include "engine/process_memory.h"
+#include "engine/project_loading.h"
 #include "engine/station.h"
-#include "history/unitUserLog.h"
-#include "model/u1file.h"
-#include "trends/classPage.h"
+#include "history/audit_log.h"
+#include "model/project_file.h"
+#include "trends/trend_page_ops.h"
 #include "trends/trends_file_hooks.h"
 
 namespace velmora {

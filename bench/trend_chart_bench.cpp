@@ -20,9 +20,9 @@
 #include "console/trend_plot.h"
 #include "engine/process_memory.h"
 #include "history/archive_time.h"
-#include "model/u1proc.h"
-#include "trends/classPage.h"
-#include "trends/classTrend.h"
+#include "model/processor_record.h"
+#include "trends/trend_page_ops.h"
+#include "trends/trend_series.h"
 #include "views/trend_page.h"
 
 namespace velmora {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "full_station.h"
-#include "history/unitDiagnostic.h"
+#include "history/stage_timing.h"
 #include "views/application_page.h"
-#include "views/processor_page.h"
 #include "views/overview_page.h"
+#include "views/processor_page.h"
 #include "views/varset_page.h"
 
 namespace velmora {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "control/calceval.h"
-#include "control/u1expr.h"
+#include "control/expression.h"
+#include "control/named_formula.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "model/errors.h"
 #include "model/number_text.h"
-#include "model/vartype.h"
+#include "model/variable_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace velmora;

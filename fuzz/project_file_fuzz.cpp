@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "model/u1file.h"
+#include "model/project_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/tool_commands.h"
-#include "engine/project_file.h"
-#include "model/u1file.h"
+#include "engine/project_loading.h"
+#include "model/project_file.h"
 
 namespace velmora::tool {
 namespace {

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "app/tool_commands.h"
-#include "control/u1expr.h"
+#include "control/expression.h"
 
 namespace velmora::tool {
 

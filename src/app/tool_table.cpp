@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "app/tool_commands.h"
-#include "import/UnitXLSload.h"
+#include "import/table_load.h"
 
 namespace velmora::tool {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "console/engine_worker.h"
-#include "console/form1.h"
+#include "console/main_window.h"
 #include "console/qt_ports.h"
 
 namespace velmora::console {

@@ -4,17 +4,17 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFontDatabase>
-#include <QPlainTextEdit>
-#include <QSplitter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "console/diag_chart.h"
+#include "console/diagnostics_chart_widget.h"
 #include "console/grid_model.h"
 #include "console/qt_ports.h"
 #include "console/snapshot_page.h"
@@ -38,7 +38,7 @@ QWidget* CreateTrendsTab(QWidget* parent) {
 }
 
 // The "Диагностика" tab: the stage-time chart over the optimiser's log of the last run.
-QWidget* DiagnosticsTab(DiagnosticsChart* chart, QWidget* parent) {
+QWidget* DiagnosticsTab(DiagnosticsChartWidget* chart, QWidget* parent) {
   auto* tab = new QSplitter(Qt::Vertical, parent);
   tab->addWidget(chart);
   auto* box = new QWidget(tab);
@@ -59,8 +59,8 @@ QWidget* DiagnosticsTab(DiagnosticsChart* chart, QWidget* parent) {
   return tab;
 }
 
-DiagnosticsChart* SetUpProcessorPage(SnapshotPage& page) {
-  auto* chart = new DiagnosticsChart(&page);
+DiagnosticsChartWidget* SetUpProcessorPage(SnapshotPage& page) {
+  auto* chart = new DiagnosticsChartWidget(&page);
   page.SetTabContent(views::kDiagTab, DiagnosticsTab(chart, &page));
   page.SetTabContent(views::kTrendsTab, CreateTrendsTab(&page));
   return chart;

@@ -14,7 +14,7 @@ class QTimeEdit;
 
 namespace velmora::console {
 
-class DiagnosticsChart;
+class DiagnosticsChartWidget;
 class SnapshotPage;
 
 // The widget of the processor page's "Тренды" tab: the one place that makes it, so the trend view
@@ -23,7 +23,7 @@ QWidget* CreateTrendsTab(QWidget* parent);
 
 // Puts the diagnostics chart into the "Диагностика" tab and the trend tab's widget into "Тренды";
 // returns the chart.
-DiagnosticsChart* SetUpProcessorPage(SnapshotPage& page);
+DiagnosticsChartWidget* SetUpProcessorPage(SnapshotPage& page);
 
 // Shows the optimiser's log of the last run under the chart of the "Диагностика" tab.
 void ShowOptimiserLog(SnapshotPage& page, const std::string& text);

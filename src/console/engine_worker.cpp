@@ -4,8 +4,8 @@
 #include <chrono>
 #include <exception>
 
-#include "engine/u1app_cycle.h"
-#include "model/u1file.h"
+#include "engine/tick.h"
+#include "model/project_file.h"
 #include "views/frame_texts.h"
 
 namespace velmora::console {

@@ -5,7 +5,7 @@
 #include <deque>
 #include <vector>
 
-#include "history/unitUserLog.h"
+#include "history/audit_log.h"
 
 namespace velmora::console {
 

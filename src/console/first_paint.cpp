@@ -4,7 +4,7 @@
 #include <QEvent>
 #include <QTreeView>
 
-#include "console/form1.h"
+#include "console/main_window.h"
 
 namespace velmora::console {
 

@@ -8,7 +8,7 @@
 #include <QPixmap>
 #include <QPolygonF>
 
-#include "model/u1app.h"
+#include "model/application_record.h"
 
 namespace velmora::console {
 namespace {

@@ -1,14 +1,14 @@
 // Messages and questions of the engine, shown and asked on the UI thread.
 #include "console/qt_ports.h"
 
-#include "console/form8.h"
-
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 #include <QWidget>
 #include <QtDebug>
+
+#include "console/archive_compare_dialog_widget.h"
 
 namespace velmora::console {
 
@@ -34,7 +34,7 @@ void PromptHost::ShowMessage(const QString& text) {
 ArchiveChoice PromptHost::AskArchive(const QString& processor, const ArchiveQuestion& question) {
   shown_ << QString::fromStdString(question.text);
   if (automatic_) return archive_;
-  TForm8 window(processor, question, window_);
+  ArchiveCompareDialogWidget window(processor, question, window_);
   window.exec();
   return window.choice();
 }

@@ -17,19 +17,19 @@
 #include <QTableView>
 #include <functional>
 
+#include "console/about_box.h"
+#include "console/archive_compare_dialog_widget.h"
+#include "console/archive_export_dialog_widget.h"
 #include "console/cell_editors.h"
 #include "console/console_session.h"
-#include "console/form1.h"
-#include "console/form13.h"
-#include "console/form8.h"
-#include "console/formAbout.h"
-#include "console/screens_dialogs.h"
 #include "console/grid_model.h"
+#include "console/main_window.h"
+#include "console/screens_dialogs.h"
 #include "console/snapshot_page.h"
 #include "console/trend_view.h"
 #include "console/xls_screens.h"
-#include "history/UnitArchive.h"
-#include "model/constcnv.h"
+#include "history/archive_takeover.h"
+#include "model/coded_values.h"
 #include "views/console_view.h"
 #include "views/processor_page.h"
 #include "views/varset_page.h"
@@ -299,12 +299,12 @@ QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
     question = {ComparisonGrid(c), ComparisonText(c)};
     processor = QString::fromStdString(proc.name);
   });
-  TForm8 compare(processor, question, &w);
+  ArchiveCompareDialogWidget compare(processor, question, &w);
   compare.show();
   keep(Save(compare, dir, QStringLiteral("20-archive-comparison.png")));
   compare.hide();
 
-  TForm13 filter(&w);
+  ArchiveExportDialogWidget filter(&w);
   filter.maskEdit()->setText(QStringLiteral("/home/operator/masks/column.txt"));
   filter.periodBox()->setChecked(true);
   filter.show();

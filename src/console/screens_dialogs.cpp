@@ -7,16 +7,16 @@
 #include <QWidget>
 
 #include "console/console_session.h"
-#include "console/formAddOPCServer.h"
-#include "console/formAddVarToEF.h"
-#include "console/formEditLink.h"
-#include "console/formOPCTest.h"
-#include "console/formSetPriority.h"
-#include "console/formWDMV.h"
-#include "console/formWDProc.h"
+#include "console/ef_term_dialog_widget.h"
+#include "console/link_dialog_widget.h"
+#include "console/model_cell_editor_widget.h"
 #include "console/model_matrix_view.h"
-#include "console/relprop.h"
-#include "console/unitInitWin.h"
+#include "console/mv_watchdog_dialog_widget.h"
+#include "console/opc_test_window.h"
+#include "console/priority_dialog_widget.h"
+#include "console/processor_watchdog_dialog_widget.h"
+#include "console/property_page_widget.h"
+#include "console/server_dialog_widget.h"
 #include "engine/station.h"
 #include "views/dialog_commands.h"
 
@@ -109,7 +109,7 @@ QStringList CaptureDialogScreens(ConsoleSession& session, const QString& folder)
   session.RunAndWait([&](Station& st, views::ConsoleView&) { m = Take(st); });
   if (!m.ok) return files;
 
-  PVPropRT page;
+  PropertyPageWidget page;
   page.resize(1400, 900);
   page.ShowPage(m.page);
   keep(Save(page, dir, QStringLiteral("40-property-page.png")));
@@ -143,35 +143,35 @@ QStringList CaptureDialogScreens(ConsoleSession& session, const QString& folder)
         e.kFunction = true;
         e.expression = "0,2*" + e.inputName;
       }
-      RelProp editor;
+      ModelCellEditorWidget editor;
       editor.resize(980, 520);
       editor.ShowEditor(e);
       keep(Save(editor, dir, QString::fromLatin1(s.file)));
     }
-    TFormSetPriority priority(m.priority);
+    PriorityDialogWidget priority(m.priority);
     keep(Save(priority, dir, QStringLiteral("48-priority.png")));
   }
   if (m.hasTerm) {
-    TFormAddVarToEF term(m.term);
+    EfTermDialogWidget term(m.term);
     keep(Save(term, dir, QStringLiteral("49-term.png")));
   }
   if (m.hasServer) {
-    TForm5 server(m.server);
+    ServerDialogWidget server(m.server);
     keep(Save(server, dir, QStringLiteral("50-server.png")));
   }
   if (m.hasLink) {
-    TFormLink link(m.link, nullptr);
+    LinkDialogWidget link(m.link, nullptr);
     keep(Save(link, dir, QStringLiteral("51-link.png")));
   }
-  TForm4 watchdog(m.watchdog);
+  ProcessorWatchdogDialogWidget watchdog(m.watchdog);
   keep(Save(watchdog, dir, QStringLiteral("52-watchdog-processor.png")));
   if (m.hasMVWatchdog) {
-    TForm7 mv(m.mvWatchdog);
+    MvWatchdogDialogWidget mv(m.mvWatchdog);
     keep(Save(mv, dir, QStringLiteral("53-watchdog-mv.png")));
   }
-  TOPCtest test;
+  OpcTestWindow test;
   bool done = false;
-  QObject::connect(&test, &TOPCtest::finished, &test, [&done] { done = true; });
+  QObject::connect(&test, &OpcTestWindow::finished, &test, [&done] { done = true; });
   test.StartTest(m.plan);
   QElapsedTimer timer;
   timer.start();

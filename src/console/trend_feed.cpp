@@ -10,8 +10,8 @@
 #include "engine/station.h"
 #include "history/archive_cells.h"
 #include "history/archive_time.h"
-#include "model/u1app.h"
-#include "trends/classTrend.h"
+#include "model/application_record.h"
+#include "trends/trend_series.h"
 
 namespace velmora::console {
 

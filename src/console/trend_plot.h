@@ -9,7 +9,7 @@
 #include "console/plot.h"
 #include "console/trend_graph.h"
 #include "views/trend_chart.h"
-#include "views/unitTrend.h"
+#include "views/trend_view_logic.h"
 
 namespace velmora::console {
 

@@ -17,9 +17,9 @@
 
 #include "console/grid_model.h"
 #include "console/trend_dialogs.h"
-#include "model/u1app.h"
-#include "trends/classPage.h"
-#include "trends/classTrends.h"
+#include "model/application_record.h"
+#include "trends/trend_page_ops.h"
+#include "trends/trend_page_set.h"
 #include "views/trend_editors.h"
 
 namespace velmora::console {

@@ -11,7 +11,7 @@
 
 #include "console/trend_feed.h"
 #include "console/trend_plot.h"
-#include "views/unitTrend.h"
+#include "views/trend_view_logic.h"
 
 class QDialog;
 class QLineEdit;

@@ -3,7 +3,7 @@
 
 #include <QAbstractTableModel>
 
-#include "import/UnitXLS.h"
+#include "import/import_grid.h"
 
 namespace velmora::console {
 

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "console/qt_ports.h"
-#include "import/UnitXLSload.h"
+#include "import/table_load.h"
 
 namespace velmora::console {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "import/UnitXLSn.h"
+#include "import/column_naming.h"
 
 class QComboBox;
 class QPushButton;

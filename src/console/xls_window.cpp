@@ -17,8 +17,8 @@
 #include "console/xls_grid_model.h"
 #include "console/xls_load_window.h"
 #include "console/xls_name_dialog.h"
-#include "import/UnitXLSload.h"
-#include "import/UnitXLSn.h"
+#include "import/column_naming.h"
+#include "import/table_load.h"
 
 namespace velmora::console {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "import/UnitXLS.h"
+#include "import/import_grid.h"
 
 class QLabel;
 class QPushButton;

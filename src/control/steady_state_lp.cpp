@@ -7,7 +7,7 @@
 #include <coin/CoinFinite.hpp>
 #include <utility>
 
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 #include "model/number_text.h"
 
 namespace velmora {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/u1solve.h"
+#include "control/optimiser.h"
 
 namespace velmora {
 

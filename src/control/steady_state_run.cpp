@@ -4,7 +4,7 @@
 #include <string>
 
 #include "control/steady_state_lp.h"
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 #include "model/number_text.h"
 
 namespace velmora {

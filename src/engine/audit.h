@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/station.h"
-#include "history/unitUserLog.h"
+#include "history/audit_log.h"
 
 namespace velmora {
 

@@ -2,8 +2,8 @@
 #include "engine/auto_activation.h"
 
 #include "engine/operator_requests.h"
-#include "history/unitUserLog.h"
-#include "model/constcnv.h"
+#include "history/audit_log.h"
+#include "model/coded_values.h"
 
 namespace velmora {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "model/application_record.h"
 #include "model/ports.h"
-#include "model/u1app.h"
 
 namespace velmora {
 

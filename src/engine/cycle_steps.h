@@ -1,12 +1,12 @@
 // The work a processor cycle delegates to the other subsystems, one call per element.
 #pragma once
 
-#include "model/u1app.h"
+#include "model/application_record.h"
 
 namespace velmora {
 
 // The engine owns the order of the stages and their guards; each call here is one element's work.
-// PlantSteps (plant_steps.h) is the real implementation; tests substitute failing steps.
+// LiveCycleSteps (live_cycle_steps.h) is the real implementation; tests substitute failing steps.
 class CycleSteps {
  public:
   virtual ~CycleSteps() = default;

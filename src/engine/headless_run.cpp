@@ -10,12 +10,12 @@
 
 #include "control/opt_log.h"
 #include "engine/auto_activation.h"
-#include "engine/plant_steps.h"
+#include "engine/live_cycle_steps.h"
 #include "engine/station.h"
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 #include "model/date_text.h"
 #include "model/number_text.h"
-#include "model/vartype.h"
+#include "model/variable_record.h"
 
 namespace velmora {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "engine/model_links.h"
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 
 namespace velmora {
 namespace {

@@ -1,8 +1,8 @@
 // The CV, MV and DV checks of one variable set in the status stage.
 #pragma once
 
-#include "engine/unitSwitchMode.h"
-#include "model/u1app.h"
+#include "engine/mode_switching.h"
+#include "model/application_record.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
 // Reads of a controller model's cells for the mode and status rules, within the model's geometry.
 #pragma once
 
-#include "model/u1tune_record.h"
+#include "model/controller_model_record.h"
 
 namespace velmora {
 

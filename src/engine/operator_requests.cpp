@@ -1,8 +1,8 @@
 // Requested modes as the console applies them.
 #include "engine/operator_requests.h"
 
-#include "history/unitUserLog.h"
-#include "model/constcnv.h"
+#include "history/audit_log.h"
+#include "model/coded_values.h"
 
 namespace velmora {
 namespace {

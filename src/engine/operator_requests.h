@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "model/u1app.h"
+#include "model/application_record.h"
 
 namespace velmora {
 

@@ -4,12 +4,12 @@
 #include <exception>
 
 #include "engine/audit.h"
-#include "engine/plant_steps.h"
-#include "engine/project_file.h"
-#include "engine/u1app_cycle.h"
-#include "io/opcUnit.h"
-#include "model/constcnv.h"
-#include "trends/classTrends.h"
+#include "engine/live_cycle_steps.h"
+#include "engine/project_loading.h"
+#include "engine/tick.h"
+#include "io/opc_objects.h"
+#include "model/coded_values.h"
+#include "trends/trend_page_set.h"
 
 namespace velmora {
 namespace {
@@ -40,7 +40,7 @@ Station::Station(StationSetup setup, CycleSteps* given)
       notifier(traced_),
       prompt(setup.prompt),
       log(setup.clock, setup.workDir / "applog.log"),
-      own_steps_(given ? nullptr : std::make_unique<PlantSteps>(PlantPorts{ctx, setup.clock, traced_})),
+      own_steps_(given ? nullptr : std::make_unique<LiveCycleSteps>(PlantPorts{ctx, setup.clock, traced_})),
       steps(given ? *given : *own_steps_),
       work_dir_(std::move(setup.workDir)) {
   log.SetListWindow(liveWindow);

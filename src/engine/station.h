@@ -10,15 +10,15 @@
 #include <string_view>
 
 #include "engine/cycle_steps.h"
+#include "history/audit_log.h"
 #include "history/debug_log.h"
-#include "history/unitUserLog.h"
+#include "model/application_record.h"
 #include "model/history_records.h"
 #include "model/ports.h"
-#include "model/u1app.h"
 
 namespace velmora {
 
-class PlantSteps;
+class LiveCycleSteps;
 
 // What a station runs on. The ports belong to the caller (the console's, the tool's, a test's) and
 // must outlive the station.
@@ -38,7 +38,7 @@ struct StationSetup {
 // engine thread) runs the ticks and the operator commands one after another.
 class Station {
  public:
-  // A station running the real cycle steps (PlantSteps) against the plant.
+  // A station running the real cycle steps (LiveCycleSteps) against the plant.
   explicit Station(StationSetup setup);
   // A station running the given steps (tests substitute failing or recording steps); `steps` must
   // outlive the station.
@@ -64,7 +64,7 @@ class Station {
   TUserLog log;
 
  private:
-  std::unique_ptr<PlantSteps> own_steps_;
+  std::unique_ptr<LiveCycleSteps> own_steps_;
 
  public:
   CycleSteps& steps;
@@ -78,8 +78,8 @@ class Station {
   const std::filesystem::path& WorkDir() const { return work_dir_; }
   const DebugLog& Debug() const { return debug_log_; }
   // The real steps when the station runs them; null for a station on substituted steps.
-  PlantSteps* Plant() { return own_steps_.get(); }
-  const PlantSteps* Plant() const { return own_steps_.get(); }
+  LiveCycleSteps* Plant() { return own_steps_.get(); }
+  const LiveCycleSteps* Plant() const { return own_steps_.get(); }
 
   // Opens a project file as a new application (LoadApplication); returns its number, 0 when the
   // archive step gave it up. Throws ProjectFileError with the loaded state unchanged.

@@ -7,7 +7,7 @@
 #include "engine/measurement_checks.h"
 #include "engine/model_links.h"
 #include "engine/watchdog_checks.h"
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 
 namespace velmora {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "engine/unitSwitchMode.h"
-#include "model/u1app.h"
+#include "engine/mode_switching.h"
+#include "model/application_record.h"
 
 namespace velmora {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 
 namespace velmora {
 namespace {

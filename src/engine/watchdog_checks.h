@@ -1,8 +1,8 @@
 // The watchdog steps of the status stage: MV watchdog codes and the processor's alive counter.
 #pragma once
 
-#include "engine/unitSwitchMode.h"
-#include "model/u1app.h"
+#include "engine/mode_switching.h"
+#include "model/application_record.h"
 
 namespace velmora {
 

@@ -3,8 +3,8 @@
 
 #include "history/archive_cells.h"
 #include "history/archive_file.h"
+#include "model/processor_record.h"
 #include "model/text_codec.h"
-#include "model/u1proc.h"
 
 namespace velmora {
 

@@ -9,7 +9,7 @@
 
 #include "history/archive_reader.h"
 #include "history/archive_time.h"
-#include "history/unitUserLog.h"
+#include "history/audit_log.h"
 #include "model/history_records.h"
 
 namespace velmora {

@@ -12,9 +12,9 @@
 
 #include "history/archive_reader.h"
 #include "history/archive_time.h"
+#include "model/economic_function_record.h"
 #include "model/history_records.h"
 #include "model/trend_records.h"
-#include "model/u1ef_record.h"
 
 namespace velmora {
 

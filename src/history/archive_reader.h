@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "history/archive_columns.h"
 #include "history/archive_time.h"
-#include "history/constArchive.h"
 
 namespace velmora {
 

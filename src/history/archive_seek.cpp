@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "history/archive_cells.h"
-#include "history/constArchive.h"
+#include "history/archive_columns.h"
 
 namespace velmora {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <set>
 
-#include "history/UnitArchive.h"
 #include "history/archive_cells.h"
 #include "history/archive_file.h"
 #include "history/archive_seek.h"
-#include "history/classArchive.h"
+#include "history/archive_takeover.h"
+#include "history/archive_writer.h"
 #include "model/text_codec.h"
 
 namespace velmora {

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string_view>
 
-#include "history/unitUserLog.h"
+#include "history/audit_log.h"
+#include "model/application_record.h"
 #include "model/ports.h"
-#include "model/u1app.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
 // Link processing of the read stage, and the value texts of the link list.
 #include "io/links.h"
 
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 
 namespace velmora {
 

@@ -5,7 +5,7 @@
 #include "model/errors.h"
 #include "model/number_text.h"
 #include "model/text_codec.h"
-#include "model/vartype.h"
+#include "model/variable_record.h"
 
 namespace velmora {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 
 namespace velmora {
 namespace {

@@ -1,7 +1,7 @@
 // The variable list of a processor seen through VarLookup, for formulas and model cells.
 #pragma once
 
-#include "model/u1proc.h"
+#include "model/processor_record.h"
 #include "model/var_lookup.h"
 
 namespace velmora {

@@ -1,7 +1,7 @@
 // Reloading a processor's trends from its archive, with the skipped rows noted in the audit log.
 #include "trends/project_trends.h"
 
-#include "trends/classTrends.h"
+#include "trends/trend_page_set.h"
 
 namespace velmora {
 

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "history/archive_time.h"
-#include "history/unitUserLog.h"
-#include "model/u1proc.h"
+#include "history/audit_log.h"
+#include "model/processor_record.h"
 
 namespace velmora {
 

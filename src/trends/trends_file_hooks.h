@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/u1file.h"
+#include "model/project_file.h"
 
 namespace velmora {
 

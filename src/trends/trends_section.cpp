@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 #include "model/number_text.h"
 #include "model/text_codec.h"
-#include "trends/classPage.h"
-#include "trends/classTrend.h"
+#include "trends/trend_page_ops.h"
+#include "trends/trend_series.h"
 
 namespace velmora {
 namespace {

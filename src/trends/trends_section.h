@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "model/format_settings.h"
+#include "model/processor_record.h"
 #include "model/trend_records.h"
-#include "model/u1proc.h"
 
 namespace velmora {
 

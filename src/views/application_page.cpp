@@ -1,7 +1,7 @@
 // The application page: its header boxes and one row per processor.
 #include "views/application_page.h"
 
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 #include "views/cells.h"
 #include "views/operator_edits.h"
 

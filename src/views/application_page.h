@@ -1,7 +1,7 @@
 // The application page: its header boxes and one row per processor.
 #pragma once
 
-#include "model/u1app.h"
+#include "model/application_record.h"
 #include "views/snapshot.h"
 
 namespace velmora::views {

@@ -2,7 +2,7 @@
 #include "views/archive_commands.h"
 
 #include "engine/station.h"
-#include "history/UnitArchive.h"
+#include "history/archive_takeover.h"
 #include "history/archive_time.h"
 #include "trends/project_trends.h"
 

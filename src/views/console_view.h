@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
+#include "model/application_record.h"
 #include "model/ports.h"
-#include "model/u1app.h"
 #include "views/diagnostics_chart.h"
 #include "views/lab_history.h"
 #include "views/node_table.h"

@@ -2,7 +2,7 @@
 #include "views/ef_page.h"
 
 #include "history/archive_cells.h"
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 #include "views/cells.h"
 #include "views/page_tabs.h"
 

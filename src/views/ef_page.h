@@ -1,7 +1,7 @@
 // The economic-function page: its header boxes and the grids of its three tabs.
 #pragma once
 
-#include "model/u1proc.h"
+#include "model/processor_record.h"
 #include "views/lab_history.h"
 #include "views/snapshot.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/u1app.h"
+#include "model/application_record.h"
 #include "views/roles.h"
 
 namespace velmora::views {

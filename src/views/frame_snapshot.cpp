@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "engine/plant_steps.h"
-#include "model/constcnv.h"
+#include "engine/live_cycle_steps.h"
+#include "model/coded_values.h"
 
 namespace velmora::views {
 
 void WatchFrontOptLog(Station& st, const ConsoleView& view) {
-  PlantSteps* plant = st.Plant();
+  LiveCycleSteps* plant = st.Plant();
   if (!plant) return;
   const TProcessor* proc = view.front == Page::ProcRT ? SelectedProcessor(st.ctx) : nullptr;
   plant->WatchOptLog(proc ? proc->id.value() : 0);
@@ -29,7 +29,7 @@ FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, FrameCursor
   f.page = BuildFrontPage(st.ctx, view, &next.diag);
   if (view.front == Page::ProcRT) {
     if (const TProcessor* proc = SelectedProcessor(st.ctx)) f.matrix = BuildModelMatrix(*proc, view.matrixModel);
-    if (const PlantSteps* plant = st.Plant()) f.optLog = plant->WatchedOptLog();
+    if (const LiveCycleSteps* plant = st.Plant()) f.optLog = plant->WatchedOptLog();
   }
   std::size_t& events_seen = next.eventsSeen;
 

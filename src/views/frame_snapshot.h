@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/station.h"
-#include "history/unitUserLog.h"
+#include "history/audit_log.h"
 #include "views/console_view.h"
 #include "views/model_matrix.h"
 #include "views/node_table.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/u1app.h"
+#include "model/application_record.h"
 #include "views/operator_edits.h"
 #include "views/snapshot.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/archive_labs.h"
+#include "engine/archive_lab_values.h"
 #include "engine/station.h"
 
 namespace velmora::views {
@@ -19,7 +19,7 @@ std::optional<LabResult> EnterLabValue(Station& st, std::uint64_t ef_id, std::st
     for (TProcessor& proc : app.processors)
       for (TEF& ef : proc.efs)
         if (ef.id.value() == ef_id) {
-          ArchiveLabs archive;
+          ArchiveLabValues archive;
           return ApplyLabValue(proc, ef, date, time, value, LabPorts{&st.notifier, &archive});
         }
   return std::nullopt;

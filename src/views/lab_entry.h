@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "control/u1ef.h"
+#include "control/economic_function.h"
 #include "views/roles.h"
 
 namespace velmora {

@@ -1,7 +1,7 @@
 // The link dialog's state and "Применить".
 #include "views/link_dialog.h"
 
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 #include "model/text_codec.h"
 
 namespace velmora::views {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "history/unitUserLog.h"
-#include "model/u1app.h"
+#include "history/audit_log.h"
+#include "model/application_record.h"
 #include "views/roles.h"
 
 namespace velmora::views {

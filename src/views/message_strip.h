@@ -3,7 +3,7 @@
 
 #include <deque>
 
-#include "history/unitUserLog.h"
+#include "history/audit_log.h"
 #include "views/snapshot.h"
 
 namespace velmora::views {

@@ -1,10 +1,10 @@
 // The model cell editor: opening on a cell, its buttons, and applying it to the same cell found again.
 #include "views/model_cell_editor.h"
 
-#include "control/calceval.h"
-#include "control/u1tf.h"
-#include "history/unitUserLog.h"
-#include "model/constcnv.h"
+#include "control/model_cell.h"
+#include "control/named_formula.h"
+#include "history/audit_log.h"
+#include "model/coded_values.h"
 #include "model/number_text.h"
 #include "model/processor_vars.h"
 #include "model/text_codec.h"

@@ -1,7 +1,7 @@
 // The model matrix snapshot: cell texts, colours, sizes and double-click targets.
 #include "views/model_matrix.h"
 
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 #include "model/number_text.h"
 
 namespace velmora::views {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/u1proc.h"
+#include "model/processor_record.h"
 #include "views/roles.h"
 
 namespace velmora::views {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/u1app.h"
+#include "model/application_record.h"
 #include "views/snapshot.h"
 
 namespace velmora::views {

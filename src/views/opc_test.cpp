@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "io/opcUnit.h"
 #include "io/opc_backends.h"
+#include "io/opc_objects.h"
 #include "io/sim_backend.h"
 
 namespace velmora::views {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "io/opc_access.h"
-#include "model/u1app.h"
+#include "model/application_record.h"
 
 namespace velmora::views {
 

@@ -1,7 +1,7 @@
 // The OPC view (`OPCview`): a processor's OPC servers and its links with their last values.
 #include "views/opc_view_page.h"
 
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 #include "model/text_codec.h"
 
 namespace velmora::views {

@@ -1,7 +1,7 @@
 // The OPC view (`OPCview`): a processor's OPC servers and its links with their last values.
 #pragma once
 
-#include "model/u1app.h"
+#include "model/application_record.h"
 #include "views/snapshot.h"
 
 namespace velmora::views {

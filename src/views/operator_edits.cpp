@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "engine/operator_requests.h"
-#include "history/unitUserLog.h"
-#include "model/constcnv.h"
+#include "history/audit_log.h"
+#include "model/coded_values.h"
 #include "model/number_text.h"
 
 namespace velmora::views {

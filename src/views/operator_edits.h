@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/u1app.h"
+#include "model/application_record.h"
 #include "views/roles.h"
 
 namespace velmora {

@@ -1,7 +1,7 @@
 // The applications overview page: how many applications are loaded and one row per application.
 #include "views/overview_page.h"
 
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 #include "views/cells.h"
 #include "views/operator_edits.h"
 

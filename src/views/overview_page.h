@@ -1,7 +1,7 @@
 // The applications overview page: how many applications are loaded and one row per application.
 #pragma once
 
-#include "model/u1app.h"
+#include "model/application_record.h"
 #include "views/snapshot.h"
 
 namespace velmora::views {

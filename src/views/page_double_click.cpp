@@ -1,7 +1,7 @@
 // Double clicks on page grids and model matrix cells, resolved on the engine thread.
 #include "views/page_double_click.h"
 
-#include "model/u1tune_record.h"
+#include "model/controller_model_record.h"
 #include "views/ef_page.h"
 #include "views/opc_view_page.h"
 #include "views/processor_page.h"

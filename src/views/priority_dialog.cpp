@@ -1,7 +1,7 @@
 // The priority dialog: a strict whole number into the variable's priority.
 #include "views/priority_dialog.h"
 
-#include "history/unitUserLog.h"
+#include "history/audit_log.h"
 #include "model/errors.h"
 #include "model/number_text.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "history/archive_cells.h"
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 #include "views/cells.h"
 #include "views/operator_edits.h"
 #include "views/page_tabs.h"

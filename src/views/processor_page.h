@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "model/u1app.h"
+#include "model/application_record.h"
 #include "views/diagnostics_chart.h"
 #include "views/snapshot.h"
 

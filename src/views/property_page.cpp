@@ -4,8 +4,8 @@
 #include <array>
 #include <optional>
 
-#include "history/unitUserLog.h"
-#include "model/constcnv.h"
+#include "history/audit_log.h"
+#include "model/coded_values.h"
 #include "model/errors.h"
 #include "model/number_text.h"
 #include "model/text_codec.h"

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "history/unitUserLog.h"
+#include "history/audit_log.h"
 
 namespace velmora::views {
 namespace {

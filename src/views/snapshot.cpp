@@ -1,7 +1,7 @@
 // Row colours of the pages by mode.
 #include "views/snapshot.h"
 
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 
 namespace velmora::views {
 

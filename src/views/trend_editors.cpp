@@ -4,11 +4,11 @@
 #include <stdexcept>
 
 #include "model/catalogue.h"
-#include "model/constcnv.h"
-#include "model/u1proc.h"
-#include "model/u1vset.h"
-#include "model/vartype.h"
-#include "trends/classPage.h"
+#include "model/coded_values.h"
+#include "model/processor_record.h"
+#include "model/variable_record.h"
+#include "model/varset_record.h"
+#include "trends/trend_page_ops.h"
 
 namespace velmora::views {
 

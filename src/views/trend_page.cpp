@@ -3,10 +3,10 @@
 
 #include "history/archive_cells.h"
 #include "history/archive_query.h"
-#include "model/constcnv.h"
-#include "model/u1proc.h"
-#include "model/vartype.h"
-#include "trends/classTrend.h"
+#include "model/coded_values.h"
+#include "model/processor_record.h"
+#include "model/variable_record.h"
+#include "trends/trend_series.h"
 
 namespace velmora::views {
 

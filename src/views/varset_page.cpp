@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 #include "views/cells.h"
 #include "views/operator_edits.h"
 #include "views/page_tabs.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/u1proc.h"
+#include "model/processor_record.h"
 #include "views/snapshot.h"
 
 namespace velmora::views {

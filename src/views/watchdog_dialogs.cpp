@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 #include "model/number_text.h"
 #include "model/text_codec.h"
 

@@ -26,7 +26,7 @@
 #include "console/node_tree_model.h"
 #include "console/snapshot_page.h"
 #include "console_fixture.h"
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 #include "views/frame_texts.h"
 
 using namespace velmora;

@@ -3,26 +3,26 @@
 // and link dialogs and the OPC test window, with the role's gate.
 #include <QApplication>
 #include <QComboBox>
-#include <QTableWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QtTest>
 
-#include "console/formAddOPCServer.h"
-#include "console/formEditLink.h"
-#include "console/formOPCTest.h"
-#include "console/formSetPriority.h"
-#include "console/formWDProc.h"
 #include "console/grid_model.h"
+#include "console/link_dialog_widget.h"
+#include "console/model_cell_editor_widget.h"
 #include "console/model_matrix_view.h"
-#include "console/relprop.h"
+#include "console/opc_test_window.h"
+#include "console/priority_dialog_widget.h"
+#include "console/processor_watchdog_dialog_widget.h"
+#include "console/property_page_widget.h"
+#include "console/server_dialog_widget.h"
 #include "console/snapshot_page.h"
-#include "console/unitInitWin.h"
 #include "console_fixture.h"
 #include "engine/station.h"
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 #include "views/processor_page.h"
 
 using namespace velmora;
@@ -82,7 +82,7 @@ class DoubleClicksTest : public QObject {
     DoubleClick(matrix->grid(), matrix->grid()->model()->index(row, col));
     Settle(c);
     QCOMPARE(c.w().frontPage()->page(), views::Page::RelProp);
-    RelProp* editor = c.w().cellEditor();
+    ModelCellEditorWidget* editor = c.w().cellEditor();
     QVERIFY(editor->isVisible());
     QCOMPARE(editor->Editor().kind, linear ? views::LinkKind::Linear : views::LinkKind::Transfer);
     QLineEdit* gain = linear ? editor->gainEdit() : editor->tfGainEdit();
@@ -113,8 +113,8 @@ class DoubleClicksTest : public QObject {
     const int last = grid->model()->columnCount() - 1;
     DoubleClick(grid, grid->model()->index(1, last));
     Settle(c);
-    TFormSetPriority* dialog = nullptr;
-    QTRY_VERIFY((dialog = c.w().findChild<TFormSetPriority*>()) != nullptr);
+    PriorityDialogWidget* dialog = nullptr;
+    QTRY_VERIFY((dialog = c.w().findChild<PriorityDialogWidget*>()) != nullptr);
     QCOMPARE(dialog->windowTitle(), QString::fromStdString(c.w().frame()->matrix.at(1, 0).lines[0]));
     dialog->field()->setText("7");
     Button(dialog, QStringLiteral("Изменить"))->click();
@@ -124,11 +124,11 @@ class DoubleClicksTest : public QObject {
     c.w().roleSelector()->setCurrentIndex(1);
     Q_EMIT c.w().roleSelector()->activated(1);
     Settle(c);
-    QTRY_VERIFY(!c.w().findChild<TFormSetPriority*>());
+    QTRY_VERIFY(!c.w().findChild<PriorityDialogWidget*>());
     DoubleClick(grid, grid->model()->index(1, last));
     DoubleClick(grid, grid->model()->index(1, 1));
     Settle(c);
-    QVERIFY(!c.w().findChild<TFormSetPriority*>());
+    QVERIFY(!c.w().findChild<PriorityDialogWidget*>());
     QCOMPARE(c.w().frontPage()->page(), views::Page::ProcRT);
   }
 
@@ -143,7 +143,7 @@ class DoubleClicksTest : public QObject {
     DoubleClick(mvs, mvs->model()->index(0, 0));
     Settle(c);
     QCOMPARE(c.w().frontPage()->page(), views::Page::PVPropRT);
-    PVPropRT* prop = c.w().propertyPage();
+    PropertyPageWidget* prop = c.w().propertyPage();
     QVERIFY(prop->isVisible());
     QCOMPARE(QString::fromStdString(prop->page().name), name);
     QVERIFY(prop->panelCount() >= 3);
@@ -173,11 +173,11 @@ class DoubleClicksTest : public QObject {
     QTableView* wd = page->Table(views::kProcWDGrid);
     DoubleClick(wd, wd->model()->index(0, 0));
     Settle(c);
-    TForm4* form4 = nullptr;
-    QTRY_VERIFY((form4 = c.w().findChild<TForm4*>()) != nullptr);
+    ProcessorWatchdogDialogWidget* form4 = nullptr;
+    QTRY_VERIFY((form4 = c.w().findChild<ProcessorWatchdogDialogWidget*>()) != nullptr);
     QCOMPARE(form4->windowTitle(), QStringLiteral("Сторож процессора"));
     form4->reject();
-    QTRY_VERIFY(!c.w().findChild<TForm4*>());
+    QTRY_VERIFY(!c.w().findChild<ProcessorWatchdogDialogWidget*>());
 
     c.w().menuAction(QStringLiteral("Просмотреть связи"))->trigger();
     Settle(c);
@@ -185,19 +185,19 @@ class DoubleClicksTest : public QObject {
     QCOMPARE(opc->page(), views::Page::OPCview);
     DoubleClick(opc->Table(0), opc->Table(0)->model()->index(0, 0));
     Settle(c);
-    TForm5* form5 = nullptr;
-    QTRY_VERIFY((form5 = c.w().findChild<TForm5*>()) != nullptr);
+    ServerDialogWidget* form5 = nullptr;
+    QTRY_VERIFY((form5 = c.w().findChild<ServerDialogWidget*>()) != nullptr);
     form5->reject();
     DoubleClick(opc->Table(1), opc->Table(1)->model()->index(0, 0));
     Settle(c);
-    TFormLink* link = nullptr;
-    QTRY_VERIFY((link = c.w().findChild<TFormLink*>()) != nullptr);
+    LinkDialogWidget* link = nullptr;
+    QTRY_VERIFY((link = c.w().findChild<LinkDialogWidget*>()) != nullptr);
     link->reject();
 
     c.w().opcTestButton()->click();
     Settle(c);
-    TOPCtest* test = nullptr;
-    QTRY_VERIFY((test = c.w().findChild<TOPCtest*>()) != nullptr);
+    OpcTestWindow* test = nullptr;
+    QTRY_VERIFY((test = c.w().findChild<OpcTestWindow*>()) != nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!test->running(), 20000);
     QVERIFY(test->serverGrid()->rowCount() >= 1);
     test->close();

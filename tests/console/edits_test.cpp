@@ -12,7 +12,7 @@
 #include "console/grid_model.h"
 #include "console_fixture.h"
 #include "engine/station.h"
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 #include "views/grid_edits.h"
 #include "views/varset_page.h"
 

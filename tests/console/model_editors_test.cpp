@@ -13,13 +13,13 @@
 #include <QTest>
 #include <cmath>
 
-#include "console/classComboCustomGrid.h"
 #include "console/console_session.h"
-#include "console/formOPCTest.h"
+#include "console/model_cell_editor_widget.h"
 #include "console/model_matrix_view.h"
-#include "console/relprop.h"
-#include "console/unitInitWin.h"
-#include "control/u1tf.h"
+#include "console/opc_test_window.h"
+#include "console/property_page_widget.h"
+#include "console/property_panel_grid.h"
+#include "control/model_cell.h"
 #include "engine/station.h"
 #include "model/processor_vars.h"
 #include "views/dialog_commands.h"
@@ -106,7 +106,7 @@ class ModelEditorsTest : public QObject {
              views::MatrixTarget::CellEditor);
     QVERIFY(cell.data().toString().contains(QStringLiteral("K=-0,06")));
 
-    RelProp editor;
+    ModelCellEditorWidget editor;
     editor.resize(900, 500);
     editor.ShowEditor(opened);
     editor.show();
@@ -115,7 +115,7 @@ class ModelEditorsTest : public QObject {
     editor.tfGainEdit()->clear();
     QTest::keyClicks(editor.tfGainEdit(), QStringLiteral("-0,6"));
     views::CellOutcome outcome;
-    QObject::connect(&editor, &RelProp::okRequested, &editor, [&] {
+    QObject::connect(&editor, &ModelCellEditorWidget::okRequested, &editor, [&] {
       const views::CellEditor state = editor.Editor();
       ex.Run([&, state](Station& st, views::ConsoleView&) {
         outcome = views::ApplyCellEditorOn(st, state, views::Role::Administrator);
@@ -159,12 +159,12 @@ class ModelEditorsTest : public QObject {
       const int n = VarNumberByName(proc, "AI201");
       page = views::BuildPropertyPage(nullptr, proc.var(n), views::Role::Administrator);
     });
-    PVPropRT widget;
+    PropertyPageWidget widget;
     widget.resize(1200, 800);
     widget.ShowPage(page);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    TComboCustomGrid* tuning = widget.panel(2);
+    PropertyPanelGrid* tuning = widget.panel(2);
     int row = -1;
     for (int r = 0; r < tuning->rowCount(); ++r)
       if (tuning->item(r, 0)->text() == QStringLiteral("LimitMax")) row = r;
@@ -178,7 +178,7 @@ class ModelEditorsTest : public QObject {
     QCOMPARE(tuning->item(row, 2)->text(), QStringLiteral("77,5"));
     views::SaveOutcome out;
     double limit = 0;
-    QObject::connect(&widget, &PVPropRT::saveRequested, &widget, [&] {
+    QObject::connect(&widget, &PropertyPageWidget::saveRequested, &widget, [&] {
       const views::PropertyEdits edits = widget.Edits();
       ex.Run([&, edits](Station& st, views::ConsoleView&) {
         out = views::SavePropertyPageOn(st, proc_id, page, edits, views::Role::Administrator);
@@ -202,8 +202,8 @@ class ModelEditorsTest : public QObject {
       connected_before = proc.OpcBuilt;
     });
     plan.servers.push_back({"nowhere", "Нет", {"x"}, {0}});
-    TOPCtest window;
-    QSignalSpy done(&window, &TOPCtest::finished);
+    OpcTestWindow window;
+    QSignalSpy done(&window, &OpcTestWindow::finished);
     window.StartTest(plan);
     QVERIFY(done.wait(20000));
     QTableWidget* servers = window.serverGrid();

@@ -18,12 +18,12 @@
 
 #include "console/cell_delegate.h"
 #include "console/console_session.h"
-#include "console/diag_chart.h"
+#include "console/diagnostics_chart_widget.h"
 #include "console/grid_model.h"
 #include "console/plot.h"
 #include "console/snapshot_page.h"
-#include "history/unitDiagnostic.h"
-#include "model/constcnv.h"
+#include "history/stage_timing.h"
+#include "model/coded_values.h"
 #include "views/ef_page.h"
 #include "views/processor_page.h"
 #include "views/varset_page.h"
@@ -206,7 +206,7 @@ class PagesTest : public QObject {
     QCOMPARE(page->Table(views::kLabGrid)->model()->rowCount() + page->Table(views::kEFGrid)->model()->rowCount(), 2);
 
     // The chart took every point of the run and then grows by one point a part per cycle.
-    DiagnosticsChart* chart = c.w().diagnosticsChart();
+    DiagnosticsChartWidget* chart = c.w().diagnosticsChart();
     QCOMPARE(chart->plot()->graphCount(), 4);
     const int before = chart->pointCount(0);
     QVERIFY(before >= 5);

@@ -21,10 +21,10 @@
 #include <thread>
 
 #include "console/console_session.h"
-#include "console/form1.h"
+#include "console/main_window.h"
 #include "console/parallel_work.h"
 #include "console/snapshot_page.h"
-#include "model/u1app.h"
+#include "model/application_record.h"
 #include "views/node_table.h"
 #include "views/processor_page.h"
 

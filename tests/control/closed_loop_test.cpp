@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "control/U1calib.h"
-#include "control/u1ef.h"
-#include "control/u1tune.h"
+#include "control/controller_model.h"
+#include "control/economic_function.h"
+#include "control/variable_calculation.h"
 #include "controller_fixture.h"
 
 namespace velmora {

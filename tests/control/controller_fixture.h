@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "control/U1calib.h"
-#include "control/lab_archive.h"
+#include "control/lab_ports.h"
+#include "control/variable_calculation.h"
 #include "model/processor_builder.h"
-#include "model/u1proc.h"
+#include "model/processor_record.h"
 
 namespace velmora::testing_support {
 

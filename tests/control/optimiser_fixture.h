@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "control/u1solve.h"
-#include "model/constcnv.h"
+#include "control/optimiser.h"
+#include "model/coded_values.h"
 #include "model/processor_builder.h"
 
 namespace velmora::testing_support {

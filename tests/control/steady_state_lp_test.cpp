@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 #include "optimiser_fixture.h"
 
 namespace velmora {

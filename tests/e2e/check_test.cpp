@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "e2e/run_tool.h"
+#include "model/project_file.h"
 #include "model/sample_project.h"
-#include "model/u1file.h"
 #include "trends/trends_file_hooks.h"
 
 namespace velmora {

@@ -9,7 +9,7 @@
 #include "engine/cycle_log.h"
 #include "engine/station.h"
 #include "history/archive_reader.h"
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 #include "model/file_write.h"
 #include "model/ports.h"
 

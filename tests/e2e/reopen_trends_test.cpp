@@ -7,10 +7,10 @@
 
 #include "e2e/example_copy.h"
 #include "e2e/run_output.h"
-#include "engine/plant_steps.h"
-#include "engine/project_file.h"
+#include "engine/live_cycle_steps.h"
+#include "engine/project_loading.h"
 #include "engine/station.h"
-#include "history/unitUserLog.h"
+#include "history/audit_log.h"
 #include "model/ports.h"
 
 namespace velmora {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "e2e/run_tool.h"
-#include "model/constcnv.h"
-#include "model/u1file.h"
+#include "model/coded_values.h"
+#include "model/project_file.h"
 
 namespace velmora {
 namespace {

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "control/U1calib.h"
 #include "control/opt_log.h"
+#include "control/variable_calculation.h"
 #include "engine/auto_activation.h"
 #include "plant_fixture.h"
 

@@ -1,4 +1,4 @@
-// Test builder of an application with one processor, and a station running it with PlantSteps.
+// Test builder of an application with one processor, and a station running it with LiveCycleSteps.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/plant_steps.h"
+#include "engine/live_cycle_steps.h"
+#include "engine/mode_switching.h"
 #include "engine/station_fixture.h"
-#include "engine/u1app_cycle.h"
-#include "engine/unitSwitchMode.h"
-#include "model/constcnv.h"
+#include "engine/tick.h"
+#include "model/coded_values.h"
 #include "model/processor_builder.h"
 
 namespace velmora::testing {
@@ -87,7 +87,7 @@ class Plant {
   TProcessor* proc = nullptr;
 };
 
-// A station with PlantSteps in a fresh folder, made before the records it runs.
+// A station with LiveCycleSteps in a fresh folder, made before the records it runs.
 class PlantStation {
  protected:
   PlantStation()
@@ -107,7 +107,7 @@ class PlantStation {
   Station station;
 };
 
-// The plant run by a station with PlantSteps: one tick is one processor cycle (period 1 tick). The
+// The plant run by a station with LiveCycleSteps: one tick is one processor cycle (period 1 tick). The
 // records are built in the station's context; the station's messages are the plant's notifier's.
 class StationPlant : public PlantStation, public Plant {
  public:
@@ -126,7 +126,7 @@ class StationPlant : public PlantStation, public Plant {
     return out;
   }
 
-  PlantSteps& steps;
+  LiveCycleSteps& steps;
 };
 
 }  // namespace velmora::testing

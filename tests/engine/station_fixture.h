@@ -13,9 +13,9 @@
 
 #include "engine/cycle_steps.h"
 #include "engine/station.h"
-#include "history/unitUserLog.h"
+#include "history/audit_log.h"
+#include "model/application_record.h"
 #include "model/ports.h"
-#include "model/u1app.h"
 
 namespace velmora::testing {
 

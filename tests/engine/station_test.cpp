@@ -9,13 +9,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/live_cycle_steps.h"
 #include "engine/plant_fixture.h"
-#include "engine/plant_steps.h"
-#include "engine/project_file.h"
-#include "io/opcUnit.h"
-#include "model/constcnv.h"
+#include "engine/project_loading.h"
+#include "io/opc_objects.h"
+#include "model/coded_values.h"
 #include "model/sample_project.h"
-#include "trends/classPage.h"
+#include "trends/trend_page_ops.h"
 
 namespace velmora {
 namespace {
@@ -266,7 +266,7 @@ class SubstitutedStationTest : public ::testing::Test, protected testing::Statio
   SubstitutedStationTest()
       : StationPorts("substituted"), steps_(PlantPorts{ctx_, clock_, notifier_}), st_(StationWith(steps_)) {}
 
-  PlantSteps steps_;
+  LiveCycleSteps steps_;
   Station& st_;
 };
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "control/U1calib.h"
 #include "control/opt_log.h"
+#include "control/variable_calculation.h"
 #include "model/number_text.h"
 #include "plant_fixture.h"
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "history/archive_time.h"
-#include "history/classArchive.h"
-#include "model/constcnv.h"
+#include "history/archive_writer.h"
+#include "model/coded_values.h"
+#include "model/processor_record.h"
 #include "model/text_codec.h"
-#include "model/u1proc.h"
 
 namespace velmora::testing_archive {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "import/UnitXLSload.h"
+#include "import/table_load.h"
 
 namespace velmora::test {
 

@@ -5,7 +5,7 @@
 
 #include "io_fixture.h"
 #include "model/errors.h"
-#include "model/vartype.h"
+#include "model/variable_record.h"
 
 namespace velmora {
 namespace {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "io/opcValues.h"
+#include "io/opc_passes.h"
 #include "io/opcua_backend.h"
 #include "io_fixture.h"
 #include "silent_peer.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "io/opcValues.h"
+#include "io/opc_passes.h"
 #include "io/opcua_backend.h"
 #include "io/opcua_status.h"
 #include "io_fixture.h"

@@ -3,11 +3,11 @@
 
 #include <thread>
 
-#include "io/opcValues.h"
+#include "io/opc_passes.h"
 #include "io/opcua_backend.h"
 #include "io/opcua_status.h"
 #include "io_fixture.h"
-#include "model/vartype.h"
+#include "model/variable_record.h"
 #include "opcua/plant_process.h"
 
 namespace velmora {

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "model/constcnv.h"
+#include "model/coded_values.h"
 
 namespace velmora {
 namespace {

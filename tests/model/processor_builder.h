@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/u1proc.h"
-#include "model/u1tune_record.h"
+#include "model/controller_model_record.h"
+#include "model/processor_record.h"
 
 namespace velmora::testing_support {
 

@@ -4,9 +4,9 @@
 #include <functional>
 #include <utility>
 
-#include "model/constcnv.h"
+#include "model/application_record.h"
+#include "model/coded_values.h"
 #include "model/processor_vars.h"
-#include "model/u1app.h"
 
 namespace velmora {
 namespace {

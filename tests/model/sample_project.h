@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "model/constcnv.h"
-#include "model/u1app.h"
+#include "model/application_record.h"
+#include "model/coded_values.h"
 
 namespace velmora::testing {
 

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "history/archive_fixture.h"
-#include "model/u1app.h"
-#include "trends/classPage.h"
-#include "trends/classTrend.h"
+#include "model/application_record.h"
 #include "trends/project_trends.h"
+#include "trends/trend_page_ops.h"
+#include "trends/trend_series.h"
 
 namespace velmora {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "history/archive_fixture.h"
 #include "history/project_archives.h"
-#include "trends/classPage.h"
+#include "trends/trend_page_ops.h"
 
 namespace velmora {
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "model/errors.h"
-#include "trends/classPage.h"
-#include "trends/classTrend.h"
+#include "trends/trend_page_ops.h"
+#include "trends/trend_series.h"
 
 namespace velmora {
 namespace {

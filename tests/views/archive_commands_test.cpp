@@ -10,8 +10,8 @@
 #include <iterator>
 
 #include "engine/station.h"
-#include "history/UnitArchive.h"
-#include "history/classArchive.h"
+#include "history/archive_takeover.h"
+#include "history/archive_writer.h"
 #include "model/date_text.h"
 #include "model/number_text.h"
 #include "views/lab_entry.h"

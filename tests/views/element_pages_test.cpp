@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "history/unitDiagnostic.h"
+#include "history/stage_timing.h"
 #include "views/console_view.h"
 #include "views/ef_page.h"
 #include "views/lab_history.h"

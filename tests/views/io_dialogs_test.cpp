@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "history/unitUserLog.h"
+#include "history/audit_log.h"
 #include "io/opcua_settings.h"
 #include "views/link_dialog.h"
 #include "views/opc_test.h"

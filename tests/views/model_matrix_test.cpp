@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "history/unitUserLog.h"
+#include "history/audit_log.h"
 #include "views/ef_term_dialog.h"
 #include "views/model_cell_editor.h"
 #include "views/priority_dialog.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "history/unitUserLog.h"
+#include "history/audit_log.h"
 #include "views_fixture.h"
 
 namespace velmora::views {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "history/unitUserLog.h"
+#include "history/audit_log.h"
 #include "model/version.h"
 #include "views/application_page.h"
 #include "views/cells.h"

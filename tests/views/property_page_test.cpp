@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "history/unitUserLog.h"
+#include "history/audit_log.h"
 #include "views_fixture.h"
 
 namespace velmora::views {

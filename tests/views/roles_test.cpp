@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "history/unitUserLog.h"
+#include "history/audit_log.h"
 
 namespace velmora::views {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "trends/classPage.h"
+#include "trends/trend_page_ops.h"
 #include "views/trend_page.h"
 #include "views_fixture.h"
 

@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "model/constcnv.h"
-#include "model/u1app.h"
+#include "model/application_record.h"
+#include "model/coded_values.h"
 
 namespace velmora::testing_views {
 

@@ -1,0 +1,130 @@
+// The processor page's chart of stage times: step lines per part, title, axis captions and a legend
+// of check boxes that show or hide each series.
+#include "console/diagnostics_chart_widget.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include "console/plot.h"
+#include "console/qt_ports.h"
+#include "views/diagnostics_chart.h"
+
+namespace velmora::console {
+namespace {
+
+QColor ToQColor(const views::Colour& c) { return QColor(c.r, c.g, c.b); }
+
+QIcon Swatch(const QColor& c) {
+  QPixmap pm(18, 6);
+  pm.fill(c);
+  return QIcon(pm);
+}
+
+}  // namespace
+
+DiagnosticsChartWidget::DiagnosticsChartWidget(QWidget* parent) : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  plot_ = new QCustomPlot(this);
+  plot_->plotLayout()->insertRow(0);
+  auto* title = new QCPTextElement(plot_, Q(views::kDiagChartTitle), QFont(font().family(), 11, QFont::Bold));
+  plot_->plotLayout()->addElement(0, 0, title);
+  plot_->xAxis->setLabel(Q(views::kDiagTimeAxis));
+  plot_->yAxis->setLabel(Q(views::kDiagValueAxis));
+  auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
+  ticker->setDateTimeFormat(QStringLiteral("H:mm:ss\ndd.MM.yyyy"));
+  plot_->xAxis->setTicker(ticker);
+  plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+  plot_->axisRect()->setRangeDrag(Qt::Horizontal);
+  plot_->axisRect()->setRangeZoom(Qt::Horizontal);
+  connect(plot_, &QCustomPlot::mousePress, this, [this] { follow_ = false; });
+  connect(plot_, &QCustomPlot::mouseWheel, this, [this] { follow_ = false; });
+  connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this] {
+    follow_ = true;
+    Rescale();
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+  });
+  row->addWidget(plot_, 1);
+
+  legend_ = new QWidget(this);
+  legend_layout_ = new QVBoxLayout(legend_);
+  legend_layout_->setContentsMargins(6, 30, 6, 6);
+  legend_layout_->addStretch(1);
+  legend_->setMinimumWidth(120);
+  row->addWidget(legend_);
+}
+
+QCheckBox* DiagnosticsChartWidget::legendBox(int n) const {
+  return n >= 0 && n < static_cast<int>(boxes_.size()) ? boxes_[static_cast<std::size_t>(n)] : nullptr;
+}
+
+int DiagnosticsChartWidget::pointCount(int n) const {
+  return n >= 0 && n < plot_->graphCount() ? plot_->graph(n)->dataCount() : 0;
+}
+
+void DiagnosticsChartWidget::Rebuild(const std::vector<views::ChartSeries>& series) {
+  plot_->clearGraphs();
+  for (QCheckBox* b : boxes_) delete b;
+  boxes_.clear();
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    const views::ChartSeries& s = series[i];
+    QCPGraph* g = plot_->addGraph();
+    g->setName(Q(s.title));
+    g->setLineStyle(QCPGraph::lsStepLeft);
+    g->setPen(QPen(ToQColor(s.colour), views::kDiagPenWidth));
+    auto* box = new QCheckBox(Q(s.title), legend_);
+    box->setChecked(true);
+    box->setIcon(Swatch(ToQColor(s.colour)));
+    connect(box, &QCheckBox::toggled, this, [this, g](bool on) {
+      g->setVisible(on);
+      plot_->replot(QCustomPlot::rpQueuedReplot);
+    });
+    legend_layout_->insertWidget(static_cast<int>(i), box);
+    boxes_.push_back(box);
+  }
+}
+
+void DiagnosticsChartWidget::Apply(const views::ChartDelta& delta) {
+  if (delta.reset || static_cast<int>(delta.series.size()) != plot_->graphCount()) {
+    Rebuild(delta.series);
+    follow_ = true;
+  }
+  bool added = delta.reset;
+  for (std::size_t i = 0; i < delta.series.size(); ++i) {
+    const auto& points = delta.series[i].points;
+    if (points.empty()) continue;
+    QVector<double> keys, values;
+    keys.reserve(static_cast<qsizetype>(points.size()));
+    values.reserve(static_cast<qsizetype>(points.size()));
+    for (const views::ChartPoint& p : points) {
+      keys.push_back(p.x);
+      values.push_back(p.y);
+    }
+    plot_->graph(static_cast<int>(i))->addData(keys, values, true);
+    added = true;
+  }
+  if (!added) return;
+  if (follow_) Rescale();
+  stale_ = !isVisible();
+  if (!stale_) plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void DiagnosticsChartWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (stale_) plot_->replot();
+  stale_ = false;
+}
+
+void DiagnosticsChartWidget::Rescale() {
+  plot_->rescaleAxes();
+  // A flat series (every stage under a millisecond) still gets a readable value range.
+  QCPRange y = plot_->yAxis->range();
+  plot_->yAxis->setRange(0, std::max(y.upper * 1.1, 5.0));
+  QCPRange x = plot_->xAxis->range();
+  if (x.size() < 10) plot_->xAxis->setRange(x.lower - 5, x.upper + 5);
+}
+
+}  // namespace velmora::console

@@ -1,0 +1,557 @@
+// The main window's widgets, the frames they draw and the commands the operator's input posts.
+#include "console/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "console/about_box.h"
+#include "console/diagnostics_chart_widget.h"
+#include "console/element_pages.h"
+#include "console/event_list_model.h"
+#include "console/model_matrix_view.h"
+#include "console/node_icons.h"
+#include "console/node_tree_model.h"
+#include "console/qt_ports.h"
+#include "console/snapshot_page.h"
+#include "engine/project_loading.h"
+#include "model/coded_values.h"
+#include "model/project_file.h"
+#include "views/console_view.h"
+#include "views/frame_texts.h"
+#include "views/message_strip.h"
+
+namespace velmora::console {
+namespace {
+
+constexpr views::Page kAllPages[] = {
+    views::Page::FirstSheet, views::Page::ApplicationRT, views::Page::ProcRT,
+    views::Page::VarSetRT,   views::Page::EstSheet,      views::Page::PVPropRT,
+    views::Page::RelProp,    views::Page::AppOverview,   views::Page::OPCview,
+};
+
+// Tree menu entries, in order; "-" is a separator.
+const char* const kTreeMenu[] = {
+    "Сохранить приложение",
+    "Сохранить приложение как",
+    "Загрузить приложение",
+    "Закрыть приложение",
+    "-",
+    "Просмотреть связи",
+    "-",
+    "Сохранить файл архива",
+    "Загрузить файл архива",
+    "Очистить архив",
+    "-",
+    "Таблица значений переменных",
+};
+
+QLabel* HeaderLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setStyleSheet(
+      QStringLiteral("QLabel { background: #3b5b7a; color: white; font-weight: bold; "
+                     "padding: 3px 6px; }"));
+  return label;
+}
+
+// Reports a failed file operation to the operator; the state is as before.
+void TellFailure(Station& st, const std::exception& e) { st.notifier.Message(e.what()); }
+
+}  // namespace
+
+MainWindow::MainWindow(EngineWorker* worker, PromptHost* prompts, views::Role role, bool selectable,
+                       QWidget* parent)
+    : QMainWindow(parent), worker_(worker), prompts_(prompts), role_(role), selectable_(selectable) {
+  setWindowTitle(Q(views::kWindowCaption));
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(4, 4, 4, 0);
+  layout->setSpacing(4);
+  BuildTopBar(central);
+
+  auto* splitter = new QSplitter(Qt::Horizontal, central);
+  splitter->addWidget(BuildLeftColumn());
+  splitter->addWidget(BuildRightColumn());
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({260, 1000});
+  layout->addWidget(splitter, 1);
+  layout->addWidget(BuildMessageStrip());
+  setCentralWidget(central);
+
+  status_text_ = new QLabel(Q(views::kStatusBarText), this);
+  statusBar()->addWidget(status_text_, 1);
+  status_text_->installEventFilter(this);
+  statusBar()->installEventFilter(this);
+
+  // The start page needs no records: it shows before the engine's first frame (a load that waits for
+  // an answer about an archive).
+  views::PageSnapshot start;
+  start.text = views::StartPageText();
+  pages_[views::Page::FirstSheet]->Apply(start);
+
+  BuildMenus();
+  SetUpImportButton();
+  ApplyPermissions();
+  UpdateTreeMenu();
+  connect(worker_, &EngineWorker::frameReady, this, &MainWindow::ShowFrame);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::Post(EngineWorker::Command command) {
+  if (worker_) worker_->Post(std::move(command));
+}
+
+void MainWindow::Detach() {
+  if (worker_) disconnect(worker_, nullptr, this, nullptr);
+  worker_ = nullptr;
+}
+
+void MainWindow::BuildTopBar(QWidget* host) {
+  auto* bar = new QFrame(host);
+  bar->setFrameShape(QFrame::StyledPanel);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(6, 4, 6, 4);
+  auto* manager = new QPushButton(Q(views::kAppManagerButton), bar);
+  connect(manager, &QPushButton::clicked, this,
+          [this] { Post([](Station&, views::ConsoleView& v) { views::ShowAppOverview(v); }); });
+  row->addWidget(manager);
+  countdown_ = new QLabel(bar);
+  countdown_->setMinimumWidth(280);
+  countdown_->hide();
+  row->addSpacing(12);
+  row->addWidget(countdown_);
+  for (const auto& stage : views::kStageIndicators) {
+    auto* label = new QLabel(Q(stage.caption), bar);
+    label->setToolTip(Q(stage.hint));
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumWidth(28);
+    label->setStyleSheet(QStringLiteral("QLabel { background: #f0c419; border: 1px solid #8a6d00; }"));
+    label->hide();
+    row->addWidget(label);
+    indicators_.push_back(label);
+  }
+  row->addStretch(1);
+  colour_mode_ = new QCheckBox(Q(views::kColourModeCaption), bar);
+  connect(colour_mode_, &QCheckBox::toggled, this,
+          [this](bool on) { Post([on](Station&, views::ConsoleView& v) { v.colourMode = on; }); });
+  row->addWidget(colour_mode_);
+  row->addSpacing(12);
+  role_box_ = new QComboBox(bar);
+  role_box_->addItem(Q(views::RoleName(views::Role::Administrator)));
+  role_box_->addItem(Q(views::RoleName(views::Role::Operator)));
+  role_box_->setCurrentIndex(role_ == views::Role::Administrator ? 0 : 1);
+  role_box_->setEnabled(selectable_);
+  connect(role_box_, &QComboBox::activated, this, &MainWindow::OnRoleChosen);
+  row->addWidget(role_box_);
+  static_cast<QVBoxLayout*>(host->layout())->addWidget(bar);
+}
+
+QWidget* MainWindow::BuildLeftColumn() {
+  left_column_ = new QWidget(this);
+  auto* col = new QVBoxLayout(left_column_);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(2);
+  col->addWidget(HeaderLabel(Q(views::kTreeHeader), left_column_));
+  tree_ = new QTreeView(left_column_);
+  tree_model_ = new NodeTreeModel(tree_);
+  tree_->setModel(tree_model_);
+  tree_->setHeaderHidden(true);
+  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tree_, &QTreeView::clicked, this, &MainWindow::OnNodeClicked);
+  connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    UpdateTreeMenu();
+    tree_menu_->popup(tree_->viewport()->mapToGlobal(at));
+  });
+  col->addWidget(tree_, 1);
+  auto* stop = new QPushButton(Q(views::kEmergencyStopButton), left_column_);
+  stop->setObjectName(QStringLiteral("emergencyStop"));
+  stop->setMinimumHeight(36);
+  stop->setStyleSheet(
+      QStringLiteral("QPushButton { background: #c62828; color: white; font-weight: bold; }"));
+  connect(stop, &QPushButton::clicked, this, &MainWindow::OnEmergencyStop);
+  col->addWidget(stop);
+  return left_column_;
+}
+
+QWidget* MainWindow::BuildRightColumn() {
+  auto* right = new QWidget(this);
+  auto* col = new QVBoxLayout(right);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(2);
+  auto* header = new QWidget(right);
+  header->setStyleSheet(QStringLiteral("background: #3b5b7a;"));
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 0, 2, 0);
+  pages_header_ = HeaderLabel(Q(views::kPagesHeader), header);
+  row->addWidget(pages_header_, 1);
+  tree_toggle_ = new QToolButton(header);
+  tree_toggle_->setIcon(ArrowIcon(Qt::LeftArrow, Qt::white));
+  tree_toggle_->setAutoRaise(true);
+  tree_toggle_->setToolTip(QStringLiteral("Скрыть или показать структуру"));
+  connect(tree_toggle_, &QToolButton::clicked, this, [this] { SetTreeOpen(!left_column_->isVisible()); });
+  row->addWidget(tree_toggle_);
+  col->addWidget(header);
+  stack_ = new QStackedWidget(right);
+  for (views::Page p : kAllPages) {
+    auto* page = new SnapshotPage(p, stack_);
+    connect(page, &SnapshotPage::rowDoubleClicked, this, &MainWindow::OnRowDoubleClicked);
+    stack_->addWidget(page);
+    pages_[p] = page;
+    SetUpEdits(*page);
+  }
+  SetUpElementPages();
+  SetUpModelPages();
+  col->addWidget(stack_, 1);
+  return right;
+}
+
+void MainWindow::SetUpElementPages() {
+  diagnostics_chart_ = SetUpProcessorPage(*pages_[views::Page::ProcRT]);
+  SetUpTrends();
+
+  SnapshotPage* sets = pages_[views::Page::VarSetRT];
+  group_box_ = SetUpVarSetPage(*sets);
+  // The drop-down shows the group of the tab in front and sets it.
+  connect(sets, &SnapshotPage::currentTabChanged, this, [this](int tab) {
+    if (!frame_ || tab < 0 || tab > 1) return;
+    const QSignalBlocker block(group_box_);
+    group_box_->setCurrentIndex(frame_->view.paramGroup[static_cast<std::size_t>(tab)]);
+  });
+  connect(group_box_, &QComboBox::activated, this, [this, sets](int group) {
+    const int tab = sets->tabs()->currentIndex();
+    if (tab < 0 || tab > 1) return;
+    Post([tab, group](Station&, views::ConsoleView& v) {
+      v.paramGroup[static_cast<std::size_t>(tab)] = group;
+    });
+  });
+
+  const LabHistoryControls lab = SetUpEFPage(*pages_[views::Page::EstSheet]);
+  lab_period_ = lab.period;
+  lab_show_ = lab.show;
+  SetUpLabEntry(*pages_[views::Page::EstSheet]);
+  connect(lab_show_, &QPushButton::clicked, this, [this] {
+    const int period = lab_period_->currentIndex();
+    Post([period](Station& st, views::ConsoleView& v) {
+      try {
+        views::ShowLabHistory(v, st.ctx, st.clock.now(), period);
+      } catch (const std::exception& e) {
+        TellFailure(st, e);  // the rows shown before stay
+      }
+    });
+  });
+}
+
+QWidget* MainWindow::BuildMessageStrip() {
+  auto* strip = new QWidget(this);
+  auto* row = new QHBoxLayout(strip);
+  row->setContentsMargins(0, 0, 0, 0);
+  strip_toggle_ = new QToolButton(strip);
+  strip_toggle_->setIcon(ArrowIcon(Qt::UpArrow, QColor(59, 91, 122)));
+  strip_toggle_->setAutoRaise(true);
+  strip_toggle_->setToolTip(QStringLiteral("Сообщения"));
+  connect(strip_toggle_, &QToolButton::clicked, this, [this] { SetStripOpen(!strip_->isVisible()); });
+  row->addWidget(strip_toggle_, 0, Qt::AlignTop);
+  strip_ = new QTableView(strip);
+  strip_model_ = new EventListModel(strip_);
+  strip_->setModel(strip_model_);
+  strip_->verticalHeader()->hide();
+  strip_->verticalHeader()->setDefaultSectionSize(20);
+  strip_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  strip_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  const auto columns = views::MessageStripColumns();
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    if (columns[c].width > 0)
+      strip_->horizontalHeader()->resizeSection(static_cast<int>(c), columns[c].width);
+  strip_->horizontalHeader()->setStretchLastSection(true);
+  strip_->setFixedHeight(views::kMessageStripHeight);
+  strip_->hide();
+  row->addWidget(strip_, 1);
+  row->addStretch(0);  // keeps the toggle at the left while the strip is folded
+  return strip;
+}
+
+void MainWindow::BuildMenus() {
+  QAction* about = menuBar()->addAction(Q(views::kAboutMenu));
+  connect(about, &QAction::triggered, this, [this] {
+    AboutBox box(this);
+    box.exec();
+  });
+  actions_[about->text()] = about;
+
+  tree_menu_ = new QMenu(this);
+  for (const char* entry : kTreeMenu) {
+    if (QString(entry) == "-") {
+      tree_menu_->addSeparator();
+      continue;
+    }
+    QAction* a = tree_menu_->addAction(QString::fromUtf8(entry));
+    actions_[a->text()] = a;
+  }
+  connect(menuAction(QStringLiteral("Загрузить приложение")), &QAction::triggered, this,
+          &MainWindow::OnLoadApplication);
+  connect(menuAction(QStringLiteral("Сохранить приложение")), &QAction::triggered, this,
+          [this] { OnSaveApplication(false); });
+  connect(menuAction(QStringLiteral("Сохранить приложение как")), &QAction::triggered, this,
+          [this] { OnSaveApplication(true); });
+  connect(menuAction(QStringLiteral("Закрыть приложение")), &QAction::triggered, this,
+          &MainWindow::OnCloseApplication);
+  connect(menuAction(QStringLiteral("Загрузить файл архива")), &QAction::triggered, this,
+          &MainWindow::OnLoadArchiveFile);
+  connect(menuAction(QStringLiteral("Очистить архив")), &QAction::triggered, this,
+          &MainWindow::OnClearArchive);
+  connect(menuAction(QStringLiteral("Сохранить файл архива")), &QAction::triggered, this,
+          &MainWindow::OnExportArchive);
+  connect(menuAction(QStringLiteral("Просмотреть связи")), &QAction::triggered, this,
+          [this] { Post([](Station& st, views::ConsoleView& v) { views::ShowOPCView(v, st.ctx); }); });
+  connect(menuAction(QStringLiteral("Таблица значений переменных")), &QAction::triggered, this, [this] {
+    if (!frame_ || frame_->selectedNode < 0) return;
+    const views::NodeEntry& node = frame_->nodes[static_cast<std::size_t>(frame_->selectedNode)];
+    if (node.kind == kSelProcessor) OpenTableImport(node.app, node.proc);
+  });
+}
+
+QAction* MainWindow::menuAction(const QString& text) const {
+  auto it = actions_.find(text);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+SnapshotPage* MainWindow::pageWidget(views::Page page) const {
+  auto it = pages_.find(page);
+  return it == pages_.end() ? nullptr : it->second;
+}
+
+SnapshotPage* MainWindow::frontPage() const { return static_cast<SnapshotPage*>(stack_->currentWidget()); }
+
+void MainWindow::SetStripOpen(bool open) {
+  strip_->setVisible(open);
+  strip_toggle_->setIcon(ArrowIcon(open ? Qt::DownArrow : Qt::UpArrow, QColor(59, 91, 122)));
+}
+
+void MainWindow::SetTreeOpen(bool open) {
+  left_column_->setVisible(open);
+  tree_toggle_->setIcon(ArrowIcon(open ? Qt::LeftArrow : Qt::RightArrow, Qt::white));
+}
+
+void MainWindow::ApplyPermissions() {
+  const views::Permissions p = views::PermissionsOf(role_);
+  role_box_->setEnabled(selectable_);
+  menuAction(QStringLiteral("Загрузить приложение"))->setEnabled(p.loadApplication);
+  menuAction(QStringLiteral("Закрыть приложение"))->setEnabled(p.closeApplication);
+  menuAction(QStringLiteral("Сохранить приложение"))->setEnabled(p.saveApplication);
+  menuAction(QStringLiteral("Сохранить приложение как"))->setEnabled(p.saveApplication);
+  for (const char* e : {"Сохранить файл архива", "Загрузить файл архива", "Очистить архив"})
+    menuAction(QString::fromUtf8(e))->setEnabled(p.archiveCommands);
+}
+
+void MainWindow::UpdateTreeMenu() {
+  const bool loaded = frame_ && frame_->applicationCount > 0;
+  bool processor = false;
+  if (frame_ && frame_->selectedNode >= 0)
+    processor = frame_->nodes[static_cast<std::size_t>(frame_->selectedNode)].kind == kSelProcessor;
+  for (const char* e : {"Сохранить приложение", "Сохранить приложение как", "Закрыть приложение"})
+    menuAction(QString::fromUtf8(e))->setVisible(loaded);
+  for (const char* e : {"Просмотреть связи", "Сохранить файл архива", "Загрузить файл архива",
+                        "Очистить архив", "Таблица значений переменных"})
+    menuAction(QString::fromUtf8(e))->setVisible(processor);
+  // The separators follow the processor entries.
+  const auto list = tree_menu_->actions();
+  for (QAction* a : list)
+    if (a->isSeparator()) a->setVisible(processor);
+}
+
+void MainWindow::ShowFrame(views::FrameSnapshotPtr frame) {
+  if (!frame) return;
+  frame_ = std::move(frame);
+  const views::FrameSnapshot& f = *frame_;
+
+  if (tree_model_->SetNodes(f.nodes)) tree_->expandAll();
+  const QModelIndex selected = tree_model_->IndexOfEntry(f.selectedNode);
+  if (selected != tree_->currentIndex()) {
+    if (selected.isValid())
+      tree_->setCurrentIndex(selected);
+    else
+      tree_->clearSelection();
+  }
+
+  countdown_->setVisible(f.countdownVisible);
+  if (f.countdownVisible) countdown_->setText(Q(f.countdownText));
+  pages_header_->setText(Q(f.view.pagesHeader));
+  if (colour_mode_->isChecked() != f.view.colourMode) {
+    const QSignalBlocker block(colour_mode_);
+    colour_mode_->setChecked(f.view.colourMode);
+  }
+
+  if (SnapshotPage* page = pageWidget(f.view.front)) {
+    page->Apply(f.page);
+    if (f.view.front == views::Page::ProcRT) {
+      diagnostics_chart_->Apply(f.page.chart);
+      matrix_view_->ShowMatrix(f.matrix);
+      ShowOptimiserLog(*page, f.optLog);
+    }
+    if (f.view.front == views::Page::VarSetRT) {
+      const int tab = page->tabs()->currentIndex();
+      const QSignalBlocker block(group_box_);
+      if (tab >= 0 && tab <= 1) group_box_->setCurrentIndex(f.view.paramGroup[static_cast<std::size_t>(tab)]);
+    }
+    if (stack_->currentWidget() != page) stack_->setCurrentWidget(page);
+  }
+  ShowLabEntry(f);
+  strip_model_->AddNewest(f.newEvents, f.eventCount);
+  UpdateTreeMenu();
+  FollowTrends();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == status_text_ || watched == statusBar()) && event->type() == QEvent::MouseButtonDblClick) {
+    Post([](Station&, views::ConsoleView& v) { views::ShowStartPage(v); });
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!close_approved_ && frame_ && frame_->anyApplicationActive) {
+    const auto answer = QMessageBox::question(
+        this, Q(views::kWindowCaption),
+        QStringLiteral("Есть приложения в режиме Active. Остановить станцию и закрыть программу?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+      event->ignore();
+      return;
+    }
+  }
+  event->accept();
+}
+
+void MainWindow::OnNodeClicked(const QModelIndex& index) {
+  const int entry = tree_model_->EntryOf(index);
+  if (entry < 0) return;
+  const views::NodeEntry node = tree_model_->nodes()[static_cast<std::size_t>(entry)];
+  Post([node](Station& st, views::ConsoleView& v) {
+    // The tree may have changed since it was drawn: the node is found again by its numbers.
+    const views::NodeTable table = views::BuildNodeTable(st.ctx);
+    const int i = views::FindNode(table, node.kind, node.app, node.proc, node.element);
+    if (i < 0) return;
+    views::ClickNode(st.ctx, table, i);
+    views::ShowSelection(v, st.ctx);
+  });
+}
+
+void MainWindow::OnRoleChosen(int item) {
+  const views::Role chosen = item == 0 ? views::Role::Administrator : views::Role::Operator;
+  if (chosen == role_) return;
+  const views::Role before = role_;
+  role_ = chosen;
+  CloseEditors();
+  ApplyPermissions();
+  Post([before, chosen](Station& st, views::ConsoleView& v) {
+    v.role = chosen;
+    views::SwitchRole(st.log, before, chosen);
+  });
+}
+
+void MainWindow::OnEmergencyStop() {
+  if (!frame_ || frame_->applicationCount == 0) return;
+  const auto answer = QMessageBox::warning(this, Q(views::kEmergencyStopButton), Q(kEmergencyStopQuestion),
+                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  const bool stop = answer == QMessageBox::Yes;
+  Post([stop](Station& st, views::ConsoleView&) {
+    if (stop)
+      st.EmergencyStop();
+    else
+      LogEmergencyStop(st);
+  });
+}
+
+void MainWindow::OnLoadApplication() {
+  if (frame_ && frame_->applicationCount >= kMaxApplications) return;
+  const QString file = QFileDialog::getOpenFileName(
+      this, QString(), QString(),
+      QStringLiteral("Файлы приложений (*.flt);;Файды APL (*.apl);;Все файлы (*)"));
+  if (file.isEmpty()) return;
+  const std::filesystem::path path(file.toStdString());
+  Post([path](Station& st, views::ConsoleView&) {
+    if (st.ctx.apps.full()) return;
+    try {
+      st.Load(path);  // the new application becomes the current one
+    } catch (const ProjectFileError& e) {
+      TellFailure(st, e);
+    }
+  });
+}
+
+void MainWindow::OnSaveApplication(bool as) {
+  if (!frame_ || frame_->applicationCount == 0) return;
+  if (!as) {
+    Post([](Station& st, views::ConsoleView&) {
+      if (st.ctx.CurApp < 1) return;
+      try {
+        st.Save(st.ctx.CurApp);
+      } catch (const std::exception& e) {
+        TellFailure(st, e);
+      }
+    });
+    return;
+  }
+  const QString file = QFileDialog::getSaveFileName(
+      this, QString(), QString(),
+      QStringLiteral("Файлы приложений (*.flt);;Файлы APL (*.apl);;Все файлы (*)"));
+  if (file.isEmpty()) return;
+  const std::filesystem::path path(file.toStdString());
+  Post([path](Station& st, views::ConsoleView&) {
+    if (st.ctx.CurApp < 1) return;
+    try {
+      st.SaveAs(st.ctx.CurApp, path);
+    } catch (const std::exception& e) {
+      TellFailure(st, e);
+    }
+  });
+}
+
+void MainWindow::OnCloseApplication() {
+  if (!frame_ || frame_->applicationCount == 0) return;
+  // The selected application, or the last one when none is selected.
+  int app = frame_->applicationCount;
+  if (frame_->selectedNode >= 0) app = frame_->nodes[static_cast<std::size_t>(frame_->selectedNode)].app;
+  const int entry = views::FindNode(frame_->nodes, kSelApplication, app, 0, 0);
+  if (entry < 0) return;
+  const views::NodeEntry& node = frame_->nodes[static_cast<std::size_t>(entry)];
+  if (node.mode == kModeActive) {
+    prompts_->ShowMessage(Q(kCloseActiveRefused));
+    return;
+  }
+  const auto answer = QMessageBox::warning(this, Q(views::kWindowCaption),
+                                           QStringLiteral("Закрыть приложение ") + Q(node.text) + "?",
+                                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+  if (answer != QMessageBox::Ok) return;
+  Post([app](Station& st, views::ConsoleView& v) {
+    try {
+      st.Close(app);
+      v.front = views::Page::FirstSheet;
+    } catch (const std::exception& e) {
+      TellFailure(st, e);
+    }
+  });
+}
+
+}  // namespace velmora::console
