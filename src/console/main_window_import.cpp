@@ -7,7 +7,7 @@
 #include "console/main_window.h"
 #include "console/qt_ports.h"
 #include "console/snapshot_page.h"
-#include "console/xls_window.h"
+#include "console/table_import_window.h"
 #include "history/audit_log.h"
 
 namespace velmora::console {

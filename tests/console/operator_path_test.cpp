@@ -22,7 +22,7 @@
 #include "console/element_pages.h"
 #include "console/grid_model.h"
 #include "console/snapshot_page.h"
-#include "console/xls_window.h"
+#include "console/table_import_window.h"
 #include "console_fixture.h"
 #include "engine/station.h"
 #include "history/archive_takeover.h"

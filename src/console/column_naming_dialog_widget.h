@@ -12,10 +12,10 @@ class QPushButton;
 
 namespace velmora::console {
 
-class NameDialog : public QDialog {
+class ColumnNamingDialogWidget : public QDialog {
   Q_OBJECT
  public:
-  NameDialog(const std::vector<NamingChoice>& items, QWidget* parent = nullptr);
+  ColumnNamingDialogWidget(const std::vector<NamingChoice>& items, QWidget* parent = nullptr);
 
   // After "Добавить": the chosen item's position, or -1 when the text was typed; and the text.
   int chosenItem() const;

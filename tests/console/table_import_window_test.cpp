@@ -1,6 +1,6 @@
 // Wiring of the table import window, run offscreen: reading off the UI thread with a stop that
 // stops, the naming dialog's answer, and the closing that creates variables on the engine thread.
-#include "console/xls_window.h"
+#include "console/table_import_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,9 +13,9 @@
 #include <QTimer>
 #include <fstream>
 
+#include "console/column_naming_dialog_widget.h"
 #include "console/console_session.h"
-#include "console/xls_load_window.h"
-#include "console/xls_name_dialog.h"
+#include "console/table_load_window.h"
 
 using namespace velmora;
 using namespace velmora::console;
@@ -50,7 +50,7 @@ class XlsWindowTest : public QObject {
     TableImportWindow window(OpenImport(proc), {});
     window.show();
     bool stop_clicked = false;
-    OnNextModal<LoadWindow>([&](LoadWindow* w) {
+    OnNextModal<TableLoadWindow>([&](TableLoadWindow* w) {
       QCOMPARE(w->windowTitle(), QStringLiteral("Загрузка файла"));
       QTest::mouseClick(w->stopButton(), Qt::LeftButton);
       stop_clicked = true;
@@ -83,7 +83,7 @@ class XlsWindowTest : public QObject {
     window->ChooseFile(kTable);
     QCOMPARE(window->state().table.rows, 5);
     window->PressMarkButton(kMarkMV);
-    OnNextModal<NameDialog>([](NameDialog* d) {
+    OnNextModal<ColumnNamingDialogWidget>([](ColumnNamingDialogWidget* d) {
       d->combo()->setEditText(QStringLiteral("FIC-500"));
       QTest::mouseClick(d->addButton(), Qt::LeftButton);
     });
@@ -110,4 +110,4 @@ class XlsWindowTest : public QObject {
 };
 
 QTEST_MAIN(XlsWindowTest)
-#include "xls_window_test.moc"
+#include "table_import_window_test.moc"

@@ -1,5 +1,5 @@
 // The naming dialog's widgets: an editable combo box that starts empty, "Добавить" while it has text.
-#include "console/xls_name_dialog.h"
+#include "console/column_naming_dialog_widget.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -11,7 +11,8 @@
 
 namespace velmora::console {
 
-NameDialog::NameDialog(const std::vector<NamingChoice>& items, QWidget* parent) : QDialog(parent) {
+ColumnNamingDialogWidget::ColumnNamingDialogWidget(const std::vector<NamingChoice>& items, QWidget* parent)
+    : QDialog(parent) {
   setWindowTitle(Q(kNamingCaption));
   auto* col = new QVBoxLayout(this);
   combo_ = new QComboBox(this);
@@ -38,11 +39,11 @@ NameDialog::NameDialog(const std::vector<NamingChoice>& items, QWidget* parent) 
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int NameDialog::chosenItem() const {
+int ColumnNamingDialogWidget::chosenItem() const {
   const int item = combo_->currentIndex();
   return item >= 0 && combo_->itemText(item) == combo_->currentText() ? item : -1;
 }
 
-std::string NameDialog::typedText() const { return combo_->currentText().toStdString(); }
+std::string ColumnNamingDialogWidget::typedText() const { return combo_->currentText().toStdString(); }
 
 }  // namespace velmora::console

@@ -1,5 +1,5 @@
 // The import window's widgets and how the operator's clicks reach the import logic.
-#include "console/xls_window.h"
+#include "console/table_import_window.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -13,10 +13,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "console/column_naming_dialog_widget.h"
+#include "console/import_grid_model.h"
 #include "console/qt_ports.h"
-#include "console/xls_grid_model.h"
-#include "console/xls_load_window.h"
-#include "console/xls_name_dialog.h"
+#include "console/table_load_window.h"
 #include "import/column_naming.h"
 #include "import/table_load.h"
 
@@ -136,7 +136,7 @@ bool TableImportWindow::Load(const std::filesystem::path& file, bool newChoice) 
   const std::string before = state_.statusLabel;
   state_.statusLabel = kLoadingStatus;
   Refresh();
-  LoadWindow loading(this);
+  TableLoadWindow loading(this);
   loading.Read(file);
   state_.statusLabel = before;
   if (loading.table()) {
@@ -163,7 +163,7 @@ void TableImportWindow::ClickCell(int row, int col) {
 }
 
 void TableImportWindow::AskName(int col) {
-  NameDialog dialog(NamingChoices(state_, col), this);
+  ColumnNamingDialogWidget dialog(NamingChoices(state_, col), this);
   if (dialog.exec() != QDialog::Accepted) return;
   NameColumn(state_, col, dialog.chosenItem(), dialog.typedText());
   Refresh();

@@ -1,5 +1,5 @@
 // Drives the import window through its real widgets and grabs it.
-#include "console/xls_screens.h"
+#include "console/screens_import.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -9,10 +9,10 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "console/column_naming_dialog_widget.h"
 #include "console/console_session.h"
-#include "console/xls_load_window.h"
-#include "console/xls_name_dialog.h"
-#include "console/xls_window.h"
+#include "console/table_import_window.h"
+#include "console/table_load_window.h"
 #include "views/console_view.h"
 
 namespace velmora::console {
@@ -28,7 +28,7 @@ QString Grab(QWidget& w, const QDir& dir, const QString& name) {
 // picture of it when `picture` is given.
 void AnswerNextNaming(const QString& text, const QDir& dir, QString* picture) {
   QTimer::singleShot(0, [text, dir, picture] {
-    auto* dialog = qobject_cast<NameDialog*>(QApplication::activeModalWidget());
+    auto* dialog = qobject_cast<ColumnNamingDialogWidget*>(QApplication::activeModalWidget());
     if (!dialog) return;
     const int item = dialog->combo()->findText(text);
     if (item >= 0)
@@ -79,7 +79,7 @@ QStringList CaptureImportScreens(ConsoleSession& session, const QDir& dir) {
   if (!name_picture.isEmpty()) files << name_picture;
 
   {  // gone before the window it belongs to closes (and deletes its children)
-    LoadWindow loading(window);
+    TableLoadWindow loading(window);
     loading.bar()->setValue(42);
     loading.show();
     const QString progress = Grab(loading, dir, QStringLiteral("32-import-loading.png"));

@@ -1,5 +1,5 @@
 // The reading thread of the progress window and its hand-over to the UI thread.
-#include "console/xls_load_window.h"
+#include "console/table_load_window.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -12,7 +12,7 @@
 
 namespace velmora::console {
 
-LoadWindow::LoadWindow(QWidget* parent) : QDialog(parent) {
+TableLoadWindow::TableLoadWindow(QWidget* parent) : QDialog(parent) {
   setWindowTitle(Q(kLoadWindowCaption));
   setModal(true);
   auto* col = new QVBoxLayout(this);
@@ -22,30 +22,30 @@ LoadWindow::LoadWindow(QWidget* parent) : QDialog(parent) {
   setMinimumSize(400, 120);
   col->addWidget(bar_);
   stop_ = new QPushButton(Q(kStopButton), this);
-  connect(stop_, &QPushButton::clicked, this, &LoadWindow::Stop);
+  connect(stop_, &QPushButton::clicked, this, &TableLoadWindow::Stop);
   col->addWidget(stop_, 0, Qt::AlignHCenter);
 }
 
-LoadWindow::~LoadWindow() {
+TableLoadWindow::~TableLoadWindow() {
   stop_flag_ = true;
   if (reader_.joinable()) reader_.join();
 }
 
-void LoadWindow::Stop() {
+void TableLoadWindow::Stop() {
   stop_flag_ = true;
   stop_->setEnabled(false);
 }
 
-void LoadWindow::reject() { Stop(); }
+void TableLoadWindow::reject() { Stop(); }
 
-void LoadWindow::Read(const std::filesystem::path& file) {
+void TableLoadWindow::Read(const std::filesystem::path& file) {
   table_.reset();
   error_.clear();
   cancelled_ = false;
   stop_flag_ = false;
   stop_->setEnabled(true);
   bar_->setValue(kLoadStartPercent);
-  QPointer<LoadWindow> self(this);
+  QPointer<TableLoadWindow> self(this);
   reader_ = std::thread([this, self, file] {
     ReadControl control;
     control.stop = &stop_flag_;

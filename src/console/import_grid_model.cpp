@@ -1,5 +1,5 @@
 // Import grid texts, backgrounds and alignment, drawn from the import state.
-#include "console/xls_grid_model.h"
+#include "console/import_grid_model.h"
 
 #include <QColor>
 

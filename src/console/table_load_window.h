@@ -17,11 +17,11 @@ class QPushButton;
 
 namespace velmora::console {
 
-class LoadWindow : public QDialog {
+class TableLoadWindow : public QDialog {
   Q_OBJECT
  public:
-  explicit LoadWindow(QWidget* parent = nullptr);
-  ~LoadWindow() override;
+  explicit TableLoadWindow(QWidget* parent = nullptr);
+  ~TableLoadWindow() override;
 
   // Reads the file while the window shows (modal); returns when the reading has ended.
   // Afterwards exactly one of table(), error() and cancelled() tells the outcome.
