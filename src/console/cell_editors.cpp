@@ -11,19 +11,20 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include "console/choice_box.h"
 #include "console/grid_model.h"
+#include "model/number_text.h"
 #include "views/operator_edits.h"
 
 namespace velmora::console {
 
 CellEditors::CellEditors(QTableView* table, GridModel* model, std::function<bool(const QString&)> allowed)
     : QObject(table), table_(table), model_(model), allowed_(std::move(allowed)) {
-  list_ = new QComboBox(table_->viewport());
+  list_ = new ChoiceBox(table_->viewport());
   list_->setObjectName(QStringLiteral("cellList"));
   list_->hide();
   number_ = new QLineEdit(table_->viewport());
   number_->setObjectName(QStringLiteral("cellNumber"));
-  number_->setMaxLength(static_cast<int>(views::kNumberEditorLength));
   number_->hide();
   number_->installEventFilter(this);
   list_->installEventFilter(this);
@@ -75,7 +76,11 @@ void CellEditors::Open(const QModelIndex& index) {
   editing_ = index;
   if (cell.editor == views::EditorKind::Number) {
     number_->setGeometry(r.adjusted(2, 2, -2, -2));
-    number_->setText(QString::fromStdString(cell.text));
+    // The exact stored value, whole: the grid's text may be rounded, and Enter on a cut preset
+    // would store the cut value.
+    preset_ = cell.number ? QString::fromStdString(RealToExactText(*cell.number)) : QString::fromStdString(cell.text);
+    number_->setText(preset_);
+    number_->setCursorPosition(0);
     number_->selectAll();
     number_->show();
     number_->setFocus();
@@ -119,7 +124,8 @@ bool CellEditors::eventFilter(QObject* watched, QEvent* event) {
             model_->headerData(editing_.column(), Qt::Horizontal, Qt::DisplayRole).toString();
         const QString text = number_->text();
         Finish();
-        Q_EMIT numberEntered(row, column, text);
+        // The preset entered as it came changes nothing.
+        if (text != preset_) Q_EMIT numberEntered(row, column, text);
         return true;
       }
       case Qt::Key_Backspace:
@@ -130,7 +136,8 @@ bool CellEditors::eventFilter(QObject* watched, QEvent* event) {
         if (typed.size() != 1) return true;
         const std::string current = number_->text().toStdString();
         const bool replace = number_->hasSelectedText();
-        return !views::NumberKeyAccepted(replace ? std::string() : current, typed.at(0).unicode());
+        return !views::NumberKeyAccepted(replace ? std::string() : current, typed.at(0).unicode(),
+                                         static_cast<std::size_t>(preset_.size()));
       }
     }
   }

@@ -1,5 +1,5 @@
-// The in-grid editors of one table: a drop-down or the six-character number editor placed over the
-// selected cell when its snapshot cell names an editor, the role allows it and the cell is wholly
+// The in-grid editors of one table: a drop-down or the number editor (six typed characters, preset
+// with the exact stored value) placed over the selected cell when its snapshot cell names an editor, the role allows it and the cell is wholly
 // visible. The chosen value is reported; the page applies it through the engine thread.
 #pragma once
 
@@ -33,7 +33,7 @@ class CellEditors : public QObject {
  Q_SIGNALS:
   // A list entry was picked (its text and position) on data row `row` of the column `column`.
   void listPicked(int row, const QString& column, const QString& text, int entry);
-  // Enter in the number editor with the typed text.
+  // Enter in the number editor with a text other than its preset.
   void numberEntered(int row, const QString& column, const QString& text);
 
  protected:
@@ -50,6 +50,7 @@ class CellEditors : public QObject {
   QComboBox* list_;
   QLineEdit* number_;
   QPersistentModelIndex editing_;
+  QString preset_;  // the number editor's text as it opened
   bool picking_ = false;
 };
 

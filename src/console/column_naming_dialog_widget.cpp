@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "console/choice_box.h"
 #include "console/qt_ports.h"
 
 namespace velmora::console {
@@ -15,7 +16,7 @@ ColumnNamingDialogWidget::ColumnNamingDialogWidget(const std::vector<NamingChoic
     : QDialog(parent) {
   setWindowTitle(Q(kNamingCaption));
   auto* col = new QVBoxLayout(this);
-  combo_ = new QComboBox(this);
+  combo_ = new ChoiceBox(this);
   combo_->setEditable(true);
   combo_->setInsertPolicy(QComboBox::NoInsert);
   combo_->setMinimumWidth(300);

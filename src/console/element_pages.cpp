@@ -14,6 +14,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "console/choice_box.h"
 #include "console/diagnostics_chart_widget.h"
 #include "console/grid_model.h"
 #include "console/qt_ports.h"
@@ -92,7 +93,7 @@ QComboBox* SetUpVarSetPage(SnapshotPage& page) {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 4, 0, 0);
   layout->addWidget(new QLabel(QStringLiteral("Группа параметров"), row));
-  auto* group = new QComboBox(row);
+  auto* group = new ChoiceBox(row);
   group->addItem(Q(views::kGroupControl));
   group->addItem(Q(views::kGroupTuning));
   group->setMinimumWidth(160);
@@ -107,7 +108,7 @@ LabHistoryControls SetUpEFPage(SnapshotPage& page) {
   auto* row = new QWidget(&page);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  c.period = new QComboBox(row);
+  c.period = new ChoiceBox(row);
   for (std::string_view p : views::kLabPeriods) c.period->addItem(Q(p));
   c.period->setCurrentIndex(views::kDefaultLabPeriod);
   c.period->setMinimumWidth(120);

@@ -9,13 +9,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "console/choice_box.h"
 #include "console/dialog_buttons.h"
 
 namespace velmora::console {
 namespace {
 
 QComboBox* List(QWidget* parent, const std::vector<std::string>& items, int chosen, bool editable = false) {
-  auto* c = new QComboBox(parent);
+  auto* c = new ChoiceBox(parent);
   c->setEditable(editable);
   for (const auto& i : items) c->addItem(QString::fromStdString(i));
   c->setCurrentIndex(chosen);

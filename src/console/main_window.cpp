@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "console/about_box.h"
+#include "console/choice_box.h"
 #include "console/diagnostics_chart_widget.h"
 #include "console/element_pages.h"
 #include "console/event_list_model.h"
@@ -156,7 +157,7 @@ void MainWindow::BuildTopBar(QWidget* host) {
           [this](bool on) { Post([on](Station&, views::ConsoleView& v) { v.colourMode = on; }); });
   row->addWidget(colour_mode_);
   row->addSpacing(12);
-  role_box_ = new QComboBox(bar);
+  role_box_ = new ChoiceBox(bar);
   role_box_->addItem(Q(views::RoleName(views::Role::Administrator)));
   role_box_->addItem(Q(views::RoleName(views::Role::Operator)));
   role_box_->setCurrentIndex(role_ == views::Role::Administrator ? 0 : 1);
@@ -177,7 +178,16 @@ QWidget* MainWindow::BuildLeftColumn() {
   tree_->setModel(tree_model_);
   tree_->setHeaderHidden(true);
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(tree_, &QTreeView::clicked, this, &MainWindow::OnNodeClicked);
+  connect(tree_, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+    // A click on a new node has moved the current item already (and posted it); a click on the
+    // current one shows its page again.
+    if (tree_model_->EntryOf(index) != awaited_entry_) OnNodeClicked(index);
+  });
+  // The arrow keys walk the tree: the page follows the current item.
+  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
+    if (syncing_tree_ || !now.isValid()) return;
+    OnNodeClicked(now);
+  });
   connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     UpdateTreeMenu();
     tree_menu_->popup(tree_->viewport()->mapToGlobal(at));
@@ -384,14 +394,7 @@ void MainWindow::ShowFrame(views::FrameSnapshotPtr frame) {
   frame_ = std::move(frame);
   const views::FrameSnapshot& f = *frame_;
 
-  if (tree_model_->SetNodes(f.nodes)) tree_->expandAll();
-  const QModelIndex selected = tree_model_->IndexOfEntry(f.selectedNode);
-  if (selected != tree_->currentIndex()) {
-    if (selected.isValid())
-      tree_->setCurrentIndex(selected);
-    else
-      tree_->clearSelection();
-  }
+  SyncTree(f);
 
   countdown_->setVisible(f.countdownVisible);
   if (f.countdownVisible) countdown_->setText(Q(f.countdownText));
@@ -443,9 +446,31 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void MainWindow::SyncTree(const views::FrameSnapshot& f) {
+  syncing_tree_ = true;
+  if (tree_model_->SetNodes(f.nodes)) tree_->expandAll();
+  // Frames drawn before the operator's last move still show the node before it: they do not pull the
+  // current item back (a few at most, in case the node went away meanwhile).
+  if (awaited_entry_ >= 0 && f.selectedNode != awaited_entry_ && ++stale_frames_ <= kStaleFramesAtMost) {
+    syncing_tree_ = false;
+    return;
+  }
+  awaited_entry_ = -1;
+  const QModelIndex selected = tree_model_->IndexOfEntry(f.selectedNode);
+  if (selected != tree_->currentIndex()) {
+    if (selected.isValid())
+      tree_->setCurrentIndex(selected);
+    else
+      tree_->clearSelection();
+  }
+  syncing_tree_ = false;
+}
+
 void MainWindow::OnNodeClicked(const QModelIndex& index) {
   const int entry = tree_model_->EntryOf(index);
   if (entry < 0) return;
+  awaited_entry_ = entry;
+  stale_frames_ = 0;
   const views::NodeEntry node = tree_model_->nodes()[static_cast<std::size_t>(entry)];
   Post([node](Station& st, views::ConsoleView& v) {
     // The tree may have changed since it was drawn: the node is found again by its numbers.
@@ -490,8 +515,8 @@ void MainWindow::OnLoadApplication() {
       QStringLiteral("Файлы приложений (*.flt);;Файды APL (*.apl);;Все файлы (*)"));
   if (file.isEmpty()) return;
   const std::filesystem::path path(file.toStdString());
-  Post([path](Station& st, views::ConsoleView&) {
-    if (st.ctx.apps.full()) return;
+  Post([path](Station& st, views::ConsoleView& v) {
+    if (st.ctx.apps.full() || !views::PermissionsOf(v.role).loadApplication) return;
     try {
       st.Load(path);  // the new application becomes the current one
     } catch (const ProjectFileError& e) {
@@ -545,6 +570,7 @@ void MainWindow::OnCloseApplication() {
                                            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
   if (answer != QMessageBox::Ok) return;
   Post([app](Station& st, views::ConsoleView& v) {
+    if (!views::PermissionsOf(v.role).closeApplication) return;
     try {
       st.Close(app);
       v.front = views::Page::FirstSheet;

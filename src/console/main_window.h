@@ -113,6 +113,9 @@ class MainWindow : public QMainWindow {
   // Runs the command on the engine thread; nothing once detached.
   void Post(EngineWorker::Command command);
 
+  // Puts the frame's nodes and selected node into the tree.
+  void SyncTree(const views::FrameSnapshot& f);
+
   // Operator actions.
   void OnNodeClicked(const QModelIndex& index);
   void OnRoleChosen(int item);
@@ -161,6 +164,10 @@ class MainWindow : public QMainWindow {
   QWidget* left_column_ = nullptr;
   QTreeView* tree_ = nullptr;
   NodeTreeModel* tree_model_ = nullptr;
+  bool syncing_tree_ = false;  // the frame moves the tree's current item, not the operator
+  int awaited_entry_ = -1;     // the node the operator moved to, until a frame shows it selected
+  int stale_frames_ = 0;
+  static constexpr int kStaleFramesAtMost = 5;
   QMenu* tree_menu_ = nullptr;
   std::map<QString, QAction*> actions_;
   QLabel* pages_header_ = nullptr;

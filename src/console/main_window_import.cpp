@@ -41,7 +41,16 @@ void MainWindow::SetUpImportButton() {
 
 void MainWindow::OpenTableImport(int app, int proc, std::function<void(TableImportWindow*)> ready) {
   QPointer<MainWindow> self(this);
-  Post([self, app, proc, ready](Station& st, views::ConsoleView&) {
+  // The role is an access right: asked here, where the command runs, and again at the closing step.
+  if (!views::PermissionsOf(role_).tableImport) {
+    prompts_->ShowMessage(Q(views::kTableImportRefused));
+    return;
+  }
+  Post([self, app, proc, ready](Station& st, views::ConsoleView& v) {
+    if (!views::PermissionsOf(v.role).tableImport) {
+      st.notifier.Message(views::kTableImportRefused);
+      return;
+    }
     TProcessor* p = FindProcessor(st, app, proc, -1);
     if (!p) return;
     TXLSImport state = OpenImport(*p);
@@ -57,7 +66,11 @@ void MainWindow::OpenTableImport(int app, int proc, std::function<void(TableImpo
           QObject::connect(window, &TableImportWindow::closed, self,
                            [self, app, proc, order](XLSSettings settings, std::vector<NewVariable> create) {
                              if (self)
-                               self->Post([=](Station& st, views::ConsoleView&) {
+                               self->Post([=](Station& st, views::ConsoleView& v) {
+                                 if (!views::PermissionsOf(v.role).tableImport) {
+                                   st.notifier.Message(views::kTableImportRefused);
+                                   return;
+                                 }
                                  TProcessor* p = FindProcessor(st, app, proc, order);
                                  if (!p) {
                                    st.notifier.Message("Процессор изменился: таблица значений не сохранена!");

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -352,6 +353,14 @@ void ModelCellEditorWidget::ShowCheckResult(const QString& text) {
   editor_.checkResult = text.toStdString();
   alg_result_->setPlainText(text);
   tf_result_->setText(text);
+}
+
+void ModelCellEditorWidget::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    back_->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace velmora::console

@@ -67,6 +67,10 @@ class ModelCellEditorWidget : public QWidget {
   // "К - функция" ticked or cleared: stored at once.
   void kFunctionToggled(bool on);
 
+ protected:
+  // Escape leaves as "Назад" does: nothing stored.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void ShowKind(views::LinkKind kind);
   void UpdatePicture();

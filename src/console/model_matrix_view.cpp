@@ -1,5 +1,6 @@
 // The model matrix view and its cell painter.
 #include "console/model_matrix_view.h"
+#include "console/choice_box.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -92,7 +93,7 @@ ModelMatrixView::ModelMatrixView(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel(QStringLiteral("Текущая матрица управления"), this));
-  choice_ = new QComboBox(this);
+  choice_ = new ChoiceBox(this);
   choice_->setMinimumWidth(200);
   top->addWidget(choice_);
   top->addStretch(1);

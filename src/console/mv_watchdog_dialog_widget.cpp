@@ -6,13 +6,14 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "console/choice_box.h"
 #include "console/dialog_buttons.h"
 
 namespace velmora::console {
 namespace {
 
 QComboBox* List(QWidget* parent, const std::vector<std::string>& items, int chosen) {
-  auto* c = new QComboBox(parent);
+  auto* c = new ChoiceBox(parent);
   for (const auto& i : items) c->addItem(QString::fromStdString(i));
   c->setCurrentIndex(chosen);
   return c;

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTableWidget>
@@ -91,6 +92,14 @@ void OpcTestWindow::closeEvent(QCloseEvent* event) {
   servers_->setRowCount(1);
   links_->setRowCount(1);
   QWidget::closeEvent(event);
+}
+
+void OpcTestWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace velmora::console

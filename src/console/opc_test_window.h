@@ -30,6 +30,8 @@ class OpcTestWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Escape closes the window, as in a dialog.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QTableWidget* servers_;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "console/choice_box.h"
 #include "console/dialog_buttons.h"
 
 namespace velmora::console {
@@ -18,7 +19,7 @@ ProcessorWatchdogDialogWidget::ProcessorWatchdogDialogWidget(const views::Proces
   setWindowTitle(QStringLiteral("Сторож процессора"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  server_ = new QComboBox(this);
+  server_ = new ChoiceBox(this);
   for (const auto& s : dialog.servers) server_->addItem(QString::fromStdString(s));
   server_->setCurrentIndex(dialog.server);
   is_alive_ = new QLineEdit(QString::fromStdString(dialog.isAliveTag), this);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "console/choice_box.h"
 #include "console/property_panel_grid.h"
 
 namespace velmora::console {
@@ -41,7 +42,7 @@ PropertyPageWidget::PropertyPageWidget(QWidget* parent) : QWidget(parent) {
   name_ = ReadOnlyBox(this);
   status_ = ReadOnlyBox(this);
   act_mode_ = ReadOnlyBox(this);
-  req_mode_ = new QComboBox(this);
+  req_mode_ = new ChoiceBox(this);
   req_mode_->setMinimumWidth(120);
   save_ = new QPushButton(QStringLiteral("Save"), this);
   exit_ = new QPushButton(QStringLiteral("Exit"), this);

@@ -1,5 +1,6 @@
 // The property panel grid and its in-cell editors.
 #include "console/property_panel_grid.h"
+#include "console/choice_box.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -20,7 +21,7 @@ class PanelDelegate : public QStyledItemDelegate {
     const auto kind = static_cast<views::PanelEditor>(ix.data(kEditorRole).toInt());
     if (kind == views::PanelEditor::None) return nullptr;
     if (kind == views::PanelEditor::Text) return new QLineEdit(parent);
-    auto* combo = new QComboBox(parent);
+    auto* combo = new ChoiceBox(parent);
     for (const auto& item : views::PanelEditorItems(kind)) combo->addItem(QString::fromStdString(item));
     return combo;
   }

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,9 +16,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "console/cell_delegate.h"
 #include "console/cell_editors.h"
+#include "console/choice_box.h"
 #include "console/grid_model.h"
 #include "console/qt_ports.h"
 #include "views/page_tabs.h"
@@ -30,7 +33,7 @@ constexpr int kRowHeight = 22;
 QWidget* MakeValueWidget(views::HeaderKind kind, QWidget* parent) {
   switch (kind) {
     case views::HeaderKind::DropDown: {
-      auto* combo = new QComboBox(parent);
+      auto* combo = new ChoiceBox(parent);
       combo->setMinimumWidth(160);
       combo->setEnabled(false);  // until the page's gate says the role may change it
       return combo;
@@ -50,6 +53,31 @@ QWidget* MakeValueWidget(views::HeaderKind kind, QWidget* parent) {
   edit->setMinimumWidth(160);
   return edit;
 }
+
+// Enter or Return on a grid's current row: what a double click on it does.
+class EnterOpensRow : public QObject {
+ public:
+  EnterOpensRow(QTableView* table, std::function<void(int row)> open)
+      : QObject(table), table_(table), open_(std::move(open)) {
+    table->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if ((key == Qt::Key_Return || key == Qt::Key_Enter) && table_->currentIndex().isValid()) {
+        open_(table_->currentIndex().row());
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QTableView* table_;
+  std::function<void(int)> open_;
+};
 
 // The entry equal to `value` without regard to case; -1 for none.
 int MatchItem(const QStringList& items, const QString& value) {
@@ -168,6 +196,7 @@ void SnapshotPage::EnsureGrids(const views::PageSnapshot& s) {
     box.table->horizontalHeader()->setHighlightSections(false);
     connect(box.table, &QTableView::doubleClicked, this,
             [this, n](const QModelIndex& ix) { Q_EMIT rowDoubleClicked(n, ix.row()); });
+    new EnterOpensRow(box.table, [this, n](int row) { Q_EMIT rowDoubleClicked(n, row); });
     box.editors = new CellEditors(box.table, box.model, [this, n](const QString& column) {
       return grid_gate_ && grid_gate_(n, column);
     });

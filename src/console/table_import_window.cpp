@@ -178,7 +178,7 @@ bool TableImportWindow::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TableImportWindow::reject() { close(); }
+void TableImportWindow::reject() {}
 
 void TableImportWindow::closeEvent(QCloseEvent* event) {
   if (closed_) {

@@ -47,6 +47,8 @@ class TableImportWindow : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Escape: closing stores the binding and creates variables, so a key press alone neither closes
+  // the window nor throws the marking away; the window closes by its close button.
   void reject() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

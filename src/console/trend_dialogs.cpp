@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "console/choice_box.h"
 #include "console/grid_model.h"
 #include "console/trend_graph.h"
 #include "console/trend_view.h"
@@ -84,9 +85,9 @@ views::DateRange DateRangeDialog::Range() const {
 TrendFieldsForm::TrendFieldsForm(const views::TrendCatalogue& catalogue, bool multiLineRemark,
                                  QWidget* parent)
     : QWidget(parent), catalogue_(catalogue) {
-  sets_ = new QComboBox;
+  sets_ = new ChoiceBox;
   for (const auto& s : views::SetChoices(catalogue_)) sets_->addItem(Q(s));
-  types_ = new QComboBox;
+  types_ = new ChoiceBox;
   for (const auto& t : views::TypeChoices()) types_->addItem(Q(t));
   vars_ = new QListWidget;
   params_ = new QListWidget;

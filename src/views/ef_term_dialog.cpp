@@ -13,13 +13,13 @@ TermDialog OpenTermDialog(const TProcessor& proc, const TEF& ef, int term) {
   d.term = term >= 1 && term <= ef.PVNum() ? term : 0;
   if (d.term == 0) {
     d.title = ef.name + ". Свободный член.";
-    d.text = RealToText(ef.c);
+    d.text = RealToExactText(ef.c);
     return d;
   }
   d.termOrder = ef.PVorder[d.term - 1];
   const TVar* var = proc.vars.find(ef.PVID[d.term - 1]);
   d.title = ef.name + ". Коэффициент переменной \"" + (var ? var->name : std::string()) + "\".";
-  d.text = RealToText(ef.K[d.term - 1]);
+  d.text = RealToExactText(ef.K[d.term - 1]);
   return d;
 }
 

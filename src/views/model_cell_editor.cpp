@@ -184,44 +184,47 @@ CellOutcome ApplyCellEditor(TApp& app, TProcessor& proc, const CellEditor& e, Ro
   TTuning& t = *at.model;
   TTransferFunction& cell = t.cells.at(at.row, at.column);
   const std::int32_t old_typ = cell.typ;
-  std::string message;
   if (typ == kCellNoLink) {
     cell.typ = kCellNoLink;
     t.Ctrl.at(at.row, at.column) = 0;
   } else {
-    t.Ctrl.at(at.row, at.column) = e.control ? 1 : 2;
-    cell.inputOrder = e.inputOrder;
-    cell.OutputOrder = e.outputOrder;
-    cell.typ = typ;
+    // The new parameters are set up on a copy: a cell that cannot be built is not stored, and the
+    // editor stays open with the operator's input.
+    TTransferFunction trial = cell;
+    trial.inputOrder = e.inputOrder;
+    trial.OutputOrder = e.outputOrder;
+    trial.typ = typ;
     if (typ == kCellLinear) {
-      cell.k = TextToReal(e.k);
-      cell.c = TextToReal(e.c);
+      trial.k = TextToReal(e.k);
+      trial.c = TextToReal(e.c);
     } else if (typ == kCellTransfer) {
-      cell.num = e.num;
-      cell.denum = e.denum;
-      cell.timeDelay = TextToReal(e.timeDelay);
-      cell.KFunction = e.kFunction;
-      cell.c = TextToReal(e.c);
+      trial.num = e.num;
+      trial.denum = e.denum;
+      trial.timeDelay = TextToReal(e.timeDelay);
+      trial.KFunction = e.kFunction;
+      trial.c = TextToReal(e.c);
       if (e.kFunction)
-        cell.expression.source = CutUtf8(e.expression, kLongTextLength);
+        trial.expression.source = CutUtf8(e.expression, kLongTextLength);
       else
-        cell.k = TextToReal(e.k);
+        trial.k = TextToReal(e.k);
     } else if (typ == kCellAlgebraic) {
-      cell.expression.source = CutUtf8(e.expression, kLongTextLength);
+      trial.expression.source = CutUtf8(e.expression, kLongTextLength);
     }
     ProcessorVars vars(proc);
     try {
-      SetUpCell(cell, true, app.timeStep, vars);
+      SetUpCell(trial, true, app.timeStep, vars);
     } catch (const CellSetUpError& err) {
-      message = std::string("Передаточная функция не построена: ") + err.what();
+      return {false, std::string("Передаточная функция не построена: ") + err.what()};
     }
+    cell = std::move(trial);
+    t.Ctrl.at(at.row, at.column) = e.control ? 1 : 2;
   }
   app.NeedsInit = true;
   t.InitNeeded = true;
   if (log)
     log->LogProcessorChange(log_event::ProcTunChanged, app.name, CellKindText(typ), CellKindText(old_typ),
                             e.inputName + "-->" + e.outputName, proc.name);
-  return {true, message};
+  return {true, {}};
 }
 
 }  // namespace velmora::views

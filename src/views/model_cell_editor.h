@@ -67,7 +67,8 @@ CellOutcome StoreKFunction(TProcessor& proc, CellEditor& editor, bool on);
 
 // "OK". Finds the cell again by the model's order and the Orders of both variables; refused with a
 // message (nothing stored, nothing recorded) when the model, a variable or its row or column is
-// gone, when the role is not Administrator, or when a coefficient text cannot be read. Otherwise
+// gone, when the role is not Administrator, when a coefficient text cannot be read or when the cell
+// cannot be set up with the new parameters ("Передаточная функция не построена: ..."). Otherwise
 // stores the kind and its parameters, sets the cell up, sets the application's and the model's
 // needs-initialisation flags and records ProcTunChanged input-->output with the old and new kind.
 CellOutcome ApplyCellEditor(TApp& app, TProcessor& proc, const CellEditor& editor, Role role, TUserLog* log);

@@ -82,7 +82,7 @@ std::optional<std::uint8_t> ModeOfItem(std::string_view text) {
 EditOutcome ApplyAppMode(TApp& app, std::string_view item, ModeSource source, Role role, TUserLog* log) {
   if (!PermissionsOf(role).applicationMode) return EditOutcome::Refused;
   const auto mode = ModeOfItem(item);
-  if (!mode) return EditOutcome::Unchanged;
+  if (!mode || *mode == app.ReqMode) return EditOutcome::Unchanged;
   RequestAppMode(app, *mode, log, source == ModeSource::Grid ? RequestSource::Grid : RequestSource::Header);
   return EditOutcome::Stored;
 }
@@ -91,7 +91,7 @@ EditOutcome ApplyProcessorMode(const TApp& app, TProcessor& proc, std::string_vi
                                Role role, TUserLog* log) {
   if (!PermissionsOf(role).processorMode) return EditOutcome::Refused;
   const auto mode = ModeOfItem(item);
-  if (!mode) return EditOutcome::Unchanged;
+  if (!mode || *mode == proc.ReqMode) return EditOutcome::Unchanged;
   RequestProcessorMode(app, proc, *mode, log,
                        source == ModeSource::Grid ? RequestSource::Grid : RequestSource::Header);
   return EditOutcome::Stored;
@@ -101,7 +101,7 @@ EditOutcome ApplySetMode(const TApp& app, const TProcessor& proc, TVarSet& set, 
                          ModeSource source, Role role, TUserLog* log) {
   if (!PermissionsOf(role).variableSetMode) return EditOutcome::Refused;
   const auto mode = ModeOfItem(item);
-  if (!mode) return EditOutcome::Unchanged;
+  if (!mode || *mode == set.ReqMode) return EditOutcome::Unchanged;
   RequestVarSetMode(app, proc, set, *mode, log,
                     source == ModeSource::Grid ? RequestSource::Grid : RequestSource::Header);
   return EditOutcome::Stored;
@@ -111,7 +111,7 @@ EditOutcome ApplyVariableMode(const TApp& app, const TProcessor& proc, TVar& var
                               Role role, TUserLog* log) {
   if (!PermissionsOf(role).variableMode) return EditOutcome::Refused;
   const auto mode = ModeOfItem(item);
-  if (!mode) return EditOutcome::Unchanged;
+  if (!mode || *mode == var.ReqMode) return EditOutcome::Unchanged;
   RequestVariableMode(app, proc, var, *mode, log);
   return EditOutcome::Stored;
 }
@@ -129,6 +129,7 @@ EditOutcome ApplyVariableEssential(const TApp& app, const TProcessor& proc, TVar
   if ((entry != 0 && entry != 1) || member < 0 || member >= static_cast<int>(set.Essential.size()))
     return EditOutcome::Unchanged;
   const bool old = set.Essential[static_cast<std::size_t>(member)];
+  if (old == (entry == 1)) return EditOutcome::Unchanged;
   set.Essential[static_cast<std::size_t>(member)] = entry == 1;
   if (log && member < set.VarN()) {
     const int n = set.VarID[static_cast<std::size_t>(member)];
@@ -175,9 +176,9 @@ bool IsMoveLimit(NumberField field) {
          field == NumberField::MinMove;
 }
 
-bool NumberKeyAccepted(std::string_view text, char32_t key) {
+bool NumberKeyAccepted(std::string_view text, char32_t key, std::size_t limit) {
   const bool allowed = (key >= U'0' && key <= U'9') || key == U',' || key == U'-';
-  return allowed && text.size() < kNumberEditorLength;
+  return allowed && text.size() < std::max(limit, kNumberEditorLength);
 }
 
 bool NumberEditorOpens(const TVarSet& set, const TVar& var, NumberField field, Role role) {
@@ -217,17 +218,24 @@ bool HasDigit(std::string_view text) {
 
 }  // namespace
 
-std::string NumberEditorText(const TVar& var, NumberField field) { return RealToText(FieldOf(var, field)); }
+double NumberFieldValue(const TVar& var, NumberField field) { return FieldOf(var, field); }
+
+std::string NumberEditorText(const TVar& var, NumberField field) {
+  return RealToExactText(FieldOf(var, field));
+}
 
 EditOutcome ApplyNumber(const TApp& app, const TProcessor& proc, const TVarSet& set, TVar& var,
                         NumberField field, std::string_view text, Role role, TUserLog* log) {
   if (!NumberEditorOpens(set, var, field, role)) return EditOutcome::Refused;
   if (!HasDigit(text)) return EditOutcome::Unchanged;
   double& value = FieldOf(var, field);
-  const std::string old_text = RealToText(value);
-  value = TextToReal(text);
+  const double typed = TextToReal(text);
+  // The same number again (an untouched preset, "60" for 60) is no change: nothing stored or recorded.
+  if (typed == value) return EditOutcome::Unchanged;
+  const std::string old_text = RealToExactText(value);
+  value = typed;
   if (log)
-    log->LogVariableChange(log_event::PVAttributeChange, app.name, RealToText(value), old_text,
+    log->LogVariableChange(log_event::PVAttributeChange, app.name, RealToExactText(value), old_text,
                            NumberFieldCaption(field), var.name, proc.name);
   return EditOutcome::Stored;
 }
@@ -247,7 +255,8 @@ void AskForNewPlan(TContext& ctx, TApp& app, TProcessor& proc) {
 
 EditOutcome ApplyEFDirection(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef, int position, Role role) {
   if (!PermissionsOf(role).economicFunctionSettings) return EditOutcome::Refused;
-  if (position < kOptNone || position > kOptMax) return EditOutcome::Unchanged;
+  if (position < kOptNone || position > kOptMax || position == ef.OptimizationDirect)
+    return EditOutcome::Unchanged;
   ef.OptimizationDirect = static_cast<std::uint8_t>(position);
   AskForNewPlan(ctx, app, proc);
   return EditOutcome::Stored;
@@ -255,6 +264,7 @@ EditOutcome ApplyEFDirection(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef
 
 EditOutcome ApplyEFSwitch(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef, bool on, Role role) {
   if (!PermissionsOf(role).economicFunctionSettings) return EditOutcome::Refused;
+  if (ef.DirectionInUse == on) return EditOutcome::Unchanged;
   ef.DirectionInUse = on;
   AskForNewPlan(ctx, app, proc);
   return EditOutcome::Stored;
@@ -264,7 +274,7 @@ EditOutcome ApplyEFMode(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef, std
                         Role role) {
   if (!PermissionsOf(role).economicFunctionSettings) return EditOutcome::Refused;
   const auto mode = ModeOfItem(item);
-  if (!mode || *mode == kModeStandby) return EditOutcome::Unchanged;
+  if (!mode || *mode == kModeStandby || *mode == ef.ReqMode) return EditOutcome::Unchanged;
   ef.ReqMode = *mode;
   AskForNewPlan(ctx, app, proc);
   return EditOutcome::Stored;

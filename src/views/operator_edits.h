@@ -43,7 +43,7 @@ enum class ModeSource { Header, Grid };
 // What became of a change.
 enum class EditOutcome {
   Stored,     // written (and recorded where the table says so)
-  Unchanged,  // nothing to store: an unknown entry, an empty number
+  Unchanged,  // nothing to store: an unknown entry, an empty number, the value already stored
   Refused,    // the role or the element's state does not allow it now
 };
 
@@ -77,20 +77,24 @@ std::optional<NumberField> NumberFieldOfColumn(std::string_view caption);
 std::string_view NumberFieldCaption(NumberField field);
 bool IsMoveLimit(NumberField field);
 
-// The key filter: digits, "," and "-" while the text is shorter than six characters.
-bool NumberKeyAccepted(std::string_view text, char32_t key);
+// The key filter: digits, "," and "-" while the text is shorter than `limit` characters (six for
+// what is typed; a longer preset may be edited within its own length).
+bool NumberKeyAccepted(std::string_view text, char32_t key, std::size_t limit = kNumberEditorLength);
 
 // Whether the number editor opens on the field of this variable: not while its set is Inactive; a
 // CV's LL and HL only in LIM, its setpoint only in SV; the move limits only for an Administrator.
 bool NumberEditorOpens(const TVarSet& set, const TVar& var, NumberField field, Role role);
 
-// The editor's preset: the field's value in the screen's real text form.
+// The field's stored value.
+double NumberFieldValue(const TVar& var, NumberField field);
+// The editor's preset: the field's exact value, in the shortest text that reads back to it.
 std::string NumberEditorText(const TVar& var, NumberField field);
 
 // Enter in the number editor. Checks again what opening checked (the role or the variable may have
 // changed meanwhile), reads the text with the tolerant parser and stores it; records
-// PVAttributeChange with the column caption, the old and the new text. A text without a digit (an
-// emptied editor, a lone "-") stores nothing and records nothing.
+// PVAttributeChange with the column caption and the old and new values in their exact text. A text
+// without a digit (an emptied editor, a lone "-") or the value already stored changes nothing and
+// records nothing.
 EditOutcome ApplyNumber(const TApp& app, const TProcessor& proc, const TVarSet& set, TVar& var,
                         NumberField field, std::string_view text, Role role, TUserLog* log);
 

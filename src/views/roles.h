@@ -40,10 +40,15 @@ struct Permissions {
   bool propertyPanels = false;       // edit the property panels
   bool watchdogDialogs = false;
   bool emergencyStop = false;
+  bool tableImport = false;          // "Таблица значений переменных": it creates variables
   friend bool operator==(const Permissions&, const Permissions&) = default;
 };
 
 Permissions PermissionsOf(Role role);
+
+// Why an Operator cannot open the table import.
+inline constexpr std::string_view kTableImportRefused =
+    "Таблица значений переменных создаёт переменные процессора: она доступна только администратору.";
 
 // Who runs the console, as the system reports it.
 struct UserAccount {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct Cell {
   std::string hint;
   EditorKind editor = EditorKind::None;
   std::vector<std::string> items;  // the entries of a list editor
+  std::optional<double> number;    // the stored value a number editor opens with (the text may be cut)
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 

@@ -273,6 +273,8 @@ Grid BuildGrid(const TProcessor& proc, const TVarSet& set, VarSetGrid which, int
       c.foreground = TextColour(defs[i].caption, cv_rows, v.OptimizationDirect);
       c.editor = EditorOf(defs[i].caption, cv_rows, v.OptimizationDirect, numbers_enabled);
       if (c.editor == EditorKind::ModeList) c.items = SetOrVariableModeItems();
+      if (c.editor == EditorKind::Number)
+        if (const auto field = NumberFieldOfColumn(defs[i].caption)) c.number = NumberFieldValue(v, *field);
       if (c.editor == EditorKind::EssentialList) c.items = EssentialItems();
       // A lower limit above the upper one is kept as typed, but nobody should miss it.
       if ((defs[i].caption == "LL" || defs[i].caption == "HL") && v.ControlMin > v.ControlMax) {

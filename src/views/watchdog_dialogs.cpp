@@ -53,7 +53,7 @@ ProcessorWatchdogDialog OpenProcessorWatchdog(const TProcessor& proc) {
   d.server = proc.WDServerID >= 1 && proc.WDServerID <= proc.ServerN() ? proc.WDServerID - 1 : -1;
   d.isAliveTag = proc.IsAliveTag;
   d.itIsAliveTag = proc.ItIsAliveTag;
-  d.aliveTime = RealToText(proc.AliveTime);
+  d.aliveTime = RealToExactText(proc.AliveTime);
   d.fields = Fields(kProcessorCaptions, ProcessorFieldTexts(d));
   d.fields[0].old_text = std::to_string(proc.WDServerID);
   return d;

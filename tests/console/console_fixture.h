@@ -2,6 +2,9 @@
 // offscreen, and a tree click as a person makes it.
 #pragma once
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -60,6 +63,21 @@ inline void SelectNode(Console& c, int kind, int app, int proc, int element) {
     views::ClickNode(st.ctx, table, n);
     views::ShowSelection(v, st.ctx);
   });
+}
+
+// Chooses entry `entry` of a drop-down as a person does: a click opens the list, a click on the
+// entry chooses it.
+inline void Choose(QComboBox* box, int entry) {
+  QTest::mouseClick(box, Qt::LeftButton);
+  QAbstractItemView* list = box->view();
+  QTRY_VERIFY(list->isVisible());
+  // The list ignores a release that comes within a double-click interval of its opening.
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  const QModelIndex ix = list->model()->index(entry, box->modelColumn());
+  QVERIFY(ix.isValid());
+  list->scrollTo(ix);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(ix).center());
+  QTRY_VERIFY(!list->isVisible());
 }
 
 }  // namespace velmora::console::testing

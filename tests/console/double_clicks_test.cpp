@@ -5,15 +5,18 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QtTest>
 
 #include "console/grid_model.h"
 #include "console/link_dialog_widget.h"
 #include "console/model_cell_editor_widget.h"
 #include "console/model_matrix_view.h"
+#include "console/node_tree_model.h"
 #include "console/opc_test_window.h"
 #include "console/priority_dialog_widget.h"
 #include "console/processor_watchdog_dialog_widget.h"
@@ -89,9 +92,9 @@ class DoubleClicksTest : public QObject {
     QVERIFY(QString::fromStdString(editor->Editor().title).startsWith("Параметры связи  " +
                                                                        QString::fromStdString(m.at(row, 0).lines[0])));
 
-    // "Назад" applies nothing.
+    // Escape leaves as "Назад" does: nothing applied.
     gain->setText("3,25");
-    editor->backButton()->click();
+    QTest::keyClick(gain, Qt::Key_Escape);
     Settle(c);
     QCOMPARE(c.w().frontPage()->page(), views::Page::ProcRT);
     QVERIFY(c.w().frame()->matrix.at(row, col).lines[1] != "K=3,25");
@@ -103,6 +106,60 @@ class DoubleClicksTest : public QObject {
     Settle(c);
     QCOMPARE(c.w().frontPage()->page(), views::Page::ProcRT);
     QCOMPARE(QString::fromStdString(c.w().frame()->matrix.at(row, col).lines[1]), QStringLiteral("K=3,25"));
+
+    // A transfer function that cannot be built: the message is shown, the editor stays with the
+    // operator's input and the cell keeps what it had.
+    const std::vector<std::string> before = c.w().frame()->matrix.at(row, col).lines;
+    DoubleClick(matrix->grid(), matrix->grid()->model()->index(row, col));
+    Settle(c);
+    editor->kindButton(views::LinkKind::Transfer)->click();
+    editor->numEdit()->setText("1");
+    editor->denumEdit()->setText("0");
+    editor->okButton()->click();
+    Settle(c);
+    QCOMPARE(c.w().frontPage()->page(), views::Page::RelProp);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->denumEdit()->text(), QStringLiteral("0"));
+    QVERIFY(!c.session->prompts().Shown().isEmpty());
+    QVERIFY2(c.session->prompts().Shown().last().startsWith(QStringLiteral("Передаточная функция не построена")),
+             qPrintable(c.session->prompts().Shown().last()));
+    editor->backButton()->click();
+    Settle(c);
+    QCOMPARE(c.w().frontPage()->page(), views::Page::ProcRT);
+    QCOMPARE(c.w().frame()->matrix.at(row, col).lines, before);
+  }
+
+  // The keyboard: the arrow keys walk the tree and the page follows; Enter on a grid row opens what a
+  // double click opens.
+  void arrowKeysWalkTheTreeAndEnterOpensARow() {
+    Console c(true);
+    SelectNode(c, kSelApplication, 1, 0, 0);
+    QCOMPARE(c.w().frontPage()->page(), views::Page::ApplicationRT);
+    QTreeView* tree = c.w().tree();
+    tree->setFocus();
+    const views::Page expected[] = {views::Page::ProcRT, views::Page::VarSetRT};
+    for (views::Page page : expected) {
+      QTest::keyClick(tree, Qt::Key_Down);
+      Settle(c);
+      QCOMPARE(c.w().frontPage()->page(), page);
+      // Later frames keep the tree where the operator put it.
+      Settle(c);
+      QCOMPARE(c.w().frame()->selectedNode, static_cast<NodeTreeModel*>(tree->model())->EntryOf(tree->currentIndex()));
+    }
+    QTest::keyClick(tree, Qt::Key_Up);
+    Settle(c);
+    QCOMPARE(c.w().frontPage()->page(), views::Page::ProcRT);
+    QTest::keyClick(tree, Qt::Key_Down);
+    Settle(c);
+
+    QTableView* mvs = c.w().frontPage()->Table(0);
+    QVERIFY(mvs->model()->rowCount() >= 1);
+    mvs->setFocus();
+    mvs->setCurrentIndex(mvs->model()->index(0, 0));
+    QTest::keyClick(mvs, Qt::Key_Return);
+    Settle(c);
+    QCOMPARE(c.w().frontPage()->page(), views::Page::PVPropRT);
+    QCOMPARE(QString::fromStdString(c.w().propertyPage()->page().name), mvs->model()->index(0, 0).data().toString());
   }
 
   void priorityCellOpensItsDialogAndOperatorOpensNothing() {

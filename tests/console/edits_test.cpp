@@ -1,15 +1,20 @@
 // QtTest, offscreen: the in-grid editors over a table: which cell opens which editor, the number
 // editor's key filter, Enter and Escape, and the role's gate.
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QTableView>
 #include <QtTest>
 #include <filesystem>
 #include <map>
 
 #include "console/cell_editors.h"
+#include "console/choice_box.h"
 #include "console/grid_model.h"
+#include "console/main_window.h"
+#include "console/snapshot_page.h"
 #include "console_fixture.h"
 #include "engine/station.h"
 #include "model/coded_values.h"
@@ -19,7 +24,38 @@
 using namespace velmora;
 using velmora::console::CellEditors;
 using velmora::console::GridModel;
+using velmora::console::SnapshotPage;
 namespace views = velmora::views;
+
+namespace {
+
+// What a careless hand does to a closed list: the wheel both ways, the arrow, page and end keys, and
+// letters that start an entry.
+void Nudge(QComboBox* box) {
+  box->setFocus();
+  const QPointF at = QRectF(box->rect()).center();
+  for (int dy : {120, -120, -120, 120, 240}) {
+    QWheelEvent wheel(at, box->mapToGlobal(at), {}, QPoint(0, dy), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box, &wheel);
+  }
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home})
+    QTest::keyClick(box, key);
+  QTest::keyClicks(box, QStringLiteral("ISA"));
+}
+
+// The requested modes and function settings of the example's first application, and how many audit
+// entries there are: what a list may change.
+std::string Requests(Station& st) {
+  const TApp& app = st.ctx.apps[1];
+  const TProcessor& proc = app.proc(1);
+  std::string s = std::to_string(app.ReqMode) + std::to_string(proc.ReqMode);
+  for (const TVarSet& set : proc.varsets) s += std::to_string(set.ReqMode);
+  for (const TEF& ef : proc.efs)
+    s += std::to_string(ef.ReqMode) + std::to_string(ef.OptimizationDirect) + (ef.DirectionInUse ? "1" : "0");
+  return s + "/" + std::to_string(st.log.Rows().size());
+}
+
+}  // namespace
 
 class EditsTest : public QObject {
   Q_OBJECT
@@ -36,6 +72,7 @@ class EditsTest : public QObject {
     row[1].items = {"Active", "Inactive"};
     row[2].text = "100";
     row[2].editor = views::EditorKind::Number;
+    row[2].number = 100.0;
     row[3].text = "0,5";
     row[3].editor = views::EditorKind::Number;
     grid.rows.push_back(row);
@@ -75,6 +112,57 @@ class EditsTest : public QObject {
     QCOMPARE(picked.at(0).at(2).toString(), QStringLiteral("Active"));
     QCOMPARE(picked.at(0).at(1).toString(), QStringLiteral("Запрашиваемый режим"));
     QVERIFY(!f.editors->IsOpen());
+  }
+
+  // The in-grid list opens closed over its cell: only a choice in its opened list is reported.
+  void closedCellListReportsNothing() {
+    Fixture f;
+    QSignalSpy picked(f.editors, &CellEditors::listPicked);
+    f.Select(1);
+    QVERIFY(qobject_cast<console::ChoiceBox*>(f.editors->list()));
+    Nudge(f.editors->list());
+    QCOMPARE(picked.count(), 0);
+    QCOMPARE(f.editors->list()->currentText(), QStringLiteral("Inactive"));
+    console::testing::Choose(f.editors->list(), 0);
+    QCOMPARE(picked.count(), 1);
+    QCOMPARE(picked.at(0).at(2).toString(), QStringLiteral("Active"));
+  }
+
+  // The preset is the stored value whole, however long; Enter on it as it came reports nothing, and
+  // a change typed over it is reported as typed.
+  void numberEditorPresetIsExactAndUntouchedEnterIsNoEdit() {
+    struct Case {
+      double stored;
+      const char* shown;   // the grid's own text
+      const char* preset;  // what the editor opens with
+    };
+    const Case cases[] = {{1234.5678, "1234,568", "1234,5678"},
+                          {-0.000123456, "-0,0001235", "-0,000123456"},
+                          {60, "60", "60"},
+                          {12345.6, "12345,600", "1,23456E04"}};
+    for (const Case& k : cases) {
+      Fixture f;
+      views::Grid grid = OneRow();
+      grid.rows[0][2].text = k.shown;
+      grid.rows[0][2].number = k.stored;
+      f.model.SetGrid(grid);
+      QSignalSpy entered(f.editors, &CellEditors::numberEntered);
+      f.Select(2);
+      QLineEdit* e = f.editors->number();
+      QCOMPARE(e->text(), QString::fromUtf8(k.preset));
+      QTest::keyClick(e, Qt::Key_Return);
+      QCOMPARE(entered.count(), 0);
+
+      f.Select(0);
+      f.Select(2);
+      e->end(false);
+      QTest::keyClick(e, Qt::Key_Backspace);
+      QTest::keyClick(e, Qt::Key_Return);
+      QCOMPARE(entered.count(), 1);
+      QString cut = QString::fromUtf8(k.preset);
+      cut.chop(1);
+      QCOMPARE(entered.at(0).at(2).toString(), cut);
+    }
   }
 
   void numberEditorFiltersKeys() {
@@ -146,7 +234,7 @@ class EditsTest : public QObject {
       edit("HL", "77,5");
       edit("Макс. шаг вверх", "2,25");
       edit("Значимость", "Да", 1);
-      edit("Запрашиваемый режим", "Inactive", 1);
+      edit("Запрашиваемый режим", "Active", 0);
     });
     QCOMPARE(outcomes, std::vector<views::EditOutcome>(4, views::EditOutcome::Stored));
 
@@ -179,9 +267,86 @@ class EditsTest : public QObject {
     QCOMPARE(b.hl, 77.5);
     QCOMPARE(b.up, 2.25);
     QVERIFY(b.essential);
-    QCOMPARE(b.reqMode, int(kModeInactive));
+    QCOMPARE(b.reqMode, int(kModeInactive));  // a load starts every variable Inactive
     QCOMPARE(b.audited.size(), std::size_t{4});
     for (const auto& [what, count] : b.audited) QVERIFY2(count == 1, what.c_str());
+  }
+
+  // Over every kind of closed list of the pages (each header drop-down, the grid's mode and
+  // essential lists, the role selector) the wheel and the keys request nothing; a click in the opened
+  // list requests once. Every list of the window is a ChoiceBox.
+  void closedListsRequestNothing() {
+    console::testing::Console c(true);
+    std::string before;
+    c.session->RunAndWait([&](Station& st, views::ConsoleView&) { before = Requests(st); });
+    struct Where {
+      int kind, proc, element;
+      views::Page page;
+    };
+    const Where pages[] = {{kSelApplication, 0, 0, views::Page::ApplicationRT},
+                           {kSelProcessor, 1, 0, views::Page::ProcRT},
+                           {kSelVarSet, 1, 1, views::Page::VarSetRT},
+                           {kSelEF, 1, 1, views::Page::EstSheet}};
+    int lists = 0;
+    for (const Where& w : pages) {
+      console::testing::SelectNode(c, w.kind, 1, w.proc, w.element);
+      SnapshotPage* page = c.w().pageWidget(w.page);
+      QVERIFY(page);
+      QVERIFY2(c.w().frontPage() == page, qPrintable(QString::number(int(w.page))));
+      for (int n = 0; n < 8; ++n)
+        if (QComboBox* box = page->HeaderDropDown(n); box && box->isEnabled()) {
+          const QString shown = box->currentText();
+          Nudge(box);
+          QCOMPARE(box->currentText(), shown);
+          ++lists;
+        }
+      for (int g = 0; page->Editors(g) != nullptr; ++g) {
+        QAbstractItemModel* model = page->Model(g);
+        for (int col = 0; model->rowCount() > 0 && col < model->columnCount(); ++col) {
+          const QString caption = model->headerData(col, Qt::Horizontal).toString();
+          if (caption != QStringLiteral("Запрашиваемый режим") && caption != QStringLiteral("Значимость")) continue;
+          QTableView* table = page->Table(g);
+          const QModelIndex cell = model->index(0, col);
+          table->scrollTo(cell);
+          QApplication::processEvents();
+          QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+          if (!page->Editors(g)->list()->isVisible()) continue;
+          Nudge(page->Editors(g)->list());
+          ++lists;
+        }
+      }
+    }
+    Nudge(c.w().roleSelector());
+    QCOMPARE(c.w().roleSelector()->currentText(), QStringLiteral("Administrator"));
+    QVERIFY2(lists >= 8, std::to_string(lists).c_str());
+    std::string after;
+    c.session->RunAndWait([&](Station& st, views::ConsoleView&) { after = Requests(st); });
+    QCOMPARE(after, before);
+    QCOMPARE(c.w().frame()->view.role, views::Role::Administrator);
+
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* box = qobject_cast<QComboBox*>(w))
+        QVERIFY2(qobject_cast<console::ChoiceBox*>(box), qPrintable(box->objectName()));
+
+    // The application's list, chosen in the opened list: one request, one audit entry.
+    console::testing::SelectNode(c, kSelApplication, 1, 0, 0);
+    QComboBox* app_mode = nullptr;
+    for (int n = 0; n < 8 && !app_mode; ++n)
+      app_mode = c.w().pageWidget(views::Page::ApplicationRT)->HeaderDropDown(n);
+    QVERIFY(app_mode && app_mode->isEnabled());
+    console::testing::Choose(app_mode, app_mode->findText(QStringLiteral("Standby")));
+    struct After {
+      int reqMode = -1;
+      std::size_t rows = 0;
+    } a;
+    std::size_t rows_before = 0;
+    c.session->RunAndWait([&](Station& st, views::ConsoleView&) {
+      a.reqMode = st.ctx.apps[1].ReqMode;
+      a.rows = st.log.Rows().size();
+    });
+    rows_before = std::stoul(before.substr(before.find('/') + 1));
+    QCOMPARE(a.reqMode, int(kModeStandby));
+    QCOMPARE(a.rows, rows_before + 1);
   }
 
   void aCellPartlyOutOfViewOpensNothing() {

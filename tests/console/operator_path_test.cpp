@@ -107,11 +107,8 @@ bool ClickCell(SnapshotPage& page, int grid, const QModelIndex& cell) {
   return page.Editors(grid)->IsOpen();
 }
 
-// Picks the next entry of a closed drop-down with the keyboard, as a person does.
-void PickNext(QComboBox* box) {
-  box->setFocus();
-  QTest::keyClick(box, Qt::Key_Down);
-}
+// Picks the next entry of a drop-down in its opened list, as a person does.
+void PickNext(QComboBox* box) { console::testing::Choose(box, box->currentIndex() + 1); }
 
 }  // namespace
 
@@ -233,8 +230,7 @@ class OperatorPathTest : public QObject {
     }));
 
     // Back to the group "Управление": HL stays open to the Operator.
-    c.w().paramGroupBox()->setFocus();
-    QTest::keyClick(c.w().paramGroupBox(), Qt::Key_Up);
+    console::testing::Choose(c.w().paramGroupBox(), c.w().paramGroupBox()->currentIndex() - 1);
     c.session->RunAndWait([](Station&, views::ConsoleView&) {});
     const QModelIndex hl_again = CellOf(*page, views::kCVGrid, name, QStringLiteral("HL"));
     QVERIFY(hl_again.isValid());
@@ -368,6 +364,18 @@ class OperatorPathTest : public QObject {
     QCOMPARE(window->windowTitle(), QStringLiteral("Таблица значений переменных"));
     window->close();
     c.session->RunAndWait([](Station&, views::ConsoleView&) {});
+
+    // It creates variables: an Operator is refused, by the button and by the menu entry, and told why.
+    Console op(false);
+    ClickNode(op, kSelProcessor, 1, 1, 0);
+    const QString refusal = QString::fromUtf8(views::kTableImportRefused.data(),
+                                              static_cast<qsizetype>(views::kTableImportRefused.size()));
+    QTest::mouseClick(op.w().tableImportButton(), Qt::LeftButton);
+    op.w().menuAction(QStringLiteral("Таблица значений переменных"))->trigger();
+    op.session->RunAndWait([](Station&, views::ConsoleView&) {});
+    QApplication::processEvents();
+    QVERIFY(!open_window());
+    QCOMPARE(op.session->prompts().Shown().count(refusal), 2);
   }
 };
 

@@ -185,6 +185,35 @@ TEST_F(ModelTest, ApplyIsRefusedWhenTheCellCannotBeFoundOrReadAgain) {
   EXPECT_TRUE(log_.Rows().empty());
 }
 
+// A cell that cannot be set up with the new parameters is refused as a whole: the message says why,
+// the stored cell, its control flag and the initialisation flags stay as they were, nothing is recorded.
+TEST_F(ModelTest, ApplyOfACellThatCannotBeSetUpStoresNothing) {
+  struct Case {
+    const char* what;
+    LinkKind kind;
+    std::string num, denum, timeDelay;
+  };
+  const Case cases[] = {{"zero divisor", LinkKind::Transfer, "1", "0", "0"},
+                        {"second-order zero divisor", LinkKind::Transfer, "1 2", "0 0 0", "2"}};
+  for (const Case& c : cases) {
+    app->NeedsInit = false;
+    CellEditor e = OpenCellEditor(*p1, 1, 1, 1);
+    e.kind = c.kind;
+    e.num = c.num;
+    e.denum = c.denum;
+    e.timeDelay = c.timeDelay;
+    e.control = false;
+    const CellOutcome out = ApplyCellEditor(*app, *p1, e, Role::Administrator, &log_);
+    EXPECT_FALSE(out.done) << c.what;
+    EXPECT_EQ(out.message.rfind("Передаточная функция не построена: ", 0), 0u) << c.what << ": " << out.message;
+    EXPECT_EQ(model->cells.at(1, 1).typ, kCellLinear) << c.what;
+    EXPECT_EQ(model->cells.at(1, 1).k, 2.5) << c.what;
+    EXPECT_EQ(model->Ctrl.at(1, 1), 1) << c.what;
+    EXPECT_FALSE(app->NeedsInit) << c.what;
+    EXPECT_TRUE(log_.Rows().empty()) << c.what;
+  }
+}
+
 TEST_F(ModelTest, PriorityDialogTitlesAndStrictNumbers) {
   EXPECT_EQ(OpenPriorityDialog(*p1, p1->var(cv), true).title, "Приоритет: TI1");
   EXPECT_EQ(OpenPriorityDialog(*p1, p1->var(mv), false).title, "FC1");

@@ -214,6 +214,47 @@ TEST_F(OperatorEditsTest, TextWithoutADigitStoresNothing) {
   EXPECT_DOUBLE_EQ(v.ControlMin, -4);
 }
 
+// A choice or a number equal to what is stored is no change: nothing stored, nothing recorded, no
+// new plan asked for. A real change records the exact old and new texts, never a rounded one.
+TEST_F(OperatorEditsTest, TheValueAlreadyStoredIsNoChange) {
+  TVar& v = Cv(kOptLim);
+  TEF& ef = p1->efs[1];
+  app->ReqMode = p1->ReqMode = set_->ReqMode = v.ReqMode = kModeInactive;
+  v.ControlMax = 1234.5678;
+  ef.OptimizationDirect = kOptMax;
+  ef.DirectionInUse = true;
+  ef.ReqMode = kModeActive;
+  ASSERT_FALSE(set_->Essential.empty());
+  set_->Essential[0] = false;
+  app->NeedsInit = false;
+  struct Case {
+    const char* what;
+    std::function<EditOutcome()> apply;
+  };
+  const Case cases[] = {
+      {"application", [&] { return ApplyAppMode(*app, "inactive", ModeSource::Header, Role::Administrator, &log_); }},
+      {"processor", [&] { return ApplyProcessorMode(*app, *p1, "Inactive", ModeSource::Grid, Role::Administrator, &log_); }},
+      {"set", [&] { return ApplySetMode(*app, *p1, *set_, "Inactive", ModeSource::Header, Role::Administrator, &log_); }},
+      {"variable", [&] { return ApplyVariableMode(*app, *p1, v, "Inactive", Role::Operator, &log_); }},
+      {"essential", [&] { return ApplyVariableEssential(*app, *p1, *set_, 0, 0, Role::Administrator, &log_); }},
+      {"HL preset", [&] { return ApplyNumber(*app, *p1, *set_, v, NumberField::HL, NumberEditorText(v, NumberField::HL), Role::Operator, &log_); }},
+      {"HL typed", [&] { return ApplyNumber(*app, *p1, *set_, v, NumberField::HL, "1234,56780", Role::Operator, &log_); }},
+      {"direction", [&] { return ApplyEFDirection(ctx, *app, *p1, ef, kOptMax, Role::Operator); }},
+      {"switch", [&] { return ApplyEFSwitch(ctx, *app, *p1, ef, true, Role::Operator); }},
+      {"function mode", [&] { return ApplyEFMode(ctx, *app, *p1, ef, "Active", Role::Operator); }},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.apply(), EditOutcome::Unchanged) << c.what;
+  EXPECT_TRUE(log_.Rows().empty());
+  EXPECT_FALSE(app->NeedsInit);
+  EXPECT_EQ(v.ControlMax, 1234.5678);
+
+  EXPECT_EQ(NumberEditorText(v, NumberField::HL), "1234,5678");
+  EXPECT_EQ(ApplyNumber(*app, *p1, *set_, v, NumberField::HL, "1234,5", Role::Operator, &log_),
+            EditOutcome::Stored);
+  EXPECT_EQ(v.ControlMax, 1234.5);
+  ExpectChange("HL", "1234,5678", "1234,5");
+}
+
 TEST_F(OperatorEditsTest, LowerLimitAboveUpperIsStored) {
   TVar& v = Cv(kOptLim);
   v.ControlMax = 10;
