@@ -1,6 +1,7 @@
 // The QCustomPlot side of the trend chart: curves, axes, labels, the read-out box and mouse input.
 #include "console/trend_plot.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -111,6 +112,7 @@ views::PlotRect TrendPlot::Plot() const {
 }
 
 double TrendPlot::TimeAtPixel(double x) const { return TimeOfKey(xAxis->pixelToCoord(x)); }
+double TrendPlot::ValueAtPixel(double y) const { return yAxis->pixelToCoord(y); }
 
 bool TrendPlot::SeriesTicked(int series) const {
   const TrendGraph* g = Curve(series);
@@ -225,10 +227,25 @@ void TrendPlot::Replot() {
 
 void TrendPlot::paintEvent(QPaintEvent* event) {
   QCustomPlot::paintEvent(event);
-  if (readout_ != nullptr && readout_->shown) {
+  const std::optional<QRect> band = ZoomBand();
+  if (band || (readout_ != nullptr && readout_->shown)) {
     QPainter painter(this);
-    DrawReadout(painter);
+    if (readout_ != nullptr && readout_->shown) DrawReadout(painter);
+    if (band) {
+      painter.setPen(QPen(Qt::black, 1));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(*band);
+    }
   }
+}
+
+std::optional<QRect> TrendPlot::ZoomBand() const {
+  if (!band_from_ || !band_shown_) return std::nullopt;
+  return QRect(*band_from_, band_to_).normalized() & axisRect()->rect();
+}
+
+bool TrendPlot::Moved(const QPoint& from, const QPoint& to) {
+  return (to - from).manhattanLength() >= views::kZoomDragPixels;
 }
 
 void TrendPlot::DrawReadout(QPainter& painter) const {
@@ -245,30 +262,70 @@ void TrendPlot::DrawReadout(QPainter& painter) const {
 
 void TrendPlot::mousePressEvent(QMouseEvent* event) {
   QCustomPlot::mousePressEvent(event);
-  const QPointF pos = event->position();
-  if (event->button() == Qt::LeftButton && axisRect()->rect().contains(pos.toPoint())) {
-    dragging_ = true;
+  const QPoint pos = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && axisRect()->rect().contains(pos)) {
+    band_from_ = pos;
+    band_to_ = pos;
+    band_shown_ = false;
+  } else if (event->button() == Qt::RightButton) {
+    pan_from_ = pos;
+    panned_ = false;
     drag_time_ = TimeAtPixel(pos.x());
   }
 }
 
 void TrendPlot::mouseMoveEvent(QMouseEvent* event) {
   QCustomPlot::mouseMoveEvent(event);
-  if (!dragging_ || !(event->buttons() & Qt::LeftButton)) return;
-  const double now = TimeAtPixel(event->position().x());
-  if (now != drag_time_) Q_EMIT dragged(drag_time_, now);
-  // The axis moved under the mouse, so the grabbed time is under it again.
+  const QPoint pos = event->position().toPoint();
+  if (band_from_ && (event->buttons() & Qt::LeftButton)) {
+    band_to_ = pos;
+    band_shown_ = band_shown_ || Moved(*band_from_, pos);
+    if (band_shown_) update();
+  }
+  // The right button drags the time axis when pressed in the plot, once it has moved off a click.
+  if (pan_from_ && (event->buttons() & Qt::RightButton) && axisRect()->rect().contains(*pan_from_)) {
+    panned_ = panned_ || Moved(*pan_from_, pos);
+    if (!panned_) return;
+    const double now = TimeAtPixel(pos.x());
+    if (now != drag_time_) Q_EMIT dragged(drag_time_, now);
+    // The axis moved under the mouse, so the grabbed time is under it again.
+  }
 }
 
 void TrendPlot::mouseReleaseEvent(QMouseEvent* event) {
-  dragging_ = false;
+  const QPoint pos = event->position().toPoint();
+  std::optional<QPoint> zoom_from;
+  bool menu = false;
+  if (event->button() == Qt::LeftButton && band_from_) {
+    if (band_shown_) zoom_from = band_from_;
+    band_from_.reset();
+    band_shown_ = false;
+    if (zoom_from) update();
+  } else if (event->button() == Qt::RightButton && pan_from_) {
+    menu = !panned_ && !Moved(*pan_from_, pos);
+    pan_from_.reset();
+    panned_ = false;
+  }
   QCustomPlot::mouseReleaseEvent(event);
+  if (zoom_from) Q_EMIT zoomDragged(*zoom_from, pos);
+  if (menu) Q_EMIT menuRequested(pos);
 }
 
 void TrendPlot::mouseDoubleClickEvent(QMouseEvent* event) {
-  dragging_ = false;
+  band_from_.reset();
+  band_shown_ = false;
+  pan_from_.reset();
   QCustomPlot::mouseDoubleClickEvent(event);
   Q_EMIT doubleClicked(event->position().x(), event->position().y());
+}
+
+void TrendPlot::contextMenuEvent(QContextMenuEvent* event) {
+  // A right click opens the menu on its release (menuRequested), so that a right drag can move the
+  // time axis instead; the menu key goes on to the widget that holds the chart.
+  if (event->reason() == QContextMenuEvent::Mouse)
+    event->accept();
+  else
+    event->ignore();
 }
 
 void TrendPlot::wheelEvent(QWheelEvent* event) {

@@ -133,6 +133,8 @@ TrendView::TrendView(EngineWorker* worker, QWidget* parent)
   connect(plot_, &TrendPlot::doubleClicked, this, [this](double x, double y) { ShowReadout(x, y); });
   connect(plot_, &TrendPlot::wheelTurned, this, [this](double n, double x) { logic_.Wheel(n, x); });
   connect(plot_, &TrendPlot::dragged, this, [this](double from, double to) { logic_.Drag(from, to); });
+  connect(plot_, &TrendPlot::zoomDragged, this,
+          [this](QPoint from, QPoint to) { logic_.ZoomRectangle(from.x(), from.y(), to.x(), to.y()); });
   connect(plot_, &QCustomPlot::plottableClick, this, [this](QCPAbstractPlottable* p, int, QMouseEvent*) {
     for (int i = 0; i < plot_->SeriesCount(); ++i)
       if (plot_->Curve(i) == p) Highlighted(logic_.ClickSeries(i));

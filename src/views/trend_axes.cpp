@@ -77,6 +77,13 @@ AxisRange DragPan(const AxisRange& a, double fromTime, double toTime) {
   return r;
 }
 
+ZoomDrag ZoomDragOf(double x0, double y0, double x1, double y1) {
+  const double dx = x1 - x0, dy = y1 - y0;
+  if (dx >= kZoomDragPixels && dy >= kZoomDragPixels) return ZoomDrag::kZoomIn;
+  if (dx <= -kZoomDragPixels && dy <= -kZoomDragPixels) return ZoomDrag::kAutomatic;
+  return ZoomDrag::kNone;
+}
+
 DateRange DateRangePreset(const AxisRange& time) { return {time.max - 1, time.max}; }
 
 std::optional<AxisRange> ApplyDateRange(const DateRange& range) {

@@ -35,6 +35,13 @@ AxisRange WheelZoom(const AxisRange& a, double notches, double atTime);
 // A drag moving the time under the mouse from `fromTime` to `toTime`; both ends fixed.
 AxisRange DragPan(const AxisRange& a, double fromTime, double toTime);
 
+// A drag of the zoom rectangle from pixel (x0, y0) to (x1, y1): down and to the right zooms into
+// the rectangle, up and to the left gives the automatic view back. A drag shorter than
+// kZoomDragPixels either way, or one down-left or up-right, does nothing.
+inline constexpr double kZoomDragPixels = 4;
+enum class ZoomDrag { kNone, kZoomIn, kAutomatic };
+ZoomDrag ZoomDragOf(double x0, double y0, double x1, double y1);
+
 // The date range dialog: preset to one day up to the axis maximum; "Ок" sets the axis from the
 // start to the end (a start after the end is taken in order, an empty range refused).
 struct DateRange {

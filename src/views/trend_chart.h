@@ -35,8 +35,9 @@ class TrendChart {
   virtual void SetValueAxis(const AxisRange& range) = 0;
 
   virtual PlotRect Plot() const = 0;
-  // The time under a horizontal pixel position.
+  // The time under a horizontal pixel position, the value under a vertical one.
   virtual double TimeAtPixel(double x) const = 0;
+  virtual double ValueAtPixel(double y) const = 0;
 
   virtual int SeriesCount() const = 0;
   // The series' legend check box is ticked (the series is drawn).

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -167,6 +168,26 @@ void TrendViewLogic::Drag(double fromTime, double toTime) {
   chart_.SetValueAxis(Fixed(chart_.ValueAxis()));
   chart_.SetTimeAxis(DragPan(chart_.TimeAxis(), fromTime, toTime));
   chart_.Replot();
+}
+
+ZoomDrag TrendViewLogic::ZoomRectangle(double x0, double y0, double x1, double y1) {
+  const ZoomDrag drag = ZoomDragOf(x0, y0, x1, y1);
+  if (drag == ZoomDrag::kAutomatic) {
+    AutoBoth();
+  } else if (drag == ZoomDrag::kZoomIn) {
+    const PlotRect plot = chart_.Plot();
+    const double left = std::clamp<double>(x0, plot.left, plot.right);
+    const double right = std::clamp<double>(x1, plot.left, plot.right);
+    const double top = std::clamp<double>(y0, plot.top, plot.bottom);
+    const double bottom = std::clamp<double>(y1, plot.top, plot.bottom);
+    // A rectangle that lies wholly beside the plot has no width left.
+    if (!(right > left && bottom > top)) return ZoomDrag::kNone;
+    DropReadout();
+    chart_.SetTimeAxis({chart_.TimeAtPixel(left), chart_.TimeAtPixel(right), false, false});
+    chart_.SetValueAxis({chart_.ValueAtPixel(bottom), chart_.ValueAtPixel(top), false, false});
+    chart_.Replot();
+  }
+  return drag;
 }
 
 void TrendViewLogic::ToAbsolute() {

@@ -65,6 +65,10 @@ class TrendViewLogic {
   // Wheel notches (positive zooms in) about pixel x; a drag of the time axis from pixel x0 to x1.
   void Wheel(double notches, double x);
   void Drag(double fromTime, double toTime);
+  // The zoom rectangle dragged from pixel (x0, y0) to (x1, y1) (see ZoomDragOf). Zooming in hides
+  // the read-out and fixes both axes to the rectangle, cut to the plot, so that new points leave
+  // the view where it is; the reverse drag is the "both axes automatic" button. Returns what it did.
+  ZoomDrag ZoomRectangle(double x0, double y0, double x1, double y1);
 
   // The local part of the view buttons (the page's scale is switched by the model): read-out
   // hidden; to the absolute view the title is hidden and the value axis automatic.

@@ -1,7 +1,8 @@
 // The trend view driven offscreen on the example after a fast run: the page taken once and then
-// only new points, the read-out and its timer, highlight in the relative view, the page field,
-// release on hide; and the curve storage and sampling under it (gaps, order, point counts), the
-// curves prepared for the chart, the work shared among cores and the canvas' picture.
+// only new points, the read-out and its timer, the zoom rectangle, highlight in the relative view,
+// the page field, release on hide; and the curve storage
+// and sampling under it (gaps, order, point counts), the curves prepared for the chart, the work
+// shared among cores and the canvas' picture.
 #include "console/trend_view.h"
 
 #include <QApplication>
@@ -119,6 +120,23 @@ QPoint PlotPoint(TrendView* v, double fx, double fy) {
   return QPoint(r.left + static_cast<int>((r.right - r.left) * fx),
                 r.top + static_cast<int>((r.bottom - r.top) * fy));
 }
+
+// A mouse move with `held` pressed.
+void MoveHeld(QWidget* w, Qt::MouseButton held, const QPoint& at) {
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::NoButton, held,
+                   Qt::NoModifier);
+  QApplication::sendEvent(w, &move);
+}
+
+// A left-button drag from `from` to `to` through their middle.
+void ZoomDrag(TrendPlot* plot, const QPoint& from, const QPoint& to) {
+  QTest::mousePress(plot, Qt::LeftButton, {}, from);
+  MoveHeld(plot, Qt::LeftButton, (from + to) / 2);
+  MoveHeld(plot, Qt::LeftButton, to);
+  QTest::mouseRelease(plot, Qt::LeftButton, {}, to);
+}
+
+bool Near(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance; }
 
 // Exposes the sampling for a look at what it hands to the drawing.
 class SampledGraph : public TrendGraph {
@@ -255,15 +273,68 @@ class TrendViewTest : public QObject {
     QVERIFY(!after.autoMin && !after.autoMax && !plot->ValueAxis().autoMax);
     QVERIFY(std::fabs((after.max - after.min) - 0.8 * (before.max - before.min)) < 1e-9);
     QVERIFY(std::fabs(plot->TimeAtPixel(mid.x()) - under) < 1e-6);  // the time under the mouse stays
-    // Dragging to the right shows earlier times.
-    QTest::mousePress(plot, Qt::LeftButton, {}, mid);
-    QMouseEvent move(QEvent::MouseMove, QPointF(mid + QPoint(200, 0)),
-                     plot->mapToGlobal(QPointF(mid + QPoint(200, 0))), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(plot, &move);
-    QTest::mouseRelease(plot, Qt::LeftButton, {}, mid + QPoint(200, 0));
+    // Dragging to the right with the right button shows earlier times, and opens no menu.
+    QTest::mousePress(plot, Qt::RightButton, {}, mid);
+    MoveHeld(plot, Qt::RightButton, mid + QPoint(200, 0));
+    QTest::mouseRelease(plot, Qt::RightButton, {}, mid + QPoint(200, 0));
     QVERIFY(plot->TimeAxis().min < after.min);
     QVERIFY(std::fabs(plot->TimeAtPixel(mid.x() + 200) - under) < 1e-6);
+    QVERIFY(QApplication::activePopupWidget() == nullptr);
+  }
+
+  // The zoom rectangle dragged down-right with the left button is drawn while dragged and sets both
+  // axes to it; the next cycle's points leave that view alone, a click changes nothing, and the
+  // drag up-left gives the automatic axes back.
+  void zoomRectangleSetsBothAxesAndTheReverseDragFreesThem() {
+    TrendConsole c;
+    QVERIFY(c.ok);
+    QVERIFY(c.full >= 1 || c.NextFullPage());
+    TrendPlot* plot = c.view->plot();
+    const QPoint from = PlotPoint(c.view, 0.3, 0.2), to = PlotPoint(c.view, 0.7, 0.6);
+    const double t0 = plot->TimeAtPixel(from.x()), t1 = plot->TimeAtPixel(to.x());
+    const double v0 = plot->ValueAtPixel(to.y()), v1 = plot->ValueAtPixel(from.y());
+    QVERIFY(t1 > t0 && v1 > v0);
+    QVERIFY(plot->TimeAxis().autoMax && plot->ValueAxis().autoMax);
+
+    QTest::mousePress(plot, Qt::LeftButton, {}, from);
+    MoveHeld(plot, Qt::LeftButton, to);
+    QCOMPARE(plot->ZoomBand(), std::optional<QRect>(QRect(from, to)));
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, to);
+    QVERIFY(!plot->ZoomBand());
+    const views::AxisRange time = plot->TimeAxis(), value = plot->ValueAxis();
+    QVERIFY(!time.autoMin && !time.autoMax && !value.autoMin && !value.autoMax);
+    const double second = 1.0 / 86400;
+    QVERIFY(Near(time.min, t0, 1e-3 * second) && Near(time.max, t1, 1e-3 * second));
+    QVERIFY(Near(value.min, v0, 1e-9 * std::fabs(v1 - v0)) && Near(value.max, v1, 1e-9 * std::fabs(v1 - v0)));
+    // The chart draws that rectangle.
+    QVERIFY(Near(plot->xAxis->range().lower, KeyOfTime(t0), 1e-3) &&
+            Near(plot->xAxis->range().upper, KeyOfTime(t1), 1e-3));
+    QCOMPARE(plot->yAxis->range().lower, value.min);
+    QCOMPARE(plot->yAxis->range().upper, value.max);
+
+    // A processor cycle later the new point is on the curve and the view has not moved.
+    const int points = c.Points(0);
+    c.OnEngine([](Station& st) {
+      for (int t = 0; t < 6; ++t) st.Tick();
+    });
+    QTRY_COMPARE(c.Points(0), points + 1);
+    QCOMPARE(plot->TimeAxis(), time);
+    QCOMPARE(plot->ValueAxis(), value);
+    QTest::mouseClick(plot, Qt::LeftButton, {}, PlotPoint(c.view, 0.5, 0.5));
+    QCOMPARE(plot->TimeAxis(), time);
+    QCOMPARE(plot->ValueAxis(), value);
+
+    // Up-left: both axes automatic again, over every point.
+    ZoomDrag(plot, to, from);
+    QVERIFY(!plot->ZoomBand());
+    const views::AxisRange free_time = plot->TimeAxis();
+    QVERIFY(free_time.autoMin && free_time.autoMax && plot->ValueAxis().autoMin && plot->ValueAxis().autoMax);
+    double first = INFINITY, last = -INFINITY;
+    for (int i = 0; i < plot->SeriesCount(); ++i) {
+      if (const auto p = plot->FirstPoint(i)) first = std::min(first, p->time);
+      if (const auto p = plot->LastPoint(i)) last = std::max(last, p->time);
+    }
+    QVERIFY(Near(free_time.min, first, 1e-3 * second) && Near(free_time.max, last, 1e-3 * second));
   }
 
   void legendClickHighlightsInTheRelativeView() {

@@ -39,6 +39,9 @@ class FakeChart : public TrendChart {
   double TimeAtPixel(double x) const override {
     return time.min + (x - plot.left) / (plot.right - plot.left) * (time.max - time.min);
   }
+  double ValueAtPixel(double y) const override {
+    return value.max - (y - plot.top) / (plot.bottom - plot.top) * (value.max - value.min);
+  }
   int SeriesCount() const override { return static_cast<int>(series.size()); }
   bool SeriesTicked(int i) const override { return ticked[i]; }
   std::optional<TrendPoint> FirstPoint(int i) const override {
@@ -129,6 +132,22 @@ TEST(TrendAxesTest, WheelKeepsTheTimeUnderTheMouseAndDragMovesIt) {
   EXPECT_DOUBLE_EQ(left.max, ZoomTimeIn(a).max);
   // Dragging the time 4 to where 6 was shows two units earlier.
   EXPECT_EQ(DragPan(a, 4, 6), (AxisRange{-2, 8, false, false}));
+}
+
+TEST(TrendAxesTest, ZoomDragDirection) {
+  const struct {
+    double x0, y0, x1, y1;
+    ZoomDrag want;
+  } cases[] = {
+      {100, 100, 104, 104, ZoomDrag::kZoomIn},  {100, 100, 400, 300, ZoomDrag::kZoomIn},
+      {100, 100, 96, 96, ZoomDrag::kAutomatic}, {400, 300, 100, 100, ZoomDrag::kAutomatic},
+      {100, 100, 103, 300, ZoomDrag::kNone},    {100, 100, 300, 103, ZoomDrag::kNone},
+      {100, 100, 100, 100, ZoomDrag::kNone},    {100, 100, 50, 300, ZoomDrag::kNone},
+      {100, 100, 300, 50, ZoomDrag::kNone},     {100, 100, 97, 60, ZoomDrag::kNone},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ZoomDragOf(c.x0, c.y0, c.x1, c.y1), c.want)
+        << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1;
 }
 
 TEST(TrendAxesTest, DateRangePresetIsTheLastDayAndOkSetsTheAxis) {
@@ -342,6 +361,62 @@ TEST_F(TrendViewLogicTest, WheelAndDragLeaveTheAxesFixed) {
   const AxisRange before = chart.time;
   logic.Drag(mid, mid + kHour / 10);
   EXPECT_NEAR(chart.time.min, before.min - kHour / 10, 1e-9);
+}
+
+// The zoom rectangle from a view the operator has fixed, with a read-out shown (plot 50..1050 x
+// 20..520 over 10:00..11:00 and 0..100): both axes take the rectangle cut to the plot, or both
+// become automatic, or nothing changes at all.
+TEST_F(TrendViewLogicTest, ZoomRectangleSetsBothAxesOrGivesTheAutomaticViewBack) {
+  const double t0 = kDay0 + 10 * kHour;
+  const AxisRange time{t0, t0 + kHour, false, false}, value{0, 100, false, false};
+  struct Drag {
+    double x0, y0, x1, y1;
+  };
+  const struct {
+    const char* name;
+    Drag drag;
+    ZoomDrag want;
+    AxisRange time, value;
+  } cases[] = {
+      {"down-right",
+       {250, 120, 550, 370},
+       ZoomDrag::kZoomIn,
+       {t0 + 0.2 * kHour, t0 + 0.5 * kHour, false, false},
+       {30, 80, false, false}},
+      {"down-right past the plot",
+       {850, 420, 1200, 700},
+       ZoomDrag::kZoomIn,
+       {t0 + 0.8 * kHour, t0 + kHour, false, false},
+       {0, 20, false, false}},
+      {"up-left",
+       {550, 370, 250, 120},
+       ZoomDrag::kAutomatic,
+       {t0, t0 + kHour, true, true},
+       {0, 100, true, true}},
+      {"too short", {500, 200, 503, 400}, ZoomDrag::kNone, time, value},
+      {"down-left", {500, 200, 300, 400}, ZoomDrag::kNone, time, value},
+      {"beside the plot", {1050, 300, 1200, 400}, ZoomDrag::kNone, time, value},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoCurves(false);
+    chart.time = time;
+    chart.value = value;
+    ASSERT_TRUE(logic.ReadOut(500, 200));
+    const int replots = chart.replots;
+    EXPECT_EQ(logic.ZoomRectangle(c.drag.x0, c.drag.y0, c.drag.x1, c.drag.y1), c.want);
+    EXPECT_NEAR(chart.time.min, c.time.min, 1e-9);
+    EXPECT_NEAR(chart.time.max, c.time.max, 1e-9);
+    EXPECT_EQ(chart.time.autoMin, c.time.autoMin);
+    EXPECT_EQ(chart.time.autoMax, c.time.autoMax);
+    EXPECT_NEAR(chart.value.min, c.value.min, 1e-9);
+    EXPECT_NEAR(chart.value.max, c.value.max, 1e-9);
+    EXPECT_EQ(chart.value.autoMin, c.value.autoMin);
+    EXPECT_EQ(chart.value.autoMax, c.value.autoMax);
+    const bool acted = c.want != ZoomDrag::kNone;
+    EXPECT_EQ(logic.readout().shown, !acted);
+    EXPECT_EQ(chart.replots, replots + (acted ? 1 : 0));
+  }
 }
 
 TEST_F(TrendViewLogicTest, DatesOfTheDialogSetTheTimeAxis) {
