@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include "console/chart_image.h"
 #include "console/plot.h"
 #include "console/qt_ports.h"
 #include "views/diagnostics_chart.h"
@@ -48,6 +49,10 @@ DiagnosticsChartWidget::DiagnosticsChartWidget(QWidget* parent) : QWidget(parent
     plot_->replot(QCustomPlot::rpQueuedReplot);
   });
   row->addWidget(plot_, 1);
+  // The chart menu saves or copies the chart with its legend.
+  plot_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(plot_, &QWidget::customContextMenuRequested, this,
+          [this](QPoint at) { PopupChartImageMenu(this, plot_->mapToGlobal(at)); });
 
   legend_ = new QWidget(this);
   legend_layout_ = new QVBoxLayout(legend_);

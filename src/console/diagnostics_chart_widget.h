@@ -1,5 +1,5 @@
-// The processor page's chart of stage times: step lines per part, title, axis captions and a legend
-// of check boxes that show or hide each series.
+// The processor page's chart of stage times: step lines per part, title, axis captions, a legend
+// of check boxes that show or hide each series, and a menu that saves or copies its picture.
 #pragma once
 
 #include <QWidget>

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "console/chart_image.h"
 #include "console/grid_model.h"
 #include "console/trend_dialogs.h"
 #include "model/application_record.h"
@@ -102,6 +103,7 @@ TrendView::TrendView(EngineWorker* worker, QWidget* parent)
   grid_->setItemDelegateForColumn(0, new SwatchDelegate(grid_));
 
   auto* chart_row = new QWidget;
+  chart_area_ = chart_row;
   auto* chart_layout = new QHBoxLayout(chart_row);
   chart_layout->setContentsMargins(0, 0, 0, 0);
   chart_layout->setSpacing(0);
@@ -135,6 +137,13 @@ TrendView::TrendView(EngineWorker* worker, QWidget* parent)
   connect(plot_, &TrendPlot::dragged, this, [this](double from, double to) { logic_.Drag(from, to); });
   connect(plot_, &TrendPlot::zoomDragged, this,
           [this](QPoint from, QPoint to) { logic_.ZoomRectangle(from.x(), from.y(), to.x(), to.y()); });
+  // The chart menu: a right click on the plot (which comes on release, a right drag moving the time
+  // axis), on the legend, or the menu key.
+  chart_row->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(chart_row, &QWidget::customContextMenuRequested, this,
+          [chart_row](QPoint at) { PopupChartImageMenu(chart_row, chart_row->mapToGlobal(at)); });
+  connect(plot_, &TrendPlot::menuRequested, this,
+          [this, chart_row](QPoint at) { PopupChartImageMenu(chart_row, plot_->mapToGlobal(at)); });
   connect(plot_, &QCustomPlot::plottableClick, this, [this](QCPAbstractPlottable* p, int, QMouseEvent*) {
     for (int i = 0; i < plot_->SeriesCount(); ++i)
       if (plot_->Curve(i) == p) Highlighted(logic_.ClickSeries(i));

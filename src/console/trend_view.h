@@ -51,6 +51,8 @@ class TrendView : public QWidget {
 
   // Parts the tests, benchmarks and screens reach.
   TrendPlot* plot() const { return plot_; }
+  // The chart with its legend check boxes: what the chart menu saves and copies.
+  QWidget* chartArea() const { return chart_area_; }
   views::TrendViewLogic& logic() { return logic_; }
   QListWidget* legend() const { return legend_; }
   QTableView* legendGrid() const { return grid_; }
@@ -89,6 +91,7 @@ class TrendView : public QWidget {
   EngineWorker* worker_;
   TrendFeed* feed_;
   TrendPlot* plot_;
+  QWidget* chart_area_ = nullptr;
   views::TrendViewLogic logic_;
   QListWidget* legend_ = nullptr;
   QTableView* grid_ = nullptr;

@@ -1,31 +1,41 @@
 // The trend view driven offscreen on the example after a fast run: the page taken once and then
 // only new points, the read-out and its timer, the zoom rectangle, highlight in the relative view,
-// the page field, release on hide; and the curve storage
+// the page field, release on hide; the chart menu's picture of both charts; and the curve storage
 // and sampling under it (gaps, order, point counts), the curves prepared for the chart, the work
 // shared among cores and the canvas' picture.
 #include "console/trend_view.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
+#include "console/chart_image.h"
 #include "console/console_session.h"
+#include "console/diagnostics_chart_widget.h"
 #include "console/main_window.h"
 #include "console/parallel_work.h"
 #include "console/snapshot_page.h"
 #include "model/application_record.h"
+#include "model/file_write.h"
 #include "views/node_table.h"
 #include "views/processor_page.h"
 
@@ -335,6 +345,76 @@ class TrendViewTest : public QObject {
       if (const auto p = plot->LastPoint(i)) last = std::max(last, p->time);
     }
     QVERIFY(Near(free_time.min, first, 1e-3 * second) && Near(free_time.max, last, 1e-3 * second));
+  }
+
+  // Both charts' menus: the two entries; "Копировать изображение" puts the chart's picture on the
+  // clipboard; the picture written to a file loads back at the chart's size; a write that fails
+  // names the file and the reason and leaves a file already there as it was.
+  void chartMenuSavesAndCopiesThePicture_data() {
+    QTest::addColumn<bool>("trend");
+    QTest::newRow("trend chart") << true;
+    QTest::newRow("diagnostics chart") << false;
+  }
+  void chartMenuSavesAndCopiesThePicture() {
+    QFETCH(bool, trend);
+    std::unique_ptr<TrendConsole> console;
+    std::unique_ptr<DiagnosticsChartWidget> diagnostics;
+    QWidget* chart = nullptr;
+    if (trend) {
+      console = std::make_unique<TrendConsole>();
+      QVERIFY(console->ok);
+      QVERIFY(console->full >= 1 || console->NextFullPage());
+      chart = console->view->chartArea();
+      QTest::mouseClick(console->view->plot(), Qt::RightButton, {}, PlotPoint(console->view, 0.5, 0.5));
+    } else {
+      diagnostics = std::make_unique<DiagnosticsChartWidget>();
+      diagnostics->resize(900, 400);
+      diagnostics->show();
+      chart = diagnostics.get();
+      QCustomPlot* plot = diagnostics->plot();
+      const QPoint at = plot->rect().center();
+      QContextMenuEvent right_click(QContextMenuEvent::Mouse, at, plot->mapToGlobal(at));
+      QApplication::sendEvent(plot, &right_click);
+    }
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QStringList captions;
+    for (const QAction* a : menu->actions()) captions << a->text();
+    QCOMPARE(captions, QStringList({QStringLiteral("Сохранить изображение…"),
+                                    QStringLiteral("Копировать изображение")}));
+    QGuiApplication::clipboard()->clear();
+    menu->actions().at(1)->trigger();
+    menu->close();
+    QCOMPARE(QGuiApplication::clipboard()->image().size(), chart->size());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chart.png"));
+    QCOMPARE(SaveChartImage(chart, path), QString());
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    written.close();
+    QImage loaded;
+    QVERIFY(loaded.loadFromData(bytes, "PNG"));
+    QCOMPARE(loaded.size(), chart->size());
+
+    const struct {
+      QString path;
+      int error;
+    } failures[] = {
+        {path, ENOSPC}, {dir.filePath(QStringLiteral("missing/chart.png")), ENOENT}, {dir.path(), EISDIR}};
+    for (const auto& f : failures) {
+      if (f.error == ENOSPC) file_space::SetLimit(100);  // the disk fills up during the write
+      const QString message = SaveChartImage(chart, f.path);
+      file_space::SetLimit(std::nullopt);
+      QVERIFY2(message.contains(f.path) && message.contains(QString::fromUtf8(std::strerror(f.error))),
+               qPrintable(message));
+    }
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), bytes);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing/chart.png"))));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("chart.png")});
   }
 
   void legendClickHighlightsInTheRelativeView() {
