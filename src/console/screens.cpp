@@ -147,8 +147,36 @@ void ShowProcessorTab(MainWindow& w, int tab) {
   QObject::disconnect(c);
 }
 
+// Sends a mouse event of `button` at `at` to `w`.
+void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, const QPoint& at) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+  QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)),
+                type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+// The zoom rectangle dragged down-right over the upper middle of the chart (where the example's
+// curves settle), then the chart zoomed into it; the reverse drag gives the automatic view back.
+void CaptureZoom(MainWindow& w, TrendView* view, const QDir& dir,
+                 const std::function<void(const QString&)>& keep) {
+  TrendPlot* plot = view->plot();
+  const views::PlotRect r = plot->Plot();
+  const QPoint from(r.left + (r.right - r.left) * 25 / 100, r.top + (r.bottom - r.top) * 15 / 100);
+  const QPoint to(r.left + (r.right - r.left) * 60 / 100, r.top + (r.bottom - r.top) * 45 / 100);
+  SendMouse(plot, QEvent::MouseButtonPress, Qt::LeftButton, from);
+  SendMouse(plot, QEvent::MouseMove, Qt::LeftButton, (from + to) / 2);
+  SendMouse(plot, QEvent::MouseMove, Qt::LeftButton, to);
+  keep(Save(w, dir, QStringLiteral("64-trends-zoom-rectangle.png")));
+  SendMouse(plot, QEvent::MouseButtonRelease, Qt::LeftButton, to);
+  keep(Save(w, dir, QStringLiteral("65-trends-zoomed.png")));
+  SendMouse(plot, QEvent::MouseButtonPress, Qt::LeftButton, to);
+  SendMouse(plot, QEvent::MouseMove, Qt::LeftButton, from);
+  SendMouse(plot, QEvent::MouseButtonRelease, Qt::LeftButton, from);
+}
+
 // The trend tab of the first processor in the window: absolute view, relative view with the
-// second curve highlighted, a read-out, the page editor.
+// second curve highlighted, a read-out, the page editor; back in the absolute view, the zoom
+// rectangle and the zoomed chart.
 void CaptureTrends(ConsoleSession& session, const QDir& dir,
                    const std::function<void(const QString&)>& keep) {
   MainWindow& w = session.window();
@@ -187,6 +215,7 @@ void CaptureTrends(ConsoleSession& session, const QDir& dir,
   full = 0;
   view->button(QStringLiteral("absolute"))->click();
   WaitFor([&] { return full >= 1; }, 3000);
+  CaptureZoom(w, view, dir, keep);
   QObject::disconnect(view, &TrendView::pageDrawn, &w, nullptr);
   QObject::disconnect(view, &TrendView::pageEditorOpened, &w, nullptr);
   ShowTab(w, views::Page::ProcRT, views::kSetsTab);
