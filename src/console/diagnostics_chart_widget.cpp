@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -41,7 +42,10 @@ DiagnosticsChartWidget::DiagnosticsChartWidget(QWidget* parent) : QWidget(parent
   plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
   plot_->axisRect()->setRangeDrag(Qt::Horizontal);
   plot_->axisRect()->setRangeZoom(Qt::Horizontal);
-  connect(plot_, &QCustomPlot::mousePress, this, [this] { follow_ = false; });
+  // The left button drags the time axis; a right click (the chart menu) leaves the axes following.
+  connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) follow_ = false;
+  });
   connect(plot_, &QCustomPlot::mouseWheel, this, [this] { follow_ = false; });
   connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this] {
     follow_ = true;

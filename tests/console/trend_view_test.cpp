@@ -347,9 +347,10 @@ class TrendViewTest : public QObject {
     QVERIFY(Near(free_time.min, first, 1e-3 * second) && Near(free_time.max, last, 1e-3 * second));
   }
 
-  // Both charts' menus: the two entries; "Копировать изображение" puts the chart's picture on the
-  // clipboard; the picture written to a file loads back at the chart's size; a write that fails
-  // names the file and the reason and leaves a file already there as it was.
+  // Both charts' menus (a right click, which leaves the diagnostics chart following): the two
+  // entries; "Копировать изображение" puts the chart's picture on the clipboard; the picture written
+  // to a file loads back at the chart's size; a write that fails names the file and the reason and
+  // leaves a file already there as it was.
   void chartMenuSavesAndCopiesThePicture_data() {
     QTest::addColumn<bool>("trend");
     QTest::newRow("trend chart") << true;
@@ -372,6 +373,13 @@ class TrendViewTest : public QObject {
       diagnostics->show();
       chart = diagnostics.get();
       QCustomPlot* plot = diagnostics->plot();
+      views::ChartDelta delta{true, {{"Read", views::Colour::Rgb(255, 0, 0), {}}}};
+      for (int i = 0; i <= 10; ++i) delta.series[0].points.push_back({45000.0 + i, 1.0 + i % 3});
+      diagnostics->Apply(delta);
+      // A right click leaves the axes following the newest points.
+      QTest::mouseClick(plot, Qt::RightButton, {}, plot->rect().center());
+      diagnostics->Apply({false, {{"Read", views::Colour::Rgb(255, 0, 0), {{45100, 2}}}}});
+      QVERIFY(plot->xAxis->range().upper >= 45100);
       const QPoint at = plot->rect().center();
       QContextMenuEvent right_click(QContextMenuEvent::Mouse, at, plot->mapToGlobal(at));
       QApplication::sendEvent(plot, &right_click);
