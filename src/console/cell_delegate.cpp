@@ -59,6 +59,19 @@ void DrawMessageIcon(QPainter& p, const QRect& r) {
   p.restore();
 }
 
+void DrawReadFailureIcon(QPainter& p, const QRect& r) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(120, 0, 0), 1));
+  p.setBrush(QColor(215, 30, 30));
+  p.drawEllipse(r);
+  const QRectF in = QRectF(r).adjusted(r.width() * 0.3, r.height() * 0.3, -r.width() * 0.3, -r.height() * 0.3);
+  p.setPen(QPen(Qt::white, std::max(1.5, r.width() / 7.0), Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(in.topLeft(), in.bottomRight());
+  p.drawLine(in.topRight(), in.bottomLeft());
+  p.restore();
+}
+
 void UseCellDelegate(QTableView* table) {
   table->setItemDelegate(new CellDelegate(table));
   table->setShowGrid(false);
@@ -100,6 +113,7 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
   }
   if (icon == views::CellIcon::Warning) DrawWarningIcon(*painter, IconRect(r));
   if (icon == views::CellIcon::Message) DrawMessageIcon(*painter, IconRect(r));
+  if (icon == views::CellIcon::ReadFailure) DrawReadFailureIcon(*painter, IconRect(r));
 }
 
 }  // namespace velmora::console

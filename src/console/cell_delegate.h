@@ -23,9 +23,10 @@ class CellDelegate : public QStyledItemDelegate {
 // Gives the table this delegate and turns its own grid off (the delegate draws the lines).
 void UseCellDelegate(QTableView* table);
 
-// The status icons, drawn into `r`: the warning (a yellow triangle with "!") and the message
-// (a blue disc with "i").
+// The status icons, drawn into `r`: the warning (a yellow triangle with "!"), the message (a blue
+// disc with "i") and the read failure (a red disc with a white cross: no value from the server).
 void DrawWarningIcon(QPainter& p, const QRect& r);
 void DrawMessageIcon(QPainter& p, const QRect& r);
+void DrawReadFailureIcon(QPainter& p, const QRect& r);
 
 }  // namespace velmora::console

@@ -8,6 +8,7 @@
 #include "history/archive_cells.h"
 #include "model/coded_values.h"
 #include "views/cells.h"
+#include "views/measurement_health.h"
 #include "views/operator_edits.h"
 #include "views/page_tabs.h"
 
@@ -133,7 +134,8 @@ PageSnapshot BuildProcessorPage(const TProcessor& proc, bool colour_mode, DiagCu
       {"Статус", ProcStatusText(proc.status)},
       {"Активный режим", ModeText(proc.ActMode)},
       {"Запрашиваемый режим", ModeText(proc.ReqMode), HeaderKind::DropDown, {ModeText(proc.ReqMode)}},
-      {"KPI", GaugeText(proc.KPIPr), HeaderKind::Gauge, {}}};
+      {"KPI", GaugeText(proc.KPIPr), HeaderKind::Gauge, {}},
+      {std::string(kUnreadableCaption), std::to_string(UnreadableMeasurements(proc))}};
   page.grids.reserve(5);
   page.grids.push_back(SetsGrid(proc, colour_mode));
 

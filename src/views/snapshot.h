@@ -24,8 +24,8 @@ inline constexpr Colour kStandbyColour = Colour::Rgb(200, 243, 252);
 // The background of a row whose element is in `mode` (0 Active, 1 Inactive, 2 Standby); none otherwise.
 Colour ModeColour(std::uint8_t mode);
 
-// Status icons a cell may carry.
-enum class CellIcon : std::uint8_t { None, Warning, Message };
+// Status icons a cell may carry; ReadFailure marks a measurement whose last read was not Good.
+enum class CellIcon : std::uint8_t { None, Warning, Message, ReadFailure };
 
 // Which editor a cell opens when the operator selects it.
 enum class EditorKind : std::uint8_t { None, ModeList, EssentialList, Number, Text, Check };

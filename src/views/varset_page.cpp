@@ -7,6 +7,7 @@
 
 #include "model/coded_values.h"
 #include "views/cells.h"
+#include "views/measurement_health.h"
 #include "views/operator_edits.h"
 #include "views/page_tabs.h"
 
@@ -264,6 +265,11 @@ Grid BuildGrid(const TProcessor& proc, const TVarSet& set, VarSetGrid which, int
     }
     if (v.varStatus >= 2) row[0].icon = v.varStatus > 100 ? CellIcon::Message : CellIcon::Warning;
     if (v.varStatus != 0) row[0].hint = VarStatusText(v.varStatus);
+    // Failing reads come first: the status may still say "Ok" while the value is the last good one.
+    if (ReadsFailing(v)) {
+      row[0].icon = CellIcon::ReadFailure;
+      row[0].hint = ReadFailureHint(v) + (row[0].hint.empty() ? "" : "\n" + row[0].hint);
+    }
     const Colour mode_colour = colour_mode ? ModeColour(v.ActMode) : Colour{};
     const Colour background = mode_colour.none ? kWhite : mode_colour;
     for (std::size_t i = 0; i < defs.size(); ++i) {

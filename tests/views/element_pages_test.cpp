@@ -68,7 +68,8 @@ TEST_F(ElementPagesTest, ProcessorHeaderTabsAndSetRows) {
                                                    {"Статус", "Включен"},
                                                    {"Активный режим", "Active"},
                                                    {"Запрашиваемый режим", "Standby", HeaderKind::DropDown, {"Standby"}},
-                                                   {"KPI", "87", HeaderKind::Gauge, {}}}));
+                                                   {"KPI", "87", HeaderKind::Gauge, {}},
+                                                   {"Нет связи с OPC", "0"}}));
   Texts tabs;
   for (const PageTab& t : page.tabs) tabs.push_back(t.caption);
   EXPECT_EQ(tabs, (Texts{"Наборы переменных", "Косвенные измерения", "Матрица управлений", "Диагностика",
