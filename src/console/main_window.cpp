@@ -31,6 +31,7 @@
 #include "console/model_matrix_view.h"
 #include "console/node_icons.h"
 #include "console/node_tree_model.h"
+#include "console/property_page_widget.h"
 #include "console/qt_ports.h"
 #include "console/snapshot_page.h"
 #include "engine/project_loading.h"
@@ -411,6 +412,7 @@ void MainWindow::ShowFrame(views::FrameSnapshotPtr frame) {
       matrix_view_->ShowMatrix(f.matrix);
       ShowOptimiserLog(*page, f.optLog);
     }
+    if (f.view.front == views::Page::PVPropRT) property_page_->Follow(f.property);
     if (f.view.front == views::Page::VarSetRT) {
       const int tab = page->tabs()->currentIndex();
       const QSignalBlocker block(group_box_);

@@ -1,6 +1,7 @@
 // The property page widget: header boxes, buttons and the panels laid out two by two.
 #include "console/property_page_widget.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -22,6 +23,24 @@ QLineEdit* ReadOnlyBox(QWidget* parent) {
   e->setReadOnly(true);
   e->setMinimumWidth(140);
   return e;
+}
+
+// Same panels, rows and editors: the page can follow value by value.
+bool SameRows(const views::PropertyPage& a, const views::PropertyPage& b) {
+  if (a.panels.size() != b.panels.size()) return false;
+  for (std::size_t p = 0; p < a.panels.size(); ++p) {
+    const auto& ra = a.panels[p].rows;
+    const auto& rb = b.panels[p].rows;
+    if (a.panels[p].title != b.panels[p].title || ra.size() != rb.size()) return false;
+    for (std::size_t r = 0; r < ra.size(); ++r)
+      if (ra[r].key != rb[r].key || ra[r].editor != rb[r].editor) return false;
+  }
+  return true;
+}
+
+void SetText(QLineEdit* box, const std::string& text) {
+  const QString q = QString::fromStdString(text);
+  if (box->text() != q) box->setText(q);
 }
 
 QWidget* Labelled(const QString& caption, QWidget* box, QWidget* parent) {
@@ -54,22 +73,81 @@ PropertyPageWidget::PropertyPageWidget(QWidget* parent) : QWidget(parent) {
   header->addWidget(save_, 0, Qt::AlignBottom);
   header->addWidget(exit_, 0, Qt::AlignBottom);
   layout->addLayout(header);
+  gone_ = new QLabel(this);
+  gone_->setWordWrap(true);
+  gone_->setStyleSheet(QStringLiteral("color: rgb(170, 0, 0); font-weight: bold;"));
+  gone_->hide();
+  layout->addWidget(gone_);
   panels_host_ = new QWidget(this);
   new QGridLayout(panels_host_);
   layout->addWidget(panels_host_, 1);
   connect(save_, &QPushButton::clicked, this, [this] { Q_EMIT saveRequested(); });
   connect(exit_, &QPushButton::clicked, this, [this] { Q_EMIT exitRequested(); });
+  connect(req_mode_, &QComboBox::activated, this, [this] { req_mode_held_ = true; });
 }
 
 void PropertyPageWidget::ShowPage(const views::PropertyPage& page) {
   page_ = page;
-  name_->setText(QString::fromStdString(page.name));
-  status_->setText(QString::fromStdString(page.status));
-  act_mode_->setText(QString::fromStdString(page.actMode));
-  req_mode_->clear();
-  for (const auto& item : page.reqModeItems) req_mode_->addItem(QString::fromStdString(item));
-  req_mode_->setCurrentIndex(page.reqModeItem);
-  req_mode_->setEnabled(page.reqModeEnabled);
+  req_mode_held_ = false;
+  ShowHeader(page);
+  BuildPanels(page);
+}
+
+void PropertyPageWidget::Follow(const views::PropertyPage& page) {
+  if (page.variable != page_.variable) {
+    ShowPage(page);
+    return;
+  }
+  if (!page.gone.empty()) {
+    // The last values stay in sight; nothing of them can be stored any more.
+    page_.gone = page.gone;
+    ShowHeader(page_);
+    return;
+  }
+  if (SameRows(page, page_)) {
+    for (std::size_t i = 0; i < grids_.size(); ++i) grids_[i]->FollowPanel(page.panels[i]);
+  } else {
+    // Other rows (the variable's role or kind, or the operator's role, changed): the panels are
+    // built again and the operator's texts put back where the same row still takes them.
+    std::vector<std::pair<std::string, QString>> held;
+    for (std::size_t p = 0; p < grids_.size(); ++p)
+      for (int r = 0; r < grids_[p]->rowCount(); ++r)
+        if (grids_[p]->Held(r)) held.emplace_back(page_.panels[p].rows[r].key, grids_[p]->item(r, 2)->text());
+    BuildPanels(page);
+    for (const auto& [key, text] : held)
+      for (std::size_t p = 0; p < page.panels.size(); ++p)
+        for (std::size_t r = 0; r < page.panels[p].rows.size(); ++r)
+          if (page.panels[p].rows[r].key == key && page.panels[p].rows[r].editor != views::PanelEditor::None)
+            grids_[p]->Hold(static_cast<int>(r), text);
+  }
+  page_ = page;
+  ShowHeader(page);
+}
+
+void PropertyPageWidget::ShowHeader(const views::PropertyPage& page) {
+  SetText(name_, page.name);
+  SetText(status_, page.status);
+  SetText(act_mode_, page.actMode);
+  // The requested mode follows the record until the operator chooses one, and never under an open list.
+  if (!req_mode_held_ && !req_mode_->view()->isVisible()) {
+    QStringList items;
+    for (const auto& item : page.reqModeItems) items << QString::fromStdString(item);
+    QStringList shown;
+    for (int i = 0; i < req_mode_->count(); ++i) shown << req_mode_->itemText(i);
+    if (shown != items) {
+      req_mode_->clear();
+      req_mode_->addItems(items);
+    }
+    if (req_mode_->currentIndex() != page.reqModeItem) req_mode_->setCurrentIndex(page.reqModeItem);
+  }
+  const bool live = page.gone.empty();
+  req_mode_->setEnabled(live && page.reqModeEnabled);
+  save_->setEnabled(live);
+  gone_->setText(QString::fromStdString(page.gone));
+  gone_->setVisible(!live);
+}
+
+void PropertyPageWidget::BuildPanels(const views::PropertyPage& page) {
   auto* grid = static_cast<QGridLayout*>(panels_host_->layout());
   while (QLayoutItem* item = grid->takeAt(0)) {
     delete item->widget();
@@ -90,8 +168,15 @@ void PropertyPageWidget::ShowPage(const views::PropertyPage& page) {
 
 views::PropertyEdits PropertyPageWidget::Edits() const {
   views::PropertyEdits edits;
-  for (const auto* g : grids_) edits.values.push_back(g->Values());
-  edits.reqMode = req_mode_->currentText().toStdString();
+  for (std::size_t p = 0; p < grids_.size(); ++p) {
+    std::vector<std::string> values = grids_[p]->Values();
+    // A value the operator left alone is the page's, whatever its cell shows under an open editor.
+    const auto& rows = page_.panels[p].rows;  // the grids are built from the page's panels
+    for (std::size_t r = 0; r < values.size() && r < rows.size(); ++r)
+      if (!grids_[p]->Held(static_cast<int>(r))) values[r] = rows[r].value;
+    edits.values.push_back(std::move(values));
+  }
+  if (req_mode_held_) edits.reqMode = req_mode_->currentText().toStdString();
   return edits;
 }
 

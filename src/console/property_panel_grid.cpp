@@ -2,6 +2,8 @@
 #include "console/property_panel_grid.h"
 #include "console/choice_box.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -11,6 +13,8 @@ namespace velmora::console {
 namespace {
 
 constexpr int kEditorRole = Qt::UserRole + 1;
+constexpr int kHeldRole = Qt::UserRole + 2;  // the operator typed or chose the value
+constexpr char kChosen[] = "velmoraChosen";  // a list editor in which the operator chose an entry
 
 // Opens a text field one pixel inside the cell, or a list one pixel wider than it.
 class PanelDelegate : public QStyledItemDelegate {
@@ -23,6 +27,7 @@ class PanelDelegate : public QStyledItemDelegate {
     if (kind == views::PanelEditor::Text) return new QLineEdit(parent);
     auto* combo = new ChoiceBox(parent);
     for (const auto& item : views::PanelEditorItems(kind)) combo->addItem(QString::fromStdString(item));
+    QObject::connect(combo, &QComboBox::activated, combo, [combo] { combo->setProperty(kChosen, true); });
     return combo;
   }
   void setEditorData(QWidget* editor, const QModelIndex& ix) const override {
@@ -35,11 +40,17 @@ class PanelDelegate : public QStyledItemDelegate {
     const auto kind = static_cast<views::PanelEditor>(ix.data(kEditorRole).toInt());
     combo->setCurrentIndex(views::PanelEditorSelection(kind, text.toStdString()));
   }
+  // The value is the operator's from now on once typed into or chosen; a field only passed through
+  // gives its text back unheld, so the value keeps following the record.
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& ix) const override {
-    if (auto* line = qobject_cast<QLineEdit*>(editor))
+    const QString before = ix.data(Qt::DisplayRole).toString();
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
       model->setData(ix, line->text());
-    else if (auto* combo = static_cast<QComboBox*>(editor); combo->currentIndex() >= 0)
+      if (line->isModified() || line->text() != before) model->setData(ix, true, kHeldRole);
+    } else if (auto* combo = static_cast<QComboBox*>(editor); combo->currentIndex() >= 0) {
       model->setData(ix, combo->currentText());
+      if (combo->property(kChosen).toBool()) model->setData(ix, true, kHeldRole);
+    }
   }
   void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                             const QModelIndex&) const override {
@@ -90,6 +101,29 @@ void PropertyPanelGrid::ShowPanel(const views::PropertyPanel& panel) {
       value->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
     setItem(r, 2, value);
   }
+}
+
+void PropertyPanelGrid::FollowPanel(const views::PropertyPanel& panel) {
+  const int rows = std::min(rowCount(), static_cast<int>(panel.rows.size()));
+  for (int r = 0; r < rows; ++r) {
+    QTableWidgetItem* value = item(r, 2);
+    // An open editor would be preset again from the cell: the operator's typing would be lost.
+    if (Held(r) || indexWidget(indexFromItem(value))) continue;
+    const QString text = QString::fromStdString(panel.rows[static_cast<std::size_t>(r)].value);
+    if (value->text() != text) value->setText(text);
+  }
+}
+
+bool PropertyPanelGrid::Held(int row) const {
+  const QTableWidgetItem* value = item(row, 2);
+  return value && value->data(kHeldRole).toBool();
+}
+
+void PropertyPanelGrid::Hold(int row, const QString& text) {
+  QTableWidgetItem* value = item(row, 2);
+  if (!value) return;
+  value->setText(text);
+  value->setData(kHeldRole, true);
 }
 
 std::vector<std::string> PropertyPanelGrid::Values() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "model/application_record.h"
@@ -18,6 +19,14 @@ namespace velmora::views {
 inline constexpr std::string_view kGroupControl = "Управление";
 inline constexpr std::string_view kGroupTuning = "Тюнинг";
 
+// The variable whose property page is open: its processor's and its own identity, and its name when
+// the page opened (the page still names it once the variable is gone).
+struct PropertyTarget {
+  std::uint64_t processor = 0;
+  std::uint64_t variable = 0;
+  std::string name;
+};
+
 struct ConsoleView {
   Page front = Page::FirstSheet;
   bool colourMode = false;
@@ -30,6 +39,8 @@ struct ConsoleView {
   LabHistoryState labHistory;
   // The model the processor page's "Матрица управлений" tab shows (1-based; 0 for the first).
   int matrixModel = 0;
+  // The variable of the property page; the page is built again for every frame while in front.
+  PropertyTarget property;
 };
 
 // Brings the page of the selected node to the front (the start page when nothing is selected) and

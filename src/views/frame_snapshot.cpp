@@ -5,6 +5,7 @@
 
 #include "engine/live_cycle_steps.h"
 #include "model/coded_values.h"
+#include "views/property_page_live.h"
 
 namespace velmora::views {
 
@@ -31,6 +32,7 @@ FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, FrameCursor
     if (const TProcessor* proc = SelectedProcessor(st.ctx)) f.matrix = BuildModelMatrix(*proc, view.matrixModel);
     if (const LiveCycleSteps* plant = st.Plant()) f.optLog = plant->WatchedOptLog();
   }
+  if (view.front == Page::PVPropRT) f.property = BuildOpenPropertyPage(st.ctx, view);
   std::size_t& events_seen = next.eventsSeen;
 
   const auto& rows = st.log.Rows();

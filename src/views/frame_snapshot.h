@@ -11,6 +11,7 @@
 #include "views/console_view.h"
 #include "views/model_matrix.h"
 #include "views/node_table.h"
+#include "views/property_page.h"
 #include "views/snapshot.h"
 
 namespace velmora::views {
@@ -24,6 +25,7 @@ struct FrameSnapshot {
   PageSnapshot page;  // the page in front
   ModelMatrix matrix;  // the processor page's model matrix; empty on other pages
   std::string optLog;  // the processor page's optimiser log of the last run; empty on other pages
+  PropertyPage property;  // the property page while it is in front; empty on other pages
   // Audit events written since the previous frame, newest first, and how many there are in all.
   std::vector<TLogRow> newEvents;
   std::size_t eventCount = 0;

@@ -20,6 +20,7 @@ RowTarget OpenProperty(ConsoleView& view, const TContext& ctx, const TProcessor&
                        std::string_view row_name, Role role) {
   if (!var || var->name != row_name) return {};
   view.front = Page::PVPropRT;
+  view.property = {proc.id.value(), var->id.value(), var->name};
   return BuildPropertyPage(SetShowingVariable(ctx, proc, *var), *var, role);
 }
 

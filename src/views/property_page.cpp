@@ -202,6 +202,11 @@ SaveOutcome SavePropertyPage(const TApp& app, const TProcessor& proc, const TVar
       if (row.editor == PanelEditor::None || role != Role::Administrator)
         return {false, where + "значение только для чтения"};
       if (std::string fault = RowFault(var, row, text); !fault.empty()) return {false, where + fault};
+      // A text that reads back to what the record holds changes nothing (the page may be a frame
+      // behind the record, or the operator typed the stored value in another form).
+      TVar trial = var;
+      SetAttrText(trial, row.key, StoredText(row.key, text));
+      if (GetAttrText(trial, row.key) == GetAttrText(var, row.key)) continue;
       changes.push_back({&row, text});
     }
   std::optional<std::uint8_t> mode;
@@ -213,12 +218,15 @@ SaveOutcome SavePropertyPage(const TApp& app, const TProcessor& proc, const TVar
     if (*mode != var.ReqMode && set && set->ActMode == kModeInactive)
       return {false, "Запрашиваемый режим: набор переменных неактивен"};
   }
+  const bool mode_changes = mode && *mode != var.ReqMode;
+  // Nothing to store: nothing is written and nothing recorded.
+  if (changes.empty() && !mode_changes) return {true, {}};
   for (const Change& c : changes) SetAttrText(var, c.row->key, StoredText(c.row->key, c.text));
   const std::string old_mode = ModeText(var.ReqMode);
   if (mode) var.ReqMode = *mode;
   if (log) {
-    log->LogVariableEdited(log_event::PVAttributeChange, app.name, var.name, proc.name);
-    if (mode && ModeText(*mode) != old_mode)
+    if (!changes.empty()) log->LogVariableEdited(log_event::PVAttributeChange, app.name, var.name, proc.name);
+    if (mode_changes)
       log->LogVariableChange(log_event::PVAttributeChange, app.name, ModeText(*mode), old_mode,
                              "Запрашиваемый режим", var.name, proc.name);
   }

@@ -55,6 +55,9 @@ struct PropertyPage {
   int reqModeItem = -1;                   // the variable's ReqMode among them
   bool reqModeEnabled = true;             // not while the current set is Inactive
   std::vector<PropertyPanel> panels;      // only those shown for this variable
+  // Why the page no longer follows its variable (its processor closed, the variable removed); empty
+  // while it does. Such a page holds no panels: the console keeps showing the last ones.
+  std::string gone{};
 };
 
 // The page of a variable; `set` is the current variable set (null when there is none).
@@ -64,7 +67,8 @@ PropertyPage BuildPropertyPage(const TVarSet* set, const TVar& var, Role role);
 const PanelRow* FindPanelRow(const PropertyPage& page, std::string_view key);
 
 // What the operator left in the page: the "Значение" text of every row (same order as the page's
-// panels and rows) and the requested-mode entry.
+// panels and rows; a row the operator did not edit carries the page's text) and the requested-mode
+// entry the operator chose (empty when none was).
 struct PropertyEdits {
   std::vector<std::vector<std::string>> values;  // [panel][row]
   std::string reqMode;
@@ -81,11 +85,12 @@ struct SaveOutcome {
 // "Save". Every row whose text differs from the shown one is checked first against a copy of the
 // variable: when any row fails (a number its attribute cannot take, a text too long for its key),
 // nothing is stored, nothing is recorded and the message names the row and the reason. Otherwise
-// the edited rows are written with the text family, the requested mode is set, and
-// PVAttributeChange "Изменены параметры переменной " + name is recorded, with a second entry
-// "Запрашиваемый режим" old -> new when the mode changed. Rows left as shown are not written back,
-// so the rounding of the shown text never reaches the record. An Operator's rows are read-only:
-// an edit of them is refused.
+// the edited rows whose text changes what the record holds are written with the text family, the
+// requested mode is set, and PVAttributeChange "Изменены параметры переменной " + name is recorded
+// when any row was written, "Запрашиваемый режим" old -> new when the mode changed; with nothing
+// changed nothing is written or recorded (and the save counts as done). Rows left as shown are not
+// written back, so the rounding of the shown text never reaches the record; an empty requested
+// mode asks for none. An Operator's rows are read-only: an edit of them is refused.
 SaveOutcome SavePropertyPage(const TApp& app, const TProcessor& proc, const TVarSet* set, TVar& var,
                              const PropertyPage& page, const PropertyEdits& edits, Role role, TUserLog* log);
 

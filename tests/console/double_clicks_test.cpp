@@ -214,12 +214,13 @@ class DoubleClicksTest : public QObject {
     prop->saveButton()->click();
     Settle(c);
     QCOMPARE(c.w().frontPage()->page(), views::Page::VarSetRT);
+    // Nothing was edited: nothing is recorded.
     bool logged = false;
     c.session->RunAndWait([&](Station& st, views::ConsoleView&) {
       for (const TLogRow& r : st.log.Rows())
         logged = logged || r.message.find("Изменены параметры переменной " + name.toStdString()) != std::string::npos;
     });
-    QVERIFY(logged);
+    QVERIFY(!logged);
   }
 
   void watchdogServerAndLinkRowsOpenTheirDialogs() {

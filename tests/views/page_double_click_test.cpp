@@ -62,6 +62,10 @@ TEST_F(PageDoubleClickTest, VariableRowOpensItsPropertyPageForEitherRole) {
     EXPECT_EQ(page->variable, p1->var(cv).id.value());
     EXPECT_EQ(click.processor, p1->id.value());
     EXPECT_EQ(view.front, Page::PVPropRT);
+    // The page in front follows this variable from now on.
+    EXPECT_EQ(view.property.processor, p1->id.value());
+    EXPECT_EQ(view.property.variable, p1->var(cv).id.value());
+    EXPECT_EQ(view.property.name, "TI1");
   }
 }
 

@@ -118,9 +118,47 @@ TEST_F(PropertyPageTest, SaveStoresEditedRowsAndRecordsAModeChangeTwice) {
 
   // Without a mode change: one entry.
   const PropertyPage again = BuildPropertyPage(nullptr, cv, Role::Administrator);
-  ASSERT_TRUE(SavePropertyPage(*app, *p1, nullptr, cv, again, UneditedValues(again), Role::Administrator, &log_)
+  ASSERT_TRUE(SavePropertyPage(*app, *p1, nullptr, cv, again, With(again, UneditedValues(again), "LimitMax", "81"),
+                               Role::Administrator, &log_)
                   .stored);
   EXPECT_EQ(log_.Rows().size(), 3u);
+}
+
+// Save compares with what the record holds when it runs, not with the page, which may be a frame
+// behind: only a real change is written and recorded.
+TEST_F(PropertyPageTest, SaveWritesAndRecordsOnlyRealChanges) {
+  struct Case {
+    std::string_view what;
+    std::string_view key;
+    std::string text;        // the operator's text; empty for a row left alone
+    std::string reqMode;     // the chosen entry; empty for none
+    double limitMax;         // LimitMax afterwards
+    std::size_t entries;     // audit entries written
+  };
+  const Case cases[] = {
+      {"nothing touched", "", "", "", 50, 0},
+      {"the stored value in another form", "LimitMax", "50,000", "", 50, 0},
+      {"the mode it already has", "", "", "Active", 50, 0},
+      {"a new value", "LimitMax", "70", "", 70, 1},
+      {"the text the page showed (the record moved on since)", "LimitMax", "40", "", 50, 0},
+      {"a new mode only", "", "", "Inactive", 50, 1},
+  };
+  for (const Case& c : cases) {
+    TVar& cv = Make(kCV);
+    cv.LimitMax = 40;
+    const PropertyPage page = BuildPropertyPage(nullptr, cv, Role::Administrator);
+    // The record moves on after the page was built: a live value and a limit set elsewhere.
+    cv.LimitMax = 50;
+    cv.ProcValue += 1.5;
+    PropertyEdits edits = UneditedValues(page);
+    if (!c.key.empty()) edits = With(page, edits, c.key, c.text);
+    edits.reqMode = c.reqMode;
+    const std::size_t before = log_.Rows().size();
+    const SaveOutcome out = SavePropertyPage(*app, *p1, nullptr, cv, page, edits, Role::Administrator, &log_);
+    EXPECT_TRUE(out.stored) << c.what << ": " << out.message;
+    EXPECT_DOUBLE_EQ(cv.LimitMax, c.limitMax) << c.what;
+    EXPECT_EQ(log_.Rows().size() - before, c.entries) << c.what;
+  }
 }
 
 TEST_F(PropertyPageTest, AFailingRowStoresNothingAndNamesTheRow) {
