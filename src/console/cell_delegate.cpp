@@ -65,7 +65,8 @@ void DrawReadFailureIcon(QPainter& p, const QRect& r) {
   p.setPen(QPen(QColor(120, 0, 0), 1));
   p.setBrush(QColor(215, 30, 30));
   p.drawEllipse(r);
-  const QRectF in = QRectF(r).adjusted(r.width() * 0.3, r.height() * 0.3, -r.width() * 0.3, -r.height() * 0.3);
+  const QRectF in =
+      QRectF(r).adjusted(r.width() * 0.3, r.height() * 0.3, -r.width() * 0.3, -r.height() * 0.3);
   p.setPen(QPen(Qt::white, std::max(1.5, r.width() / 7.0), Qt::SolidLine, Qt::RoundCap));
   p.drawLine(in.topLeft(), in.bottomRight());
   p.drawLine(in.topRight(), in.bottomLeft());

@@ -2,12 +2,11 @@
 #include "console/property_panel_grid.h"
 #include "console/choice_box.h"
 
-#include <algorithm>
-
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace velmora::console {
 namespace {

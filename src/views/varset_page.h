@@ -34,8 +34,8 @@ inline constexpr std::string_view kLimitsCrossedHint = "LL больше HL";
 // mode colour in colour mode; a CV's "LL" and "HL" grey unless it is in LIM, its "Уставка" grey unless
 // in SV. The first cell carries the warning icon for a varStatus of 2..100, the message icon above 100,
 // and the status text as hint for any status but 0; a variable whose reads are failing carries the
-// read-failure icon instead and ReadFailureHint above the status text. Editors: "Запрашиваемый режим" the mode list,
-// "Значимость" the essential list; the number editor on "LL", "HL", "Уставка" and the three move
+// read-failure icon instead and ReadFailureHint above the status text. Editors: "Запрашиваемый режим" the
+// mode list, "Значимость" the essential list; the number editor on "LL", "HL", "Уставка" and the three move
 // limits, none while the set is Inactive, on a CV's "LL"/"HL" only in LIM and "Уставка" only in SV.
 // Whether the role lets an editor open is the console's check when it opens.
 PageSnapshot BuildVarSetPage(const TProcessor& proc, const TVarSet& set, bool colour_mode,

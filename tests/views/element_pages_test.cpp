@@ -64,12 +64,13 @@ TEST_F(ElementPagesTest, ProcessorHeaderTabsAndSetRows) {
   p1->varsets[2].status = kVarSetNoMV;
   const PageSnapshot page = BuildProcessorPage(*p1, false);
   EXPECT_EQ(page.page, Page::ProcRT);
-  EXPECT_EQ(page.header, (std::vector<HeaderField>{{"Имя контроллера", "P1"},
-                                                   {"Статус", "Включен"},
-                                                   {"Активный режим", "Active"},
-                                                   {"Запрашиваемый режим", "Standby", HeaderKind::DropDown, {"Standby"}},
-                                                   {"KPI", "87", HeaderKind::Gauge, {}},
-                                                   {"Нет связи с OPC", "0"}}));
+  EXPECT_EQ(page.header,
+            (std::vector<HeaderField>{{"Имя контроллера", "P1"},
+                                      {"Статус", "Включен"},
+                                      {"Активный режим", "Active"},
+                                      {"Запрашиваемый режим", "Standby", HeaderKind::DropDown, {"Standby"}},
+                                      {"KPI", "87", HeaderKind::Gauge, {}},
+                                      {"Нет связи с OPC", "0"}}));
   Texts tabs;
   for (const PageTab& t : page.tabs) tabs.push_back(t.caption);
   EXPECT_EQ(tabs, (Texts{"Наборы переменных", "Косвенные измерения", "Матрица управлений", "Диагностика",

@@ -118,8 +118,9 @@ TEST_F(PropertyPageTest, SaveStoresEditedRowsAndRecordsAModeChangeTwice) {
 
   // Without a mode change: one entry.
   const PropertyPage again = BuildPropertyPage(nullptr, cv, Role::Administrator);
-  ASSERT_TRUE(SavePropertyPage(*app, *p1, nullptr, cv, again, With(again, UneditedValues(again), "LimitMax", "81"),
-                               Role::Administrator, &log_)
+  ASSERT_TRUE(SavePropertyPage(*app, *p1, nullptr, cv, again,
+                               With(again, UneditedValues(again), "LimitMax", "81"), Role::Administrator,
+                               &log_)
                   .stored);
   EXPECT_EQ(log_.Rows().size(), 3u);
 }
@@ -130,10 +131,10 @@ TEST_F(PropertyPageTest, SaveWritesAndRecordsOnlyRealChanges) {
   struct Case {
     std::string_view what;
     std::string_view key;
-    std::string text;        // the operator's text; empty for a row left alone
-    std::string reqMode;     // the chosen entry; empty for none
-    double limitMax;         // LimitMax afterwards
-    std::size_t entries;     // audit entries written
+    std::string text;     // the operator's text; empty for a row left alone
+    std::string reqMode;  // the chosen entry; empty for none
+    double limitMax;      // LimitMax afterwards
+    std::size_t entries;  // audit entries written
   };
   const Case cases[] = {
       {"nothing touched", "", "", "", 50, 0},
