@@ -1,6 +1,7 @@
 // Benchmark of the console's drawing side, offscreen: applying the largest page (a variable set of
-// 100 variables) to its widgets (goal under 10 ms), and from the start of `velmora FILE.flt` on the
-// example to the first painted window (goal under 1 s), in process and as a whole program.
+// 100 variables) to its widgets (goal under 10 ms), the live property page following a frame, and
+// from the start of `velmora FILE.flt` on the example to the first painted window (goal under 1 s),
+// in process and as a whole program.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,8 +13,10 @@
 
 #include "console/console_session.h"
 #include "console/first_paint.h"
+#include "console/property_page_widget.h"
 #include "console/snapshot_page.h"
 #include "full_station.h"
+#include "views/property_page.h"
 #include "views/varset_page.h"
 
 namespace velmora {
@@ -51,6 +54,31 @@ void BM_ApplyVarSetPage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ApplyVarSetPage)->ArgName("paint")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The property page following its frames: two pages of a CV whose every value differs, so every
+// follow changes every value cell.
+void BM_FollowPropertyPage(benchmark::State& state) {
+  App();
+  const bench::FullStation& s = bench::FullSize();
+  const views::PropertyPage a =
+      views::BuildPropertyPage(&s.proc->varsets[1], s.proc->var(21), views::Role::Administrator);
+  views::PropertyPage b = a;
+  for (auto& panel : b.panels)
+    for (auto& row : panel.rows) row.value += "1";
+  console::PropertyPageWidget page;
+  page.resize(1600, 900);
+  page.show();
+  page.ShowPage(a);
+  QApplication::processEvents();
+  const bool paint = state.range(0) != 0;
+  bool flip = false;
+  for (auto _ : state) {
+    page.Follow(flip ? a : b);
+    if (paint) page.repaint();
+    flip = !flip;
+  }
+}
+BENCHMARK(BM_FollowPropertyPage)->ArgName("paint")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_StartToFirstPaintedWindow(benchmark::State& state) {
   App();

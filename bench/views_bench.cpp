@@ -1,6 +1,7 @@
 // Benchmark of the console's page builders: the variable-set page at its full 100 variables (goal
 // under 2 ms), the processor page with 20 sets and 10 economic functions (goal under 1 ms), the
-// applications overview and the application page at 20 elements each.
+// applications overview and the application page at 20 elements each, and the property page that is
+// built again for every frame while it is in front.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "views/application_page.h"
 #include "views/overview_page.h"
 #include "views/processor_page.h"
+#include "views/property_page_live.h"
 #include "views/varset_page.h"
 
 namespace velmora {
@@ -89,6 +91,19 @@ void BM_ApplicationPage(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(views::BuildApplicationPage(s.ctx.apps[1], true));
 }
 BENCHMARK(BM_ApplicationPage)->Unit(benchmark::kMicrosecond);
+
+// The property page in front, built again for every frame: a CV of the full set, found by identity
+// among 400 processors as the frame finds it.
+void BM_PropertyPage(benchmark::State& state) {
+  const bench::FullStation& s = bench::FullSize();
+  views::ConsoleView view;
+  view.role = views::Role::Administrator;
+  view.front = views::Page::PVPropRT;
+  const TVar& cv = s.proc->var(21);
+  view.property = {s.proc->id.value(), cv.id.value(), cv.name};
+  for (auto _ : state) benchmark::DoNotOptimize(views::BuildOpenPropertyPage(s.ctx, view));
+}
+BENCHMARK(BM_PropertyPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace velmora

@@ -25,6 +25,7 @@
 #include "console/grid_model.h"
 #include "console/main_window.h"
 #include "console/screens_dialogs.h"
+#include "console/screens_health.h"
 #include "console/screens_import.h"
 #include "console/snapshot_page.h"
 #include "console/trend_view.h"
@@ -341,6 +342,7 @@ QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
   filter.hide();
   files << CaptureDialogScreens(session, folder);
   files << CaptureImportScreens(session, dir);
+  files << CaptureHealthScreens(session, dir);
   CaptureTrends(session, dir, keep);
   return files;
 }

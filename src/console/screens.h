@@ -16,7 +16,8 @@ class ConsoleSession;
 // 20-archive-comparison.png and 21-archive-export.png; the in-grid editors open over their cells,
 // 22-grid-dropdown.png and 23-number-editor.png; and the detail views and dialogs of
 // screens_dialogs.h (40 to 54), then the import window's (30 to 32, CaptureImportScreens); the
-// property page and the cell editor opened by double clicks (55, 56); last the processor page's
+// property page and the cell editor opened by double clicks (55, 56); a measurement whose reads fail
+// (57, 58, CaptureHealthScreens); last the processor page's
 // trend tab: 60-trends-absolute.png, 61-trends-relative.png (second curve highlighted),
 // 62-trends-readout.png, 63-trends-page-editor.png. Returns the files written; an empty list when
 // the folder cannot be made.
