@@ -2,6 +2,7 @@
 #include "io/opc_connect.h"
 
 #include <algorithm>
+#include <exception>
 #include <system_error>
 
 namespace velmora {
@@ -60,7 +61,16 @@ PendingOpcConnect OpcConnects::Start(OpcConnectPlan plan, OpcServerMaker maker) 
   job->plan = std::move(plan);
   auto finished = std::make_shared<std::atomic<bool>>(false);
   auto work = [job, finished, maker = std::move(maker), &access = access_] {
-    job->outcome = RunConnect(job->plan, access, *job->lines, maker, &job->cancelled);
+    // Nothing thrown leaves the thread: the server counts as away, with the reason in its lines.
+    try {
+      job->outcome = RunConnect(job->plan, access, *job->lines, maker, &job->cancelled);
+    } catch (const std::exception& e) {
+      job->outcome = OpcConnectOutcome{};
+      job->lines->MessageList("Error in connect to OPC server " + job->plan.Name + ": " + e.what());
+    } catch (...) {
+      job->outcome = OpcConnectOutcome{};
+      job->lines->MessageList("Error in connect to OPC server " + job->plan.Name);
+    }
     job->done.store(true, std::memory_order_release);
     finished->store(true, std::memory_order_release);
   };

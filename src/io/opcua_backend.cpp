@@ -65,37 +65,58 @@ std::shared_ptr<OpcServerObject> CreateOpcUaServer(std::string_view name, const 
   return ConnectWithSettings(name, ctx.notifier, ua::SettingsPath());
 }
 
-std::shared_ptr<OpcServerObject> ConnectWithSettings(std::string_view name, Notifier& notifier,
-                                                     const std::filesystem::path& settings_file,
-                                                     ua::ClientOptions options) {
+bool SettingsForServer(std::string_view name, const std::filesystem::path& settings_file,
+                       ua::ClientOptions& options, ua::RecoveryOptions& recovery, std::string& error) {
   ua::SettingsFile settings;
-  std::string error;
-  if (!ua::LoadSettings(settings_file, settings, error)) {
-    notifier.MessageList(error);
-    return nullptr;
-  }
+  if (!ua::LoadSettings(settings_file, settings, error)) return false;
   const ua::ServerSettings s = settings.For(name);
+  if (settings.require_security && s.policy == "None") {
+    error = std::string(name) + ": refused: " + settings_file.string() +
+            " says require-security=on, and this server " +
+            (settings.Has(name) ? "has policy None" : "has no section there") + "; give it a section [" +
+            ua::ServerKey(name) + "] with policy=Basic256Sha256 and mode=SignAndEncrypt";
+    return false;
+  }
   if (s.policy != "None") {
     options.policy = ua::ChannelPolicyByName(s.policy);
     options.least_mode = s.mode == "SignAndEncrypt" ? ua::kSecurityModeSignAndEncrypt : ua::kSecurityModeSign;
+    if (options.policy == nullptr) {
+      error = std::string(name) + ": security policy " + s.policy;
+      return false;
+    }
+  }
+  // A secured channel, and any password, go only to a server whose certificate the folder trusts.
+  if (s.policy != "None" || !s.user.empty()) {
     auto pki = std::make_shared<ua::Pki>(settings.pki.empty() ? ua::DefaultPkiPath() : settings.pki);
-    if (options.policy == nullptr || !pki->LoadOwn(error)) {
-      notifier.MessageList(std::string(name) + ": " + (options.policy == nullptr ? "security policy " + s.policy : error));
-      return nullptr;
+    if (!pki->LoadOwn(error)) {
+      error = std::string(name) + ": " + error;
+      return false;
     }
     options.pki = std::move(pki);
   }
+  options.thumbprint = s.thumbprint;
   if (!s.user.empty()) {
     if (!ua::ReadPasswordFile(s.password_file, options.password, error)) {
-      notifier.MessageList(std::string(name) + ": user " + s.user + ": " + error);
-      return nullptr;
+      error = std::string(name) + ": user " + s.user + ": " + error;
+      return false;
     }
     options.user = s.user;
   }
-  ua::RecoveryOptions recovery;
   recovery.enabled = s.reconnect;
   // One request the server leaves unanswered fails alone; a second in a row counts as a lost connection.
   if (s.reconnect) options.unanswered_kept = 1;
+  return true;
+}
+
+std::shared_ptr<OpcServerObject> ConnectWithSettings(std::string_view name, Notifier& notifier,
+                                                     const std::filesystem::path& settings_file,
+                                                     ua::ClientOptions options) {
+  ua::RecoveryOptions recovery;
+  std::string error;
+  if (!SettingsForServer(name, settings_file, options, recovery, error)) {
+    notifier.MessageList(error);
+    return nullptr;
+  }
   return ConnectOpcUaServer(name, notifier, options, ua::ConnectTcpEndpoint, recovery);
 }
 

@@ -25,6 +25,10 @@ OpcResult OpcResultOfStatus(opcua::StatusCode status);
 // None when the name is not such a URL, the settings or password file is refused, or the server
 // cannot be reached (the reason goes to the message list; a password never does).
 std::shared_ptr<OpcServerObject> CreateOpcUaServer(std::string_view name, const OpcBackendContext& ctx);
+// The client options and recovery of server `name` as the settings file says (identity, password,
+// security, certificate folder, reconnection), or false with the message-list line in `error`.
+bool SettingsForServer(std::string_view name, const std::filesystem::path& settings_file,
+                       opcua::ClientOptions& options, opcua::RecoveryOptions& recovery, std::string& error);
 // The same with the settings file given (tests).
 std::shared_ptr<OpcServerObject> ConnectWithSettings(std::string_view name, Notifier& notifier,
                                                      const std::filesystem::path& settings_file,

@@ -66,6 +66,10 @@ bool SealAsymmetric(const ChunkKeys& keys, Bytes& chunk, std::size_t plain_from,
   const std::size_t cipher_block = KeyBytes(keys.peer_key.get());
   const std::size_t plain_block = RsaOaepPlainBlock(cipher_block);
   const std::size_t signature_size = KeyBytes(keys.own_key.get());
+  if (plain_block == 0) {
+    error = "the server's key is too small to encrypt with";
+    return false;
+  }
   Pad(chunk, chunk.size() - plain_from, plain_block, signature_size, cipher_block > 256);
   const std::size_t plain = chunk.size() - plain_from + signature_size;
   PatchSize(chunk, plain_from + plain / plain_block * cipher_block);
@@ -89,7 +93,7 @@ bool SealAsymmetric(const ChunkKeys& keys, Bytes& chunk, std::size_t plain_from,
 bool OpenAsymmetric(const ChunkKeys& keys, Bytes& chunk, std::size_t plain_from, std::string& error) {
   const std::size_t own_block = KeyBytes(keys.own_key.get());
   const std::size_t signature_size = KeyBytes(keys.peer_key.get());
-  if (chunk.size() < plain_from || (chunk.size() - plain_from) % own_block != 0) {
+  if (own_block == 0 || chunk.size() < plain_from || (chunk.size() - plain_from) % own_block != 0) {
     error = "an OpenSecureChannel chunk that is not whole blocks of the station's key";
     return false;
   }

@@ -2,6 +2,7 @@
 #include "io/opcua_client.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "io/opcua_endpoints.h"
 #include "io/opcua_status.h"
@@ -76,11 +77,10 @@ std::unique_ptr<Stream> Client::Dial(StatusCode& status) {
   return stream;
 }
 
-StatusCode Client::ChooseSecurity(ChannelOptions& channel) {
+StatusCode Client::ChooseSecurity(ChannelOptions& channel, std::vector<EndpointDescription>& endpoints) {
   StatusCode status = kGood;
   auto stream = Dial(status);
   if (!stream) return status;
-  std::vector<EndpointDescription> endpoints;
   if (status = session_.Discover(std::move(stream), channel, endpoints); status != kGood) {
     last_error_ = address_.url + ": " + session_.last_error();
     return status;
@@ -99,7 +99,8 @@ StatusCode Client::ChooseSecurity(ChannelOptions& channel) {
     last_error_ = address_.url + ": the station has no certificate of its own";
     return kBadConfigurationError;
   }
-  if (!options_.pki->CheckServer(chosen.endpoint.server_certificate, error, chosen.endpoint.application_uri)) {
+  if (!options_.pki->CheckServer(chosen.endpoint.server_certificate, Binding(chosen.endpoint.application_uri),
+                                 error)) {
     last_error_ = address_.url + ": " + error;
     return kBadCertificateUntrusted;
   }
@@ -112,6 +113,17 @@ StatusCode Client::ChooseSecurity(ChannelOptions& channel) {
 }
 
 StatusCode Client::Open(bool resume, bool* reactivated) {
+  // Connects run on threads of their own: what goes wrong is a failed connect, never a thrown exception.
+  try {
+    return OpenOnce(resume, reactivated);
+  } catch (const std::exception& e) {
+    session_.Drop();
+    last_error_ = address_.url + ": the connection failed inside the station: " + e.what();
+    return kBadInternalError;
+  }
+}
+
+StatusCode Client::OpenOnce(bool resume, bool* reactivated) {
   last_error_.clear();
   ChannelOptions channel;
   channel.endpoint_url = address_.url;
@@ -124,8 +136,14 @@ StatusCode Client::Open(bool resume, bool* reactivated) {
   session.user = options_.user;
   session.password = options_.password;
   session.requested_timeout_ms = options_.session_timeout_ms;
+  if (options_.pki) {
+    session.check_server = [pki = options_.pki, this](std::string_view certificate, const std::string& uri,
+                                                      std::string& error) {
+      return pki->CheckServer(certificate, Binding(uri), error);
+    };
+  }
   if (options_.policy != nullptr) {
-    if (const StatusCode s = ChooseSecurity(channel); s != kGood) return s;
+    if (const StatusCode s = ChooseSecurity(channel, session.discovered); s != kGood) return s;
     session.application_uri = options_.pki->application_uri();
   }
   StatusCode status = kGood;

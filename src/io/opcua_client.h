@@ -26,13 +26,16 @@ struct ClientOptions {
   std::string session_name = "Velmora Control";
   int unanswered_kept = 0;  // requests without an answer in time that keep the connection (see ChannelOptions)
   std::string user;      // empty: anonymous
-  std::string password;  // of `user`; sent only encrypted, never written anywhere
+  std::string
+      password;  // of `user`; sent only encrypted, never written anywhere, only to a server `pki` trusts
   // Channel security: no policy means SecurityPolicy None. Otherwise the endpoint is chosen from
   // GetEndpoints (the most secure of the policy at `least_mode` or above), its certificate must be
-  // trusted in `pki`, and the channel is secured with the station's certificate from there.
+  // trusted in `pki`, and the channel is secured with the station's certificate from there. With a
+  // user, `pki` judges the certificate the password goes to on any channel (no pki: no password sent).
   const ChannelPolicy* policy = nullptr;
   int32_t least_mode = kSecurityModeNone;
   std::shared_ptr<const Pki> pki;
+  std::string thumbprint;  // empty, or the only server certificate accepted (SHA-1, upper-case hex)
 };
 
 // What a node's DataType (and, for abstract types, its current value) says about its writes.
@@ -106,10 +109,16 @@ class Client {
 
  private:
   StatusCode Open(bool resume = false, bool* reactivated = nullptr);
+  StatusCode OpenOnce(bool resume, bool* reactivated);
   // A new connection to the server, or none with last_error_ set.
   std::unique_ptr<Stream> Dial(StatusCode& status);
-  // Finds the endpoint to use and checks the trust of its certificate; the channel's security from it.
-  StatusCode ChooseSecurity(ChannelOptions& channel);
+  // Finds the endpoint to use among those discovery gives (`endpoints`) and checks the trust of its
+  // certificate; the channel's security from it.
+  StatusCode ChooseSecurity(ChannelOptions& channel, std::vector<EndpointDescription>& endpoints);
+  // What the server's certificate must be bound to: the URL's host, `application_uri`, the pinned thumbprint.
+  ServerBinding Binding(const std::string& application_uri) const {
+    return {address_.host, application_uri, options_.thumbprint};
+  }
   // Ready for a request: connected, reconnected after an idle loss, or the reason it is not.
   StatusCode Ready();
   StatusCode Call(const std::function<Bytes(const RequestHeader&)>& encode, Bytes& response);

@@ -2,6 +2,7 @@
 #include "io/opcua_connection.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "io/opcua_status.h"
 
@@ -76,8 +77,17 @@ void Connection::Recover() {
     }
     std::lock_guard lock(mutex_);
     bool reactivated = false;
-    StatusCode status = client_.Reconnect(reactivated);
-    if (status == kGood) status = client_.LearnServer();
+    StatusCode status = kBadInternalError;
+    std::string failure;
+    // Nothing thrown leaves this thread: it counts as a failed attempt, and the server stays away.
+    try {
+      status = client_.Reconnect(reactivated);
+      if (status == kGood) status = client_.LearnServer();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (...) {
+      failure = "an unknown error";
+    }
     if (status == kGood) {
       ++generation_;
       recovering_ = false;
@@ -86,8 +96,8 @@ void Connection::Recover() {
       return;
     }
     delay = std::min(delay * 2, recovery_.max_delay);
-    Line(address_.url + ": reconnection attempt " + std::to_string(attempt) + " failed (" + Reason() +
-         "), next in " + Seconds(delay));
+    Line(address_.url + ": reconnection attempt " + std::to_string(attempt) + " failed (" +
+         (failure.empty() ? Reason() : "inside the station: " + failure) + "), next in " + Seconds(delay));
   }
 }
 

@@ -55,7 +55,12 @@ bool EncryptUserSecret(std::string_view policy_uri, std::string_view server_cert
     return false;
   }
   const std::size_t key_size = static_cast<std::size_t>(EVP_PKEY_get_size(key.get()));
-  const std::size_t block = key_size - 2 * static_cast<std::size_t>(EVP_MD_get_size(oaep)) - 2;
+  const std::size_t overhead = 2 * static_cast<std::size_t>(EVP_MD_get_size(oaep)) + 2;
+  if (key_size <= overhead) {
+    error = "the server's key is too small to encrypt the password with";
+    return false;
+  }
+  const std::size_t block = key_size - overhead;
 
   std::string plain;
   const auto length = static_cast<uint32_t>(secret.size() + server_nonce.size());

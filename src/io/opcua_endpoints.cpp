@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "io/opcua_crypto.h"
+#include "io/opcua_text.h"
 
 namespace velmora::opcua {
 namespace {
@@ -38,9 +39,10 @@ bool TokenFor(const EndpointDescription& ep, bool user, UserTokenPolicy& token, 
   return false;
 }
 
+// The policy's name as a message shows it (the server supplied the URI).
 std::string PolicyName(const std::string& uri) {
   const auto hash = uri.rfind('#');
-  return hash == std::string::npos ? uri : uri.substr(hash + 1);
+  return ServerText(hash == std::string::npos ? uri : uri.substr(hash + 1));
 }
 
 std::string ModeName(int32_t mode) {
@@ -56,7 +58,68 @@ std::string ModeName(int32_t mode) {
   }
 }
 
+std::string Named(const EndpointDescription& ep) {
+  return ServerText(ep.url) + " " + PolicyName(ep.security_policy_uri) + "/" + ModeName(ep.security_mode);
+}
+
+bool SameEndpoint(const EndpointDescription& a, const EndpointDescription& b) {
+  return a.url == b.url && a.security_mode == b.security_mode &&
+         a.security_policy_uri == b.security_policy_uri;
+}
+
+std::string TokensText(const std::vector<UserTokenPolicy>& tokens) {
+  std::string out;
+  for (const UserTokenPolicy& t : tokens)
+    out += (out.empty() ? "" : ", ") + ServerText(t.policy_id) + " (" +
+           (t.token_type == kUserTokenAnonymous  ? std::string("anonymous")
+            : t.token_type == kUserTokenUserName ? "user name"
+                                                 : "type " + std::to_string(t.token_type)) +
+           (t.security_policy_uri.empty() ? "" : " " + PolicyName(t.security_policy_uri)) + ")";
+  return out.empty() ? "none" : out;
+}
+
+bool SameTokens(const std::vector<UserTokenPolicy>& a, const std::vector<UserTokenPolicy>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].policy_id != b[i].policy_id || a[i].token_type != b[i].token_type ||
+        a[i].security_policy_uri != b[i].security_policy_uri)
+      return false;
+  return true;
+}
+
+// What differs between two descriptions of the same endpoint; empty when nothing does.
+std::string Difference(const EndpointDescription& a, const EndpointDescription& b) {
+  const std::string name = "endpoint " + Named(a);
+  if (a.security_level != b.security_level)
+    return name + ": security level " + std::to_string(a.security_level) + " at discovery, " +
+           std::to_string(b.security_level) + " now";
+  if (!SameTokens(a.tokens, b.tokens))
+    return name + ": token policies " + TokensText(a.tokens) + " at discovery, " + TokensText(b.tokens) +
+           " now";
+  if (!b.server_certificate.empty() &&
+      LeafCertificate(a.server_certificate) != LeafCertificate(b.server_certificate))
+    return name + ": another server certificate than at discovery";
+  if (!b.application_uri.empty() && a.application_uri != b.application_uri)
+    return name + ": application URI " + ServerText(a.application_uri) + " at discovery, " +
+           ServerText(b.application_uri) + " now";
+  return {};
+}
+
 }  // namespace
+
+std::string EndpointDifference(const std::vector<EndpointDescription>& discovered,
+                               const std::vector<EndpointDescription>& listed) {
+  for (const EndpointDescription& a : discovered) {
+    const auto b =
+        std::find_if(listed.begin(), listed.end(), [&](const auto& e) { return SameEndpoint(a, e); });
+    if (b == listed.end()) return "endpoint " + Named(a) + " was offered at discovery and is missing now";
+    if (std::string why = Difference(a, *b); !why.empty()) return why;
+  }
+  for (const EndpointDescription& b : listed)
+    if (std::none_of(discovered.begin(), discovered.end(), [&](const auto& e) { return SameEndpoint(b, e); }))
+      return "endpoint " + Named(b) + " is offered now and was missing at discovery";
+  return {};
+}
 
 std::string EndpointSecurityText(const std::string& policy_uri, int32_t mode) {
   return PolicyName(policy_uri) + "/" + ModeName(mode);

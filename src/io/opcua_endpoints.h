@@ -29,6 +29,13 @@ struct EndpointChoice {
 bool ChooseEndpoint(const std::vector<EndpointDescription>& endpoints, const SecurityChoice& choice,
                     EndpointChoice& out, std::string& error);
 
+// What differs between the endpoints discovery gave and those the server lists again (CreateSession's
+// serverEndpoints, or GetEndpoints on the secured channel); empty when they agree. Compared, in any
+// order: URL, mode, policy, token policies and security level of each, and the server's certificate and
+// application URI where the second list gives them (servers may leave them out there).
+std::string EndpointDifference(const std::vector<EndpointDescription>& discovered,
+                               const std::vector<EndpointDescription>& listed);
+
 // "Basic256Sha256/SignAndEncrypt" and the like.
 std::string EndpointSecurityText(const std::string& policy_uri, int32_t mode);
 

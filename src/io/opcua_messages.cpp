@@ -287,7 +287,7 @@ DecodeOutcome DecodeCreateSessionResponse(std::span<const uint8_t> body, CreateS
     out.server_nonce = d.ByteString();
     out.server_certificate = d.ByteString();
     const std::size_t endpoints = d.ArrayLength(40, kMaxEndpoints);
-    for (std::size_t i = 0; i < endpoints; ++i) DecodeEndpoint(d);
+    for (std::size_t i = 0; i < endpoints; ++i) out.endpoints.push_back(DecodeEndpoint(d));
     d.SkipArray(8, [&d] {  // software certificates
       d.ByteString();
       d.ByteString();

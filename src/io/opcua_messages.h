@@ -142,6 +142,7 @@ struct CreateSessionResult {
   std::string server_certificate;
   SignatureData server_signature;
   uint32_t max_request_size = 0;
+  std::vector<EndpointDescription> endpoints;  // serverEndpoints
 };
 DecodeOutcome DecodeCreateSessionResponse(std::span<const uint8_t> body, CreateSessionResult& out);
 DecodeOutcome DecodeActivateSessionResponse(std::span<const uint8_t> body, std::string* server_nonce = nullptr);

@@ -1,16 +1,16 @@
 // The certificate store of the station: its own certificate made at first use, and the trust of servers.
 #include "io/opcua_pki.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <climits>
@@ -20,7 +20,9 @@
 #include <mutex>
 #include <sstream>
 
+#include "io/opcua_text.h"
 #include "io/openssl_owned.h"
+#include "io/owner_files.h"
 
 namespace velmora::opcua {
 namespace fs = std::filesystem;
@@ -28,6 +30,9 @@ namespace {
 
 constexpr const char* kCertificateFile = "velmora_station.der";
 constexpr const char* kKeyFile = "velmora_station.pem";
+// Every policy the station serves, for channels and passwords alike, asks an RSA key of this range.
+constexpr int kMinKeyBits = 2048;
+constexpr int kMaxKeyBits = 4096;
 
 using Cert = OwnedX509;
 
@@ -55,7 +60,12 @@ Cert ParseCertificate(std::string_view der) {
 std::string CommonName(X509* cert) {
   char name[256] = {};
   if (X509_NAME_get_text_by_NID(X509_get_subject_name(cert), NID_commonName, name, sizeof name) <= 0) return "";
-  return name;
+  return ServerText(name);
+}
+
+std::string AsnText(const ASN1_STRING* s) {
+  return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)),
+                     static_cast<std::size_t>(ASN1_STRING_length(s)));
 }
 
 std::string UriOf(X509* cert) {
@@ -64,12 +74,94 @@ std::string UriOf(X509* cert) {
   if (!names) return "";
   for (int i = 0; i < sk_GENERAL_NAME_num(names.get()); ++i) {
     const GENERAL_NAME* n = sk_GENERAL_NAME_value(names.get(), i);
-    if (n->type != GEN_URI) continue;
-    const ASN1_STRING* s = n->d.uniformResourceIdentifier;
-    return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)),
-                       static_cast<std::size_t>(ASN1_STRING_length(s)));
+    if (n->type == GEN_URI) return AsnText(n->d.uniformResourceIdentifier);
   }
   return "";
+}
+
+// The DNS and IP entries of the subjectAltName, as "DNS:name, IP:address".
+std::string HostNamesOf(X509* cert) {
+  OwnedNames names(
+      static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr)));
+  std::string out;
+  for (int i = 0; names && i < sk_GENERAL_NAME_num(names.get()); ++i) {
+    const GENERAL_NAME* n = sk_GENERAL_NAME_value(names.get(), i);
+    std::string entry;
+    if (n->type == GEN_DNS) {
+      entry = "DNS:" + AsnText(n->d.dNSName);
+    } else if (n->type == GEN_IPADD) {
+      const ASN1_OCTET_STRING* ip = n->d.iPAddress;
+      char text[INET6_ADDRSTRLEN] = {};
+      const int family = ASN1_STRING_length(ip) == 4 ? AF_INET : ASN1_STRING_length(ip) == 16 ? AF_INET6 : 0;
+      if (family == 0 || ::inet_ntop(family, ASN1_STRING_get0_data(ip), text, sizeof text) == nullptr)
+        continue;
+      entry = std::string("IP:") + text;
+    } else {
+      continue;
+    }
+    out += (out.empty() ? "" : ", ") + entry;
+  }
+  return out.empty() ? "none" : ServerText(out);
+}
+
+bool IsIpLiteral(const std::string& host) {
+  unsigned char address[16];
+  return ::inet_pton(AF_INET, host.c_str(), address) == 1 ||
+         ::inet_pton(AF_INET6, host.c_str(), address) == 1;
+}
+
+// Whether a subjectAltName DNS entry (exactly, no wildcards) or IP entry names the host.
+bool NamesHost(X509* cert, const std::string& host) {
+  if (IsIpLiteral(host)) return X509_check_ip_asc(cert, host.c_str(), 0) == 1;
+  return X509_check_host(cert, host.data(), host.size(),
+                         X509_CHECK_FLAG_NEVER_CHECK_SUBJECT | X509_CHECK_FLAG_NO_WILDCARDS, nullptr) == 1;
+}
+
+// Why a trusted certificate cannot serve this server; empty when it can. `file` is where it is trusted.
+std::string Unfit(X509* cert, const std::string& file, const ServerBinding& binding) {
+  const std::string it = "the server's certificate " + file;
+  const int after = X509_cmp_current_time(X509_get0_notAfter(cert));
+  const int before = X509_cmp_current_time(X509_get0_notBefore(cert));
+  if (after == 0 || before == 0)
+    return it +
+           " has a validity time that does not parse; it counts as invalid: ask the server's administrator "
+           "for a new certificate";
+  if (after < 0)
+    return it + " has expired; ask the server's administrator for a new certificate, then trust it";
+  if (before > 0)
+    return it + " is not valid yet; check this computer's clock, or wait until the certificate's start time";
+  const Pkey key = SharePkey(X509_get_pubkey(cert));
+  if (!key || EVP_PKEY_base_id(key.get()) != EVP_PKEY_RSA)
+    return it + " holds no RSA key; the server needs an RSA certificate";
+  const int bits = EVP_PKEY_get_bits(key.get());
+  if (bits < kMinKeyBits || bits > kMaxKeyBits)
+    return it + " has an RSA key of " + std::to_string(bits) + " bits, and the security policy asks " +
+           std::to_string(kMinKeyBits) + " to " + std::to_string(kMaxKeyBits) +
+           "; the server needs a new certificate";
+  if ((X509_get_extension_flags(cert) & EXFLAG_KUSAGE) != 0 &&
+      (X509_get_key_usage(cert) & (KU_DIGITAL_SIGNATURE | KU_KEY_ENCIPHERMENT)) !=
+          (KU_DIGITAL_SIGNATURE | KU_KEY_ENCIPHERMENT))
+    return it +
+           " does not allow digitalSignature and keyEncipherment in its keyUsage; the server needs a "
+           "certificate made for an OPC UA application";
+  int digest = NID_undef;
+  if (X509_get_signature_info(cert, &digest, nullptr, nullptr, nullptr) != 1 ||
+      (digest != NID_sha256 && digest != NID_sha384 && digest != NID_sha512))
+    return it + " is signed with " +
+           (digest == NID_undef ? std::string("an unknown digest") : OBJ_nid2sn(digest)) +
+           ", weaker than SHA-256; the server needs a new certificate";
+  if (!NamesHost(cert, binding.host))
+    return it + " is not made for host " + binding.host + " (its subjectAltName names " + HostNamesOf(cert) +
+           "); connect by a name it holds, or have the server's certificate made for " + binding.host;
+  const std::string uri = UriOf(cert);
+  if (uri.empty())
+    return it +
+           " names no application URI in its subjectAltName; the server needs an OPC UA application "
+           "certificate";
+  if (!binding.application_uri.empty() && uri != binding.application_uri)
+    return it + " is made for " + ServerText(uri) + ", but the server calls itself " +
+           ServerText(binding.application_uri) + "; it was made for another application";
+  return {};
 }
 
 std::string Hex(std::string_view bytes) {
@@ -141,6 +233,9 @@ bool Pki::LoadOwn(std::string& error) {
   const fs::path certs = root_ / "own" / "certs";
   const fs::path keys = root_ / "own" / "private";
   std::error_code ec;
+  // Folders made here are the user's alone to change, whatever the umask (trust is read only from such).
+  for (const fs::path& dir : {root_ / "trusted", root_ / "trusted" / "certs"})
+    if (!fs::exists(dir, ec) && fs::create_directories(dir, ec)) ::chmod(dir.c_str(), 0755);
   for (const fs::path& dir : {certs, keys, root_ / "trusted" / "certs", root_ / "rejected" / "certs"}) {
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir)) {
@@ -240,7 +335,7 @@ bool Pki::LoadOwn(std::string& error) {
   return true;
 }
 
-bool Pki::CheckServer(std::string_view der_chain, std::string& error, std::string_view application_uri) const {
+bool Pki::CheckServer(std::string_view der_chain, const ServerBinding& binding, std::string& error) const {
   const std::string_view leaf = LeafCertificate(der_chain);
   Cert cert = ParseCertificate(leaf);
   if (!cert) {
@@ -248,39 +343,52 @@ bool Pki::CheckServer(std::string_view der_chain, std::string& error, std::strin
     return false;
   }
   const std::string name = CommonName(cert.get());
+  const std::string thumbprint = Hex(Thumbprint(leaf));
+  if (!binding.thumbprint.empty() && binding.thumbprint != thumbprint) {
+    error = "the server's certificate (" + name + ") has thumbprint " + thumbprint +
+            ", and servers.conf pins " + binding.thumbprint +
+            " for this server; it is refused (change thumbprint= only when the server was given "
+            "a new certificate)";
+    return false;
+  }
+  const fs::path trusted_dir = root_ / "trusted" / "certs";
+  for (const fs::path& dir : {root_ / "trusted", trusted_dir})
+    if (!CheckOwnerFolder(dir, "the trusted certificates' folder", error)) return false;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(root_ / "trusted" / "certs", ec)) {
-    std::string trusted;
-    if (entry.is_regular_file(ec) && ReadAll(entry.path(), trusted) && LeafCertificate(trusted) == leaf) {
-      if (X509_cmp_current_time(X509_get0_notAfter(cert.get())) < 0) {
-        error = "the server's certificate (" + name + ", " + entry.path().string() + ") has expired";
-        return false;
-      }
-      if (X509_cmp_current_time(X509_get0_notBefore(cert.get())) > 0) {
-        error = "the server's certificate (" + name + ", " + entry.path().string() + ") is not valid yet";
-        return false;
-      }
-      const std::string uri = UriOf(cert.get());
-      if (!application_uri.empty() && !uri.empty() && uri != application_uri) {
-        error = "the server's certificate (" + name + ", " + entry.path().string() + ") is made for " + uri +
-                ", but the server calls itself " + std::string(application_uri);
-        return false;
-      }
-      return true;
+  int links = 0;
+  for (const auto& entry : fs::directory_iterator(trusted_dir, ec)) {
+    if (entry.is_symlink(ec)) {
+      ++links;
+      continue;
     }
+    // A file someone else may have put or changed there makes the whole folder untrustworthy.
+    std::string trusted;
+    if (!ReadOwnerFile(entry.path(), {"trusted certificate"}, trusted, error)) return false;
+    if (LeafCertificate(trusted) != leaf) continue;
+    error = Unfit(cert.get(), entry.path().string(), binding);
+    return error.empty();
   }
   const fs::path rejected =
-      root_ / "rejected" / "certs" / (FileSafe(name.empty() ? "server" : name) + " [" + Hex(Thumbprint(leaf)) + "].der");
-  const fs::path trusted_dir = root_ / "trusted" / "certs";
+      root_ / "rejected" / "certs" / (FileSafe(name.empty() ? "server" : name) + " [" + thumbprint + "].der");
+  const std::string unfollowed = links == 0 ? ""
+                                            : " (symbolic links in " + trusted_dir.string() +
+                                                  " are not followed: put the files themselves there)";
   std::lock_guard lock(StoreMutex());
   if (!fs::exists(rejected, ec) && !WriteFile(rejected, leaf, 0644)) {
     error = "the server's certificate (" + name + ") is not trusted, and it cannot be written to " +
-            rejected.parent_path().string();
+            rejected.parent_path().string() + unfollowed;
     return false;
   }
   error = "the server's certificate (" + name + ") is not trusted; it is now in " + rejected.string() +
-          ": move that file to " + trusted_dir.string() + "/ to trust this server";
+          ": move that file to " + trusted_dir.string() + "/ to trust this server" + unfollowed;
   return false;
 }
+
+std::string CertificateUri(std::string_view der) {
+  Cert cert = ParseCertificate(LeafCertificate(der));
+  return cert ? UriOf(cert.get()) : "";
+}
+
+std::string ThumbprintHex(std::string_view der) { return Hex(Thumbprint(der)); }
 
 }  // namespace velmora::opcua

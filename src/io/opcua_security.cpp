@@ -104,7 +104,7 @@ bool RsaOaepEncrypt(EVP_PKEY* key, std::span<const uint8_t> plain, Bytes& cipher
   const std::size_t key_bytes = KeyBytes(key);
   const std::size_t block = RsaOaepPlainBlock(key_bytes);
   OwnedPkeyCtx ctx(EVP_PKEY_CTX_new(key, nullptr));
-  if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 ||
+  if (block == 0 || !ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 ||
       EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_OAEP_PADDING) != 1 ||
       EVP_PKEY_CTX_set_rsa_oaep_md(ctx.get(), EVP_sha1()) != 1)
     return false;

@@ -58,10 +58,11 @@ bool RsaSign(EVP_PKEY* key, std::span<const uint8_t> data, std::string& signatur
 bool RsaVerify(EVP_PKEY* key, std::span<const uint8_t> data, std::span<const uint8_t> signature);
 
 // RSA-OAEP (SHA-1) block by block: `plain` holds whole blocks of KeyBytes - 42 bytes (the last may be
-// shorter); `cipher` whole blocks of KeyBytes.
+// shorter); `cipher` whole blocks of KeyBytes. False for a key too small to hold a block.
 bool RsaOaepEncrypt(EVP_PKEY* key, std::span<const uint8_t> plain, Bytes& cipher);
 bool RsaOaepDecrypt(EVP_PKEY* key, std::span<const uint8_t> cipher, Bytes& plain);
-inline std::size_t RsaOaepPlainBlock(std::size_t key_bytes) { return key_bytes - 42; }
+// 0 for a key of 42 bytes or less, which holds no OAEP block at all.
+inline std::size_t RsaOaepPlainBlock(std::size_t key_bytes) { return key_bytes > 42 ? key_bytes - 42 : 0; }
 
 // HMAC-SHA256 of `data` under `key` (32 bytes out).
 void HmacSha256(std::string_view key, std::span<const uint8_t> data, uint8_t* out);

@@ -12,8 +12,9 @@
 namespace velmora::opcua {
 namespace {
 
-// 32 random bytes: the client nonce CreateSession carries.
-std::string Nonce() { return RandomBytes(32); }
+// 32 random bytes: the client nonce CreateSession carries; a server's nonce is at least as long.
+constexpr std::size_t kSessionNonce = 32;
+std::string Nonce() { return RandomBytes(kSessionNonce); }
 
 }  // namespace
 
@@ -41,6 +42,7 @@ StatusCode Session::Open(std::unique_ptr<Stream> stream, const ChannelOptions& c
   anonymous_policy_.clear();
   user_policy_uri_.clear();
   server_certificate_.clear();
+  server_application_uri_.clear();
   server_nonce_.clear();
   last_error_.clear();
   if (const StatusCode s = channel_.Open(std::move(stream), channel); s != kGood)
@@ -57,6 +59,15 @@ StatusCode Session::Resume(std::unique_ptr<Stream> stream, const ChannelOptions&
   last_error_.clear();
   if (const StatusCode s = channel_.Open(std::move(stream), channel); s != kGood)
     return Fail(s, channel_.last_error());
+  // The new channel may be secured otherwise than the first: its token is chosen anew, and what the
+  // server lists on it must be what discovery gave (a stripped list would go unnoticed otherwise).
+  std::vector<EndpointDescription> endpoints;
+  if (const StatusCode s = ChooseOnChannel(channel, options, endpoints); s != kGood)
+    return Fail(s, last_error_);
+  if (!options.discovered.empty())
+    if (const std::string diff = EndpointDifference(options.discovered, endpoints); !diff.empty())
+      return Fail(kBadSecurityChecksFailed,
+                  "GetEndpoints on the secured channel differs from discovery: " + diff);
   Bytes response;
   const StatusCode s = Activate(options);
   if (s == kGood) {
@@ -95,33 +106,56 @@ StatusCode Session::Discover(std::unique_ptr<Stream> stream, const ChannelOption
   return kGood;
 }
 
-StatusCode Session::Establish(const ChannelOptions& channel, const SessionOptions& options) {
+StatusCode Session::ChooseOnChannel(const ChannelOptions& channel, const SessionOptions& options,
+                                    std::vector<EndpointDescription>& endpoints) {
   Bytes response;
   if (const StatusCode s = channel_.Call(EncodeGetEndpointsRequest(Header(), channel.endpoint_url), response);
-      s != kGood)
-    return Fail(s, "GetEndpoints: " + channel_.last_error());
-  std::vector<EndpointDescription> endpoints;
-  if (const DecodeOutcome out = DecodeGetEndpointsResponse(response, endpoints); out.status != kGood)
-    return Fail(out.status, "GetEndpoints: " + out.error);
+      s != kGood) {
+    last_error_ = "GetEndpoints: " + channel_.last_error();
+    return s;
+  }
+  if (const DecodeOutcome out = DecodeGetEndpointsResponse(response, endpoints); out.status != kGood) {
+    last_error_ = "GetEndpoints: " + out.error;
+    return out.status;
+  }
   const ChannelSecurity& security = channel.security;
   SecurityChoice choice;
   choice.user = options.user;
+  std::vector<EndpointDescription> candidates = endpoints;
   if (security.policy != nullptr) {
     // Only the endpoints of this very channel's policy and mode.
     choice.policy = security.policy;
     choice.least_mode = security.encrypt ? kSecurityModeSignAndEncrypt : kSecurityModeSign;
-    std::erase_if(endpoints, [&](const EndpointDescription& ep) { return ep.security_mode != choice.least_mode; });
+    std::erase_if(candidates,
+                  [&](const EndpointDescription& ep) { return ep.security_mode != choice.least_mode; });
   }
   EndpointChoice chosen;
-  std::string error;
-  if (!ChooseEndpoint(endpoints, choice, chosen, error)) return Fail(kBadIdentityTokenRejected, error);
+  if (!ChooseEndpoint(candidates, choice, chosen, last_error_)) return kBadIdentityTokenRejected;
   const std::string_view channel_leaf = LeafCertificate(security.server_certificate);
-  if (security.policy != nullptr && LeafCertificate(chosen.endpoint.server_certificate) != channel_leaf)
-    return Fail(kBadCertificateInvalid, "the endpoint's certificate is not the one the channel was opened with");
+  if (security.policy != nullptr) {
+    if (LeafCertificate(chosen.endpoint.server_certificate) != channel_leaf) {
+      last_error_ = "the endpoint's certificate is not the one the channel was opened with";
+      return kBadCertificateInvalid;
+    }
+    // The application URI from this authenticated reply binds the certificate to the server.
+    if (options.check_server &&
+        !options.check_server(channel_leaf, chosen.endpoint.application_uri, last_error_))
+      return kBadCertificateUntrusted;
+  }
   anonymous_policy_ = chosen.token.policy_id;
   user_policy_uri_ = chosen.secret_policy_uri;
+  server_application_uri_ = chosen.endpoint.application_uri;
   server_certificate_ = chosen.endpoint.server_certificate;
+  return kGood;
+}
 
+StatusCode Session::Establish(const ChannelOptions& channel, const SessionOptions& options) {
+  std::vector<EndpointDescription> endpoints;
+  if (const StatusCode s = ChooseOnChannel(channel, options, endpoints); s != kGood)
+    return Fail(s, last_error_);
+  const ChannelSecurity& security = channel.security;
+  const std::string_view channel_leaf = LeafCertificate(security.server_certificate);
+  Bytes response;
   const std::string client_nonce = Nonce();
   const Bytes create = EncodeCreateSessionRequest(Header(), channel.endpoint_url, options.session_name, client_nonce,
                                                   options.requested_timeout_ms, channel.limits.max_message,
@@ -142,6 +176,10 @@ StatusCode Session::Establish(const ChannelOptions& channel, const SessionOption
                    {reinterpret_cast<const uint8_t*>(sig.data()), sig.size()}))
       return Fail(kBadApplicationSignatureInvalid, "CreateSession: the server's signature does not match its certificate");
   }
+  const std::vector<EndpointDescription>& discovered =
+      options.discovered.empty() ? endpoints : options.discovered;
+  if (const std::string diff = EndpointDifference(discovered, created.endpoints); !diff.empty())
+    return Fail(kBadSecurityChecksFailed, "CreateSession lists other endpoints than discovery gave: " + diff);
   auth_token_ = created.auth_token;
   revised_timeout_ms_ = created.revised_timeout_ms;
   server_nonce_ = created.server_nonce;
@@ -153,9 +191,16 @@ StatusCode Session::Establish(const ChannelOptions& channel, const SessionOption
 }
 
 StatusCode Session::Activate(const SessionOptions& options) {
+  // The nonce is signed on a secured channel and binds an encrypted password to this activation.
+  if ((channel_.Secured() || !options.user.empty()) && server_nonce_.size() < kSessionNonce) {
+    last_error_ = "the server gave a session nonce of " + std::to_string(server_nonce_.size()) +
+                  " bytes, at least " + std::to_string(kSessionNonce) + " are needed";
+    return kBadNonceInvalid;
+  }
   SignatureData signature;
   if (channel_.Secured()) {
-    const std::string data = server_certificate_ + server_nonce_;
+    // The server's certificate alone, not the chain it may have sent with it.
+    const std::string data = std::string(LeafCertificate(server_certificate_)) + server_nonce_;
     signature.algorithm = kRsaSha256SignatureUri;
     if (!RsaSign(channel_.own_key().get(), {reinterpret_cast<const uint8_t*>(data.data()), data.size()},
                  signature.signature)) {
@@ -171,16 +216,33 @@ StatusCode Session::Activate(const SessionOptions& options) {
     identity.type_id = NodeId::Numeric(0, kAnonymousIdentityTokenId);
     identity.encoding = 1;
     identity.body.assign(token.bytes().begin(), token.bytes().end());
-  } else if (user_policy_uri_ == kSecurityPolicyNone) {
-    // Only inside a SignAndEncrypt channel (see ChooseEndpoint).
-    identity = UserNameToken(anonymous_policy_, options.user, options.password, "");
   } else {
-    if (!EncryptUserSecret(user_policy_uri_, server_certificate_, options.password, server_nonce_, encrypted,
-                           algorithm, error)) {
-      last_error_ = "user " + options.user + ": " + error;
-      return kBadIdentityTokenInvalid;
+    // No password, encrypted or not, to a server whose certificate is not trusted and bound to it.
+    if (!options.check_server) {
+      last_error_ =
+          "user " + options.user + ": no certificate folder to check the server's certificate against";
+      return kBadCertificateUntrusted;
     }
-    identity = UserNameToken(anonymous_policy_, options.user, encrypted, algorithm);
+    if (!options.check_server(server_certificate_, server_application_uri_, error)) {
+      last_error_ = "user " + options.user + ": the password is not sent: " + error;
+      return kBadCertificateUntrusted;
+    }
+    if (user_policy_uri_ == kSecurityPolicyNone) {
+      // In clear only inside a channel that encrypts, this one and every resumed one.
+      if (!channel_.Encrypted()) {
+        last_error_ = "the server would take the password of user " + options.user +
+                      " unencrypted on a channel that does not encrypt; it is not sent";
+        return kBadIdentityTokenRejected;
+      }
+      identity = UserNameToken(anonymous_policy_, options.user, options.password, "");
+    } else {
+      if (!EncryptUserSecret(user_policy_uri_, server_certificate_, options.password, server_nonce_,
+                             encrypted, algorithm, error)) {
+        last_error_ = "user " + options.user + ": " + error;
+        return kBadIdentityTokenInvalid;
+      }
+      identity = UserNameToken(anonymous_policy_, options.user, encrypted, algorithm);
+    }
   }
   Bytes response;
   Bytes request = EncodeActivateSessionRequest(Header(), identity, signature);

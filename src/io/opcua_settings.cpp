@@ -1,14 +1,15 @@
 // Reading servers.conf and owner-only password files.
 #include "io/opcua_settings.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "io/owner_files.h"
 
 namespace velmora::opcua {
 namespace {
@@ -17,6 +18,13 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
+}
+
+// The line without a comment that starts with "#" after whitespace.
+std::string_view WithoutComment(std::string_view line) {
+  for (std::size_t i = 1; i < line.size(); ++i)
+    if (line[i] == '#' && (line[i - 1] == ' ' || line[i - 1] == '\t')) return line.substr(0, i);
+  return line;
 }
 
 std::string Lower(std::string_view s) {
@@ -47,20 +55,52 @@ std::string Listed(const std::array<std::string_view, N>& allowed) {
 constexpr std::array<std::string_view, 3> kPolicies{"None", "Basic256Sha256", "Aes128_Sha256_RsaOaep"};
 constexpr std::array<std::string_view, 3> kModes{"None", "Sign", "SignAndEncrypt"};
 
+// A SHA-1 thumbprint as 40 upper-case hex digits, from hex with or without ":" between the bytes.
+bool ParseThumbprint(std::string_view value, std::string& out) {
+  out.clear();
+  for (char c : value) {
+    if (c == ':') continue;
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  return out.size() == 40;
+}
+
 }  // namespace
 
+std::string ServerKey(std::string_view name) {
+  std::string_view rest = name;
+  std::string out;
+  if (const auto scheme = rest.find("://"); scheme != std::string_view::npos) {
+    out = Lower(rest.substr(0, scheme + 3));
+    rest.remove_prefix(scheme + 3);
+  }
+  rest = rest.substr(0, rest.find('?'));  // the query ("?ns=N") names the same server
+  const auto slash = rest.find('/');
+  const std::string_view authority = rest.substr(0, slash);
+  std::string_view path = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  const auto bracket = authority.rfind(']');
+  const auto colon = authority.rfind(':');
+  const bool has_port =
+      colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket);
+  out += Lower(authority);
+  if (!has_port) out += ":4840";
+  out += path;
+  return out;
+}
+
 ServerSettings SettingsFile::For(std::string_view name) const {
-  if (auto it = servers.find(std::string(name)); it != servers.end()) return it->second;
-  // The URL without its query ("?ns=N") names the same server.
-  const auto query = name.find('?');
-  if (query != std::string_view::npos)
-    if (auto it = servers.find(std::string(name.substr(0, query))); it != servers.end()) return it->second;
+  if (auto it = servers.find(ServerKey(name)); it != servers.end()) return it->second;
   return {};
 }
+
+bool SettingsFile::Has(std::string_view name) const { return servers.count(ServerKey(name)) != 0; }
 
 bool ParseSettings(std::string_view text, const std::filesystem::path& file, SettingsFile& out, std::string& error) {
   out = SettingsFile{};
   ServerSettings* current = nullptr;
+  std::map<std::string, std::string> written;  // section names as the file writes them, by key
   int line_no = 0;
   std::istringstream in{std::string(text)};
   std::string raw;
@@ -70,13 +110,14 @@ bool ParseSettings(std::string_view text, const std::filesystem::path& file, Set
   };
   while (std::getline(in, raw)) {
     ++line_no;
-    const std::string_view line = Trim(raw);
+    const std::string_view line = Trim(WithoutComment(Trim(raw)));
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     if (line.front() == '[') {
       if (line.back() != ']' || line.size() < 3) return fail("a section is written [opc.tcp://host:port/path]");
       const std::string name(Trim(line.substr(1, line.size() - 2)));
-      if (out.servers.count(name) != 0) return fail("server " + name + " is given twice");
-      current = &out.servers[name];
+      if (out.servers.count(ServerKey(name)) != 0) return fail("server " + name + " is given twice");
+      current = &out.servers[ServerKey(name)];
+      written[ServerKey(name)] = name;
       continue;
     }
     const auto eq = line.find('=');
@@ -87,6 +128,12 @@ bool ParseSettings(std::string_view text, const std::filesystem::path& file, Set
       std::filesystem::path p{std::string(value)};
       if (value.empty()) return fail("pki names the certificate folder");
       out.pki = p.is_absolute() ? p : file.parent_path() / p;
+      continue;
+    }
+    if (current == nullptr && key == "require-security") {
+      const std::string v = Lower(value);
+      if (v != "on" && v != "off") return fail("require-security is on or off");
+      out.require_security = v == "on";
       continue;
     }
     if (current == nullptr) return fail("\"" + key + "\" before the first [server] section");
@@ -101,8 +148,12 @@ bool ParseSettings(std::string_view text, const std::filesystem::path& file, Set
       current->password_file = p.is_absolute() ? p : file.parent_path() / p;
     } else if (key == "password") {
       return fail("a password is not written here: put it in a file of its own and name it with password_file");
-    } else if (key == "pki") {
-      return fail("pki is the station's own: write it before the first [server] section");
+    } else if (key == "thumbprint") {
+      if (!ParseThumbprint(value, current->thumbprint))
+        return fail(
+            "thumbprint is the certificate's SHA-1 thumbprint: 40 hex digits, \":\" between bytes allowed");
+    } else if (key == "pki" || key == "require-security") {
+      return fail(key + " is the station's own: write it before the first [server] section");
     } else if (key == "reconnect") {
       const std::string v = Lower(value);
       if (v != "on" && v != "off") return fail("reconnect is on or off");
@@ -111,7 +162,8 @@ bool ParseSettings(std::string_view text, const std::filesystem::path& file, Set
       return fail("unknown key \"" + key + "\"");
     }
   }
-  for (const auto& [name, s] : out.servers) {
+  for (const auto& [key, s] : out.servers) {
+    const std::string& name = written[key];
     if ((s.policy == "None") != (s.mode == "None")) {
       error = file.string() + ": server " + name + ": policy None goes with mode None, and only with it";
       return false;
@@ -138,39 +190,22 @@ std::filesystem::path SettingsPath() {
 
 bool LoadSettings(const std::filesystem::path& file, SettingsFile& out, std::string& error) {
   out = SettingsFile{};
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return true;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file.string() + ": cannot be read";
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseSettings(text.str(), file, out, error);
+  std::string text;
+  bool missing = false;
+  if (!ReadOwnerFile(file, {"servers.conf"}, text, error, &missing)) return missing;
+  return ParseSettings(text, file, out, error);
 }
 
 bool ReadPasswordFile(const std::filesystem::path& file, std::string& password, std::string& error) {
   password.clear();
-  struct stat st{};
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = "password file " + file.string() + " is missing or not a file";
+  std::string text;
+  if (!ReadOwnerFile(file, {"password file", true}, text, error)) return false;
+  if (text.empty()) {
+    error = "password file " + file.string() + " is empty";
     return false;
   }
-  if (st.st_uid != ::geteuid()) {
-    error = "password file " + file.string() + " belongs to another user";
-    return false;
-  }
-  if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    error = "password file " + file.string() + " may be read or changed by others; allow its owner only (chmod 600 " +
-            file.string() + ")";
-    return false;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in || !std::getline(in, password)) {
-    error = "password file " + file.string() + " cannot be read or is empty";
-    return false;
-  }
+  password = text.substr(0, text.find('\n'));
+  OPENSSL_cleanse(text.data(), text.size());
   if (!password.empty() && password.back() == '\r') password.pop_back();
   return true;
 }

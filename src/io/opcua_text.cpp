@@ -261,6 +261,28 @@ bool ParseDateTime(std::string_view text, int64_t& ticks) {
 
 }  // namespace
 
+std::string ServerText(std::string_view text) {
+  std::string out;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool continuation = (c & 0xC0) == 0x80;
+    if (!continuation && ++characters > kServerTextLength) {
+      out += "…";
+      break;
+    }
+    const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c < 0x20 || c == 0x7F || c1) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      if (c1) ++i;
+      continue;
+    }
+    out.push_back(static_cast<char>(c));
+  }
+  return out;
+}
+
 bool ParseEndpointAddress(std::string_view name, EndpointAddress& out, std::string& error) {
   out = EndpointAddress{};
   if (!StartsWith(name, kScheme)) {

@@ -23,6 +23,11 @@ struct EndpointAddress {
 // False with a reason in `error` when the name is not such a URL.
 bool ParseEndpointAddress(std::string_view name, EndpointAddress& out, std::string& error);
 
+// A text a server (or its certificate) supplied, fit for a message: control characters replaced by
+// "�", and cut to kServerTextLength characters ending in "…".
+inline constexpr std::size_t kServerTextLength = 200;
+std::string ServerText(std::string_view text);
+
 // An item ID as a NodeId: "ns=N;i=123", "ns=N;s=Text", "ns=N;g=8-4-4-4-12 hex", "ns=N;b=base64";
 // without "ns=N;" these forms are in namespace 0, as OPC UA writes them. Any other text is a string
 // id in `default_ns`, taken exactly as it stands. False with a reason when the text is empty or a

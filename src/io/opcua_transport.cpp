@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "io/opcua_status.h"
+#include "io/opcua_text.h"
 
 namespace velmora::opcua {
 namespace {
@@ -12,7 +13,6 @@ namespace {
 constexpr std::size_t kHeaderSize = 8;
 constexpr uint32_t kMinBuffer = 8192;
 constexpr std::size_t kMaxUrlLength = 4096;
-constexpr std::size_t kMaxReasonLength = 4096;
 // Chunk header, channel id, token id, sequence number and request id.
 constexpr uint32_t kSymmetricOverhead = 8 + 4 + 4 + 8;
 // Sequence numbers may wrap to a small value once they pass this.
@@ -33,8 +33,7 @@ std::string_view TypeOf(const Bytes& chunk) {
 // Error code and reason of an ERR message or an aborted chunk.
 std::string ErrorReason(Decoder& d, StatusCode& code) {
   code = d.UInt32();
-  std::string reason = d.String();
-  if (reason.size() > kMaxReasonLength) reason.resize(kMaxReasonLength);
+  const std::string reason = ServerText(d.String());
   return StatusText(code) + (reason.empty() ? "" : ": " + reason);
 }
 
@@ -136,9 +135,10 @@ StatusCode SecureChannel::OpenToken(bool renew, Deadline deadline) {
   const DecodeOutcome out = DecodeOpenSecureChannelResponse(response, t, &server_nonce);
   if (out.status != kGood) return Fail(out.status, "OpenSecureChannel: " + out.error);
   if (Secured()) {
-    if (server_nonce.size() < keys_.policy->nonce)
-      return Fail(kBadNonceInvalid, "OpenSecureChannel gave a server nonce of " + std::to_string(server_nonce.size()) +
-                                        " bytes");
+    if (server_nonce.size() != keys_.policy->nonce)
+      return Fail(kBadNonceInvalid, "OpenSecureChannel gave a server nonce of " +
+                                        std::to_string(server_nonce.size()) + " bytes, and the policy asks " +
+                                        std::to_string(keys_.policy->nonce));
     if (renew) keys_.previous_receiving = keys_.receiving;
     DeriveKeys(*keys_.policy, client_nonce, server_nonce, keys_.sending, keys_.receiving);
     if (!renew) keys_.previous_receiving = keys_.receiving;
@@ -148,6 +148,9 @@ StatusCode SecureChannel::OpenToken(bool renew, Deadline deadline) {
     return Fail(kBadSecureChannelIdInvalid, "OpenSecureChannel gave channel " + std::to_string(t.channel_id));
   if (t.revised_lifetime_ms == 0) t.revised_lifetime_ms = options_.requested_lifetime_ms;
   previous_token_id_ = renew ? token_.token_id : t.token_id;
+  // The old token's keys serve late answers until the new token's first message, within its lifetime.
+  previous_token_until_ = token_received_ + std::chrono::milliseconds(token_.revised_lifetime_ms);
+  new_token_heard_ = !renew;
   token_ = t;
   token_received_ = SteadyClock::now();
   if (renew) ++renewals_;
@@ -272,9 +275,14 @@ StatusCode SecureChannel::ReceiveMessage(const char* type, uint32_t request_id, 
           return Fail(kBadCertificateInvalid, "the server answered for another client certificate");
       } else {
         token = d.UInt32();
-        if (token != token_.token_id && token != previous_token_id_)
+        if (token != token_.token_id &&
+            (token != previous_token_id_ || new_token_heard_ || SteadyClock::now() >= previous_token_until_))
           return Fail(kBadSecureChannelTokenUnknown,
-                      "a response under unknown token " + std::to_string(token));
+                      token == previous_token_id_
+                          ? "a response under the previous token " + std::to_string(token) +
+                                ", which has been replaced"
+                          : "a response under unknown token " + std::to_string(token));
+        if (token == token_.token_id) new_token_heard_ = true;
       }
       if (Secured()) {
         if (const StatusCode s = OpenChunk(chunk, open, token, kHeaderSize + d.position()); s != kGood) return s;

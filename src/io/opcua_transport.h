@@ -96,6 +96,8 @@ class SecureChannel {
   ChunkKeys keys_;
   std::string server_leaf_;  // the server's certificate, without its chain
   uint32_t previous_token_id_ = 0;
+  SteadyClock::time_point previous_token_until_{};  // the end of the previous token's lifetime
+  bool new_token_heard_ = true;                     // a message came under the current token
   SteadyClock::time_point token_received_{};
   uint32_t next_sequence_ = 1;
   uint32_t next_request_id_ = 1;

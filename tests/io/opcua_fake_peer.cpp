@@ -50,6 +50,42 @@ void SkipRequestHeader(Decoder& d, Bytes& token) {
   d.ExtensionObject();
 }
 
+// The endpoint as GetEndpoints and CreateSession carry it.
+void PutEndpoint(Encoder& e, const EndpointDescription& ep) {
+  e.String(ep.url);
+  e.String(ep.application_uri);
+  e.String("urn:fake:product");
+  e.LocalizedText({"", "Fake"});
+  e.Int32(0);
+  e.NullString();
+  e.NullString();
+  e.Int32(-1);
+  if (ep.server_certificate.empty())
+    e.NullString();
+  else
+    e.ByteString(ep.server_certificate);
+  e.Int32(ep.security_mode);
+  e.String(ep.security_policy_uri);
+  e.Int32(static_cast<int32_t>(ep.tokens.size()));
+  for (const UserTokenPolicy& t : ep.tokens) {
+    e.String(t.policy_id);
+    e.Int32(t.token_type);
+    e.NullString();
+    e.NullString();
+    if (t.security_policy_uri.empty())
+      e.NullString();
+    else
+      e.String(t.security_policy_uri);
+  }
+  e.String("http://opcfoundation.org/UA-Profile/Transport/uatcp-uasc-uabinary");
+  e.Byte(ep.security_level);
+}
+
+void PutEndpoints(Encoder& e, const std::vector<EndpointDescription>& endpoints) {
+  e.Int32(static_cast<int32_t>(endpoints.size()));
+  for (const EndpointDescription& ep : endpoints) PutEndpoint(e, ep);
+}
+
 }  // namespace
 
 Bytes ResponseBody(uint32_t type, StatusCode result, const std::function<void(Encoder&)>& fields) {
@@ -70,6 +106,7 @@ std::unique_ptr<Stream> FakePeer::Connect() {
   pending_message_.clear();
   outgoing.clear();
   closed = false;
+  secured_ = false;
   return std::make_unique<FakeStream>(*this);
 }
 
@@ -103,18 +140,29 @@ void FakePeer::SendMessage(const char* type, uint32_t request_id, const Bytes& b
     Encoder e;
     Header(e, type, last ? 'F' : 'C');
     e.UInt32(channel_id);
-    if (open) {
+    if (open && secured_) {
+      e.String(keys_.policy->uri);
+      e.ByteString(certificate);
+      e.ByteString(Thumbprint(LeafCertificate(client_certificate_)));
+    } else if (open) {
       e.String(kSecurityPolicyNone);
       e.NullString();
       e.NullString();
     } else {
       e.UInt32(token_id);
     }
+    const std::size_t plain_from = e.size();
     e.UInt32(sequence_++);
     e.UInt32(request_id);
     e.Raw(std::span<const uint8_t>(body).subspan(from, n));
     e.PatchUInt32(4, static_cast<uint32_t>(e.size()));
     Bytes chunk = std::move(e.bytes());
+    if (secured_) {
+      std::string why;
+      if (!(open ? SealAsymmetric(keys_, chunk, plain_from, why)
+                 : SealSymmetric(keys_, chunk, plain_from, why)))
+        return;
+    }
     if (tamper) tamper(chunk);
     outgoing.insert(outgoing.end(), chunk.begin(), chunk.end());
     from += n;
@@ -154,12 +202,33 @@ void FakePeer::HandleChunk(const Bytes& chunk) {
     return;
   }
   d.UInt32();  // channel id
+  uint32_t chunk_token = token_id;
   if (type == "OPN") {
-    d.String();
+    const std::string policy = d.String();
+    const std::string sender = d.ByteString();
     d.ByteString();
-    d.ByteString();
-  } else if (d.UInt32() != token_id) {
-    ++stale_tokens;
+    secured_ = policy != kSecurityPolicyNone;
+    if (secured_) {
+      if (!key || ChannelPolicyByUri(policy) == nullptr) {
+        closed = true;
+        return;
+      }
+      client_certificate_ = sender;
+      keys_.policy = ChannelPolicyByUri(policy);
+      keys_.own_key = key;
+      keys_.peer_key = PublicKeyOf(LeafCertificate(sender));
+    }
+  } else {
+    chunk_token = d.UInt32();
+    if (chunk_token != token_id) ++stale_tokens;
+  }
+  Bytes opened = chunk;
+  if (secured_ && type != "CLO") {
+    if (!OpenSecured(opened, type == "OPN", chunk_token, 8 + d.position())) {
+      closed = true;
+      return;
+    }
+    d = Decoder(std::span<const uint8_t>(opened).subspan(8 + d.position()));
   }
   d.UInt32();  // sequence number
   const uint32_t request_id = d.UInt32();
@@ -171,17 +240,28 @@ void FakePeer::HandleChunk(const Bytes& chunk) {
     SkipRequestHeader(body, token);
     body.UInt32();
     const bool renew = body.UInt32() == 1;
+    const int32_t mode = body.Int32();
+    const std::string client_nonce = body.ByteString();
     renew ? ++renewals : ++issues;
     ++token_id;
     if (!answer) return;
+    const std::string server_nonce = secured_ ? RandomBytes(channel_nonce) : std::string();
     SendMessage("OPN", request_id, ResponseBody(kOpenSecureChannelResponseId, kGood, [&](Encoder& e) {
                   e.UInt32(0);
                   e.UInt32(channel_id);
                   e.UInt32(token_id);
                   e.DateTime(0);
                   e.UInt32(revised_lifetime_ms);
-                  e.NullString();
+                  if (server_nonce.empty())
+                    e.NullString();
+                  else
+                    e.ByteString(server_nonce);
                 }));
+    if (secured_) {
+      keys_.encrypt = mode == kSecurityModeSignAndEncrypt;
+      keys_.previous_receiving = keys_.receiving;
+      DeriveKeys(*keys_.policy, client_nonce, server_nonce, keys_.receiving, keys_.sending);
+    }
     return;
   }
   pending_message_.insert(pending_message_.end(), rest.begin(), rest.end());
@@ -193,6 +273,17 @@ void FakePeer::HandleChunk(const Bytes& chunk) {
   const auto body = message.Take(message.remaining());
   request.body.assign(body.begin(), body.end());
   pending_message_.clear();
+  if (request.type == kActivateSessionRequestId) {
+    Decoder a(request.body);
+    a.String();
+    a.ByteString();
+    a.SkipArray(8, [&a] {
+      a.ByteString();
+      a.ByteString();
+    });
+    a.SkipStringArray();
+    if (a.ExtensionObject().type_id.numeric == kUserNameIdentityTokenId) ++user_tokens;
+  }
   requests.push_back(request);
   if (!answer) return;
   const std::size_t before = outgoing.size();
@@ -206,6 +297,24 @@ void FakePeer::HandleChunk(const Bytes& chunk) {
   }
 }
 
+std::vector<EndpointDescription> FakePeer::Offered() const {
+  if (!endpoints.empty()) return endpoints;
+  EndpointDescription none;
+  none.url = "opc.tcp://fake:4840";
+  none.application_uri = "urn:fake";
+  none.security_mode = kSecurityModeNone;
+  none.security_policy_uri = kSecurityPolicyNone;
+  none.tokens.push_back({"user-2", kUserTokenUserName, ""});
+  if (anonymous) none.tokens.push_back({"anon-1", kUserTokenAnonymous, ""});
+  return {none};
+}
+
+bool FakePeer::OpenSecured(Bytes& chunk, bool open, uint32_t token, std::size_t plain_from) {
+  std::string why;
+  return open ? OpenAsymmetric(keys_, chunk, plain_from, why)
+              : OpenSymmetric(keys_, token != token_id, chunk, plain_from, why);
+}
+
 Bytes FakePeer::Answer(const SeenRequest& request) {
   if (handler) {
     Bytes custom = handler(request);
@@ -214,56 +323,80 @@ Bytes FakePeer::Answer(const SeenRequest& request) {
   Decoder d(request.body);
   const bool in_session = request.auth_token == auth_token;
   switch (request.type) {
-    case kGetEndpointsRequestId:
-      return ResponseBody(kGetEndpointsResponseId, kGood, [&](Encoder& e) {
-        e.Int32(1);
-        e.String("opc.tcp://fake:4840");
-        e.String("urn:fake");
-        e.String("urn:fake:product");
-        e.LocalizedText({"", "Fake"});
-        e.Int32(0);
-        e.NullString();
-        e.NullString();
-        e.Int32(-1);
-        e.NullString();  // certificate
-        e.Int32(kSecurityModeNone);
-        e.String(kSecurityPolicyNone);
-        e.Int32(anonymous ? 2 : 1);
-        e.String("user-2");
-        e.Int32(1);
-        e.NullString();
-        e.NullString();
-        e.NullString();
-        if (anonymous) {
-          e.String("anon-1");
-          e.Int32(kUserTokenAnonymous);
-          e.NullString();
-          e.NullString();
-          e.NullString();
-        }
-        e.String("http://opcfoundation.org/UA-Profile/Transport/uatcp-uasc-uabinary");
-        e.Byte(0);
-      });
-    case kCreateSessionRequestId:
+    case kGetEndpointsRequestId: {
+      std::vector<EndpointDescription> offered = Offered();
+      if (!secured_ && rewrite_unsecured) rewrite_unsecured(offered);
+      return ResponseBody(kGetEndpointsResponseId, kGood, [&](Encoder& e) { PutEndpoints(e, offered); });
+    }
+    case kCreateSessionRequestId: {
+      // The client's description, server URI, endpoint URL and session name, then its nonce and certificate.
+      d.String();
+      d.String();
+      d.LocalizedText();
+      d.Int32();
+      d.String();
+      d.String();
+      d.SkipStringArray();
+      d.String();
+      d.String();
+      d.String();
+      const std::string client_nonce = d.ByteString();
+      const std::string client_certificate = d.ByteString();
+      std::vector<EndpointDescription> listed = Offered();
+      if (rewrite_session_endpoints) rewrite_session_endpoints(listed);
+      std::string signature;
+      const std::string signed_data = client_certificate + client_nonce;
+      if (secured_)
+        RsaSign(key.get(), {reinterpret_cast<const uint8_t*>(signed_data.data()), signed_data.size()},
+                signature);
+      session_nonce_ = RandomBytes(session_nonce);
       return ResponseBody(kCreateSessionResponseId, kGood, [&](Encoder& e) {
         e.NodeId(NodeId::Numeric(1, 99));
         e.Raw(auth_token);
         e.Double(revised_session_timeout_ms);
-        e.ByteString(std::string(32, 'n'));
-        e.NullString();
+        if (session_nonce_.empty())
+          e.NullString();
+        else
+          e.ByteString(session_nonce_);
+        if (certificate.empty())
+          e.NullString();
+        else
+          e.ByteString(certificate);
+        PutEndpoints(e, listed);
         e.Int32(0);
-        e.Int32(0);
-        e.NullString();
-        e.NullString();
+        if (secured_) {
+          e.String(kRsaSha256SignatureUri);
+          e.ByteString(signature);
+        } else {
+          e.NullString();
+          e.NullString();
+        }
         e.UInt32(0);
       });
-    case kActivateSessionRequestId:
+    }
+    case kActivateSessionRequestId: {
       if (!in_session) return ResponseBody(kServiceFaultId, kBadSessionIdInvalid);
-      return ResponseBody(kActivateSessionResponseId, kGood, [](Encoder& e) {
-        e.NullString();
+      if (secured_) {
+        // The client signs the server's certificate alone (its leaf) and the last nonce.
+        const std::string algorithm = d.String();
+        const std::string client_signature = d.ByteString();
+        const std::string data = std::string(LeafCertificate(certificate)) + session_nonce_;
+        const Pkey client_key = PublicKeyOf(LeafCertificate(client_certificate_));
+        if (algorithm != kRsaSha256SignatureUri || !client_key ||
+            !RsaVerify(client_key.get(), {reinterpret_cast<const uint8_t*>(data.data()), data.size()},
+                       {reinterpret_cast<const uint8_t*>(client_signature.data()), client_signature.size()}))
+          return ResponseBody(kServiceFaultId, kBadApplicationSignatureInvalid);
+      }
+      session_nonce_ = RandomBytes(session_nonce);
+      return ResponseBody(kActivateSessionResponseId, kGood, [&](Encoder& e) {
+        if (session_nonce_.empty())
+          e.NullString();
+        else
+          e.ByteString(session_nonce_);
         e.Int32(0);
         e.Int32(0);
       });
+    }
     case kCloseSessionRequestId:
       return ResponseBody(kCloseSessionResponseId, kGood);
     case kReadRequestId: {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "io/opcua_chunk_security.h"
 #include "io/opcua_encoding.h"
 #include "io/opcua_messages.h"
 #include "io/opcua_tcp.h"
@@ -51,6 +52,21 @@ struct FakePeer {
   // Rewrites every chunk sent back (to break it); called with the whole chunk.
   std::function<void(Bytes&)> tamper;
 
+  // ---- Security: a secured server, or an attacker on the path ----
+  // The endpoints GetEndpoints gives; empty: one None endpoint with anonymous and user name tokens.
+  std::vector<EndpointDescription> endpoints;
+  // Rewrites GetEndpoints answers on a channel that is not secured (what an attacker can reach).
+  std::function<void(std::vector<EndpointDescription>&)> rewrite_unsecured;
+  // Replaces CreateSession's serverEndpoints when set (otherwise `endpoints`).
+  std::function<void(std::vector<EndpointDescription>&)> rewrite_session_endpoints;
+  std::string certificate;  // DER: given in CreateSession, and with `key` serves secured channels
+  Pkey key;
+  std::size_t channel_nonce = 32;  // bytes of the server nonce in OpenSecureChannel
+  std::size_t session_nonce = 32;  // in CreateSession and ActivateSession
+
+  // Every UserNameIdentityToken received, whatever it carried: each one is a password that left.
+  int user_tokens = 0;
+
   // ---- What happened ----
   std::vector<std::string> chunk_types;  // "HEL", "OPN", "MSG", "CLO" as received
   std::vector<Bytes> chunks;             // the same, whole
@@ -75,8 +91,15 @@ struct FakePeer {
   void HandleChunk(const Bytes& chunk);
   Bytes Answer(const SeenRequest& request);
   void SendMessage(const char* type, uint32_t request_id, const Bytes& body);
+  std::vector<EndpointDescription> Offered() const;
+  // Opens a received secured chunk in place; false when it does not open.
+  bool OpenSecured(Bytes& chunk, bool open, uint32_t token, std::size_t plain_from);
   Bytes incoming_;
   Bytes pending_message_;
+  bool secured_ = false;
+  ChunkKeys keys_;
+  std::string client_certificate_;
+  std::string session_nonce_;
   std::deque<uint8_t> held_;
   uint32_t sequence_ = 100;
 };

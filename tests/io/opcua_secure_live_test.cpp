@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "io/opcua_backend.h"
 #include "io/opcua_client.h"
@@ -215,6 +216,33 @@ TEST_F(SigningPlant, SignedChannelReadsAndWritesAndSignAndEncryptIsRefused) {
   EXPECT_EQ(ConnectClient(strict, ua::kSecurityModeSignAndEncrypt), ua::kBadSecurityPolicyRejected);
   EXPECT_NE(strict.last_error().find("no endpoint with Basic256Sha256/SignAndEncrypt (it offers "), std::string::npos)
       << strict.last_error();
+}
+
+// Reconnects forced from the station's side (the connection dropped, the session kept) on a channel
+// that only signs: the session is reactivated each time, and the server never sees a password in clear.
+TEST_F(SigningPlant, SessionSurvivesForcedReconnectsWithoutAClearPassword) {
+  ua::Client client;
+  ASSERT_EQ(ConnectClient(client, ua::kSecurityModeSign), ua::kGood) << client.last_error();
+  const ua::NodeId node = ua::NodeId::String(1, "Plant.Temperature");
+  std::vector<ua::ItemValue> values;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    bool reactivated = false;
+    ASSERT_EQ(client.Reconnect(reactivated), ua::kGood) << client.last_error();
+    EXPECT_TRUE(reactivated);
+    EXPECT_FALSE(client.session().channel().Encrypted());
+    ASSERT_EQ(client.ReadValues({&node, 1}, values), ua::kGood) << client.last_error();
+    EXPECT_EQ(values[0].text, "356,25");
+  }
+  std::istringstream log(plant->Log());
+  std::string line;
+  int activations = 0;
+  while (std::getline(log, line)) {
+    if (line.rfind("ACTIVATE ", 0) != 0) continue;
+    ++activations;
+    EXPECT_NE(line.find("user=operator mode=Sign encryption=http"), std::string::npos) << line;
+  }
+  EXPECT_EQ(activations, 4);
 }
 
 }  // namespace

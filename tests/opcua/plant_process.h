@@ -174,6 +174,8 @@ class PlantProcess {
   }
 
   uint16_t port() const { return port_; }
+  // What the server printed so far.
+  std::string Log() const { return ReadFile(log_); }
   pid_t pid() const { return pid_; }
   std::string Url() const { return "opc.tcp://127.0.0.1:" + std::to_string(port_) + "/plant"; }
 

@@ -10,6 +10,7 @@
 // Aes128_Sha256_RsaOaep in modes Sign and SignAndEncrypt (GetEndpoints stays open on None), or in
 // mode Sign only with --sign-only. Prints "PLANT READY port=N" once it accepts connections;
 // SIGTERM shuts it down cleanly; --idle-timeout closes connections idle that long (at least 2000 ms).
+// Each user name activation prints "ACTIVATE user=NAME mode=MODE encryption=URI" ("none": in clear).
 // Without --tags it serves the tags the client tests use; a tags file replaces them:
 //   {"tags": [{"name", "type", "value", "access": "rw"|"r", "status"}],
 //    "responses": [{"from", "to", "gain", "tau"}],   (first-order, tau in seconds)
@@ -142,8 +143,10 @@ async function main() {
   const args = parseArgs(process.argv);
   const plant = args.tags ? JSON.parse(fs.readFileSync(args.tags, "utf8")) : defaultPlant(args.bench);
 
+  // The server's certificate names 127.0.0.1 among its addresses, as clients check the host they
+  // connect to (a folder of its own, so a certificate made before without that address is not reused).
   const serverCertificateManager = new OPCUACertificateManager({
-    rootFolder: path.join(args.pki, "server"),
+    rootFolder: path.join(args.pki, "server-127"),
     automaticallyAcceptUnknownCertificate: true,
   });
   const userCertificateManager = new OPCUACertificateManager({
@@ -160,6 +163,7 @@ async function main() {
     port: args.port,
     host: "127.0.0.1",
     hostname: "127.0.0.1",
+    alternateHostname: ["127.0.0.1"],
     resourcePath: "/plant",
     securityPolicies: args.secureOnly
       ? [SecurityPolicy.Basic256Sha256, SecurityPolicy.Aes128_Sha256_RsaOaep]
@@ -193,6 +197,17 @@ async function main() {
   for (const tag of plant.tags) nodes[tag.name] = addTag(namespace, folder, tag);
   const timer = startResponses(nodes, plant, args.speed);
   startEchoes(nodes, plant);
+
+  // Every user name activation as the server saw it: the channel's mode and how the password came
+  // ("none": in clear), so tests can tell what left the client.
+  for (const endpoint of server.endpoints) {
+    endpoint.on("message", (message, channel) => {
+      const token = message.request && message.request.userIdentityToken;
+      if (!token || token.userName === undefined || token.userName === null) return;
+      const mode = MessageSecurityMode[channel.securityMode] ?? channel.securityMode;
+      process.stdout.write(`ACTIVATE user=${token.userName} mode=${mode} encryption=${token.encryptionAlgorithm || "none"}\n`);
+    });
+  }
 
   await server.start();
   process.stdout.write(`PLANT READY port=${args.port}\n`);
