@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -178,6 +179,14 @@ views::PropertyEdits PropertyPageWidget::Edits() const {
   }
   if (req_mode_held_) edits.reqMode = req_mode_->currentText().toStdString();
   return edits;
+}
+
+void PropertyPageWidget::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    exit_->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace velmora::console

@@ -45,6 +45,10 @@ class PropertyPageWidget : public QWidget {
   void saveRequested();
   void exitRequested();
 
+ protected:
+  // Escape leaves as "Exit" does: nothing stored. An open panel editor takes it first.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void ShowHeader(const views::PropertyPage& page);
   void BuildPanels(const views::PropertyPage& page);

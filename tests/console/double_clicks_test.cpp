@@ -160,6 +160,10 @@ class DoubleClicksTest : public QObject {
     Settle(c);
     QCOMPARE(c.w().frontPage()->page(), views::Page::PVPropRT);
     QCOMPARE(QString::fromStdString(c.w().propertyPage()->page().name), mvs->model()->index(0, 0).data().toString());
+    // Escape leaves the property page as "Exit" does.
+    QTest::keyClick(c.w().propertyPage()->exitButton(), Qt::Key_Escape);
+    Settle(c);
+    QCOMPARE(c.w().frontPage()->page(), views::Page::VarSetRT);
   }
 
   void priorityCellOpensItsDialogAndOperatorOpensNothing() {
