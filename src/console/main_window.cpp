@@ -27,7 +27,7 @@
 #include "console/choice_box.h"
 #include "console/diagnostics_chart_widget.h"
 #include "console/element_pages.h"
-#include "console/event_list_model.h"
+#include "console/message_strip_widget.h"
 #include "console/model_matrix_view.h"
 #include "console/node_icons.h"
 #include "console/node_tree_model.h"
@@ -39,7 +39,6 @@
 #include "model/project_file.h"
 #include "views/console_view.h"
 #include "views/frame_texts.h"
-#include "views/message_strip.h"
 
 namespace velmora::console {
 namespace {
@@ -273,33 +272,13 @@ void MainWindow::SetUpElementPages() {
 }
 
 QWidget* MainWindow::BuildMessageStrip() {
-  auto* strip = new QWidget(this);
-  auto* row = new QHBoxLayout(strip);
-  row->setContentsMargins(0, 0, 0, 0);
-  strip_toggle_ = new QToolButton(strip);
-  strip_toggle_->setIcon(ArrowIcon(Qt::UpArrow, QColor(59, 91, 122)));
-  strip_toggle_->setAutoRaise(true);
-  strip_toggle_->setToolTip(QStringLiteral("Сообщения"));
-  connect(strip_toggle_, &QToolButton::clicked, this, [this] { SetStripOpen(!strip_->isVisible()); });
-  row->addWidget(strip_toggle_, 0, Qt::AlignTop);
-  strip_ = new QTableView(strip);
-  strip_model_ = new EventListModel(strip_);
-  strip_->setModel(strip_model_);
-  strip_->verticalHeader()->hide();
-  strip_->verticalHeader()->setDefaultSectionSize(20);
-  strip_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  strip_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  const auto columns = views::MessageStripColumns();
-  for (std::size_t c = 0; c < columns.size(); ++c)
-    if (columns[c].width > 0)
-      strip_->horizontalHeader()->resizeSection(static_cast<int>(c), columns[c].width);
-  strip_->horizontalHeader()->setStretchLastSection(true);
-  strip_->setFixedHeight(views::kMessageStripHeight);
-  strip_->hide();
-  row->addWidget(strip_, 1);
-  row->addStretch(0);  // keeps the toggle at the left while the strip is folded
-  return strip;
+  message_strip_ = new MessageStripWidget(this);
+  return message_strip_;
 }
+
+QTableView* MainWindow::messageStrip() const { return message_strip_->events(); }
+
+QToolButton* MainWindow::stripToggle() const { return message_strip_->toggle(); }
 
 void MainWindow::BuildMenus() {
   QAction* about = menuBar()->addAction(Q(views::kAboutMenu));
@@ -353,10 +332,7 @@ SnapshotPage* MainWindow::pageWidget(views::Page page) const {
 
 SnapshotPage* MainWindow::frontPage() const { return static_cast<SnapshotPage*>(stack_->currentWidget()); }
 
-void MainWindow::SetStripOpen(bool open) {
-  strip_->setVisible(open);
-  strip_toggle_->setIcon(ArrowIcon(open ? Qt::DownArrow : Qt::UpArrow, QColor(59, 91, 122)));
-}
+void MainWindow::SetStripOpen(bool open) { message_strip_->SetOpen(open); }
 
 void MainWindow::SetTreeOpen(bool open) {
   left_column_->setVisible(open);
@@ -421,7 +397,7 @@ void MainWindow::ShowFrame(views::FrameSnapshotPtr frame) {
     if (stack_->currentWidget() != page) stack_->setCurrentWidget(page);
   }
   ShowLabEntry(f);
-  strip_model_->AddNewest(f.newEvents, f.eventCount);
+  message_strip_->Apply(f);
   UpdateTreeMenu();
   FollowTrends();
 }

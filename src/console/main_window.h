@@ -26,7 +26,7 @@ class QTreeView;
 namespace velmora::console {
 
 class DiagnosticsChartWidget;
-class EventListModel;
+class MessageStripWidget;
 class ModelMatrixView;
 class PropertyPageWidget;
 class ModelCellEditorWidget;
@@ -51,8 +51,10 @@ class MainWindow : public QMainWindow {
   // Widgets the tests and the screens run reach.
   QTreeView* tree() const { return tree_; }
   QComboBox* roleSelector() const { return role_box_; }
-  QTableView* messageStrip() const { return strip_; }
-  QToolButton* stripToggle() const { return strip_toggle_; }
+  // The strip's audit events table, its fold arrow, and the strip with its message list.
+  QTableView* messageStrip() const;
+  QToolButton* stripToggle() const;
+  MessageStripWidget* messageTabs() const { return message_strip_; }
   QLabel* statusText() const { return status_text_; }
   QLabel* countdown() const { return countdown_; }
   SnapshotPage* pageWidget(views::Page page) const;
@@ -187,9 +189,7 @@ class MainWindow : public QMainWindow {
   LabEntryControls lab_entry_;
   std::uint64_t lab_entry_for_ = 0;  // the function the entry was preset for; 0 while hidden
   QPushButton* table_import_ = nullptr;
-  QToolButton* strip_toggle_ = nullptr;
-  QTableView* strip_ = nullptr;
-  EventListModel* strip_model_ = nullptr;
+  MessageStripWidget* message_strip_ = nullptr;
   QLabel* status_text_ = nullptr;
 };
 

@@ -56,11 +56,7 @@ void QtNotifier::Message(std::string_view text) {
       Qt::QueuedConnection);
 }
 
-void QtNotifier::MessageList(std::string_view line) {
-  lines_.emplace_back(line);
-  if (lines_.size() > kListLines) lines_.pop_front();
-  qCInfo(lcList).noquote() << Q(line);
-}
+void QtNotifier::MessageList(std::string_view line) { qCInfo(lcList).noquote() << Q(line); }
 
 void QtNotifier::Trace(std::string_view line) { qCDebug(lcTrace).noquote() << Q(line); }
 

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <deque>
 #include <set>
 #include <string>
 
@@ -46,7 +45,9 @@ class PromptHost : public QObject {
   bool confirm_ = true;
 };
 
-// Notifier of the engine thread: messages go to the host queued, never blocking the tick.
+// Notifier of the engine thread: messages go to the host queued, never blocking the tick. The
+// message-list lines are kept by the station (Station::messages) and reach the window in its frames;
+// here they only go to the log category "velmora.list".
 class QtNotifier final : public Notifier {
  public:
   explicit QtNotifier(PromptHost* host) : host_(host) {}
@@ -54,13 +55,8 @@ class QtNotifier final : public Notifier {
   void MessageList(std::string_view line) override;
   void Trace(std::string_view line) override;
 
-  // The latest message-list lines (OPC connections, lab values), oldest first; read on the engine thread.
-  const std::deque<std::string>& Lines() const { return lines_; }
-
  private:
-  static constexpr std::size_t kListLines = 1000;
   QPointer<PromptHost> host_;
-  std::deque<std::string> lines_;
 };
 
 // Prompt of the engine thread: blocks it until the UI thread answers, as a modal box would.

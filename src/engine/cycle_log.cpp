@@ -1,4 +1,5 @@
-// Error messages of the tick and the cycles, written to the audit log and, with what failed, to the trace.
+// Error messages of the tick and the cycles, written to the audit log and, with what failed, to the
+// message list and the trace.
 #include "engine/cycle_log.h"
 
 #include <exception>
@@ -7,17 +8,20 @@ namespace velmora {
 
 void LogCycleError(Station& st, const std::string& text, CycleErrorTo to) {
   // Called inside a handler: the exception being handled says what failed, which the audit log's
-  // wording does not; it goes to the debug trace with the message.
+  // wording does not; the trace and the message list get it after the message.
+  std::string detailed = text;
   if (const std::exception_ptr failure = std::current_exception()) {
     try {
       std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-      st.notifier.Trace(text + " " + e.what());
+      detailed += std::string(" ") + e.what();
     } catch (...) {
-      st.notifier.Trace(text + " (unknown error)");
+      detailed += " (unknown error)";
     }
+    st.notifier.Trace(detailed);
   }
   if (to == CycleErrorTo::TraceOnly) return;
+  st.notifier.MessageList(detailed);
   try {
     st.log.LogSystemMessage(255, text);
   } catch (const std::exception& e) {

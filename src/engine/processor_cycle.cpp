@@ -78,14 +78,11 @@ void ArchiveStage(Station& st, const TApp& app, TProcessor& proc) {
     }
     failing = true;
     LogCycleError(st, message);
-    st.notifier.MessageList(message);
     return;
   }
   if (!failing) return;
   failing = false;
-  const std::string message = StageMessage(kArchiveWritingResumed.data(), app, proc);
-  LogCycleError(st, message);
-  st.notifier.MessageList(message);
+  LogCycleError(st, StageMessage(kArchiveWritingResumed.data(), app, proc));
 }
 
 // Steps 2 to 13 of the cycle.

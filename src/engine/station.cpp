@@ -35,15 +35,18 @@ Station::Station(StationSetup setup, CycleSteps& given) : Station(std::move(setu
 Station::Station(StationSetup setup, CycleSteps* given)
     : clock(setup.clock),
       liveWindow(setup.liveWindow),
+      messages(setup.clock),
       debug_log_(setup.clock, setup.workDir / "debug.log"),
       traced_(setup.notifier, debug_log_),
-      notifier(traced_),
+      listed_(traced_, messages),
+      notifier(listed_),
       prompt(setup.prompt),
       log(setup.clock, setup.workDir / "applog.log"),
-      own_steps_(given ? nullptr : std::make_unique<LiveCycleSteps>(PlantPorts{ctx, setup.clock, traced_})),
+      own_steps_(given ? nullptr : std::make_unique<LiveCycleSteps>(PlantPorts{ctx, setup.clock, listed_})),
       steps(given ? *given : *own_steps_),
       work_dir_(std::move(setup.workDir)) {
   log.SetListWindow(liveWindow);
+  messages.SetWindow(liveWindow);
   StartUp(*this);
 }
 

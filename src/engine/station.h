@@ -12,6 +12,7 @@
 #include "engine/cycle_steps.h"
 #include "history/audit_log.h"
 #include "history/debug_log.h"
+#include "history/message_list.h"
 #include "model/application_record.h"
 #include "model/history_records.h"
 #include "model/ports.h"
@@ -50,15 +51,20 @@ class Station {
   // Records and ports; the engine's procedures reach them directly.
   TContext ctx;
   const Clock& clock;
-  // The live window of the series and the event list (StationSetup::liveWindow).
+  // The live window of the series, the event list and the message list (StationSetup::liveWindow).
   const std::chrono::seconds liveWindow;
+  // Every message-list line the station's notifier is given, time-stamped: what the console shows
+  // under "Сообщения".
+  MessageList messages;
 
  private:
   DebugLog debug_log_;
   DebugLogNotifier traced_;
+  MessageListNotifier listed_;
 
  public:
-  // The caller's notifier, behind one that also writes every trace line to debug.log.
+  // The caller's notifier, behind one that keeps the message-list lines in `messages` and one that
+  // writes every trace line to debug.log.
   Notifier& notifier;
   OperatorPrompt& prompt;
   TUserLog log;

@@ -5,6 +5,7 @@
 
 #include "engine/live_cycle_steps.h"
 #include "model/coded_values.h"
+#include "views/frame_texts.h"
 #include "views/property_page_live.h"
 
 namespace velmora::views {
@@ -28,6 +29,7 @@ FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, FrameCursor
   // The chart starts again whenever the processor page comes to the front.
   if (view.front != Page::ProcRT) next.diag = {};
   f.page = BuildFrontPage(st.ctx, view, &next.diag);
+  if (view.front == Page::FirstSheet) f.page.text = StartPageText(st.messages.Lines().size());
   if (view.front == Page::ProcRT) {
     if (const TProcessor* proc = SelectedProcessor(st.ctx)) f.matrix = BuildModelMatrix(*proc, view.matrixModel);
     if (const LiveCycleSteps* plant = st.Plant()) f.optLog = plant->WatchedOptLog();
@@ -43,6 +45,15 @@ FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, FrameCursor
       std::min<std::uint64_t>(logged > events_seen ? logged - events_seen : 0, rows.size()));
   f.newEvents.assign(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(fresh));
   events_seen = static_cast<std::size_t>(logged);
+
+  // Lines added since the last frame sit at the list's end (as many as it still holds).
+  const auto& lines = st.messages.Lines();
+  f.messageCount = lines.size();
+  const std::uint64_t added = st.messages.LinesAdded();
+  const std::size_t unsent = static_cast<std::size_t>(
+      std::min<std::uint64_t>(added > next.messagesSeen ? added - next.messagesSeen : 0, lines.size()));
+  f.newMessages.assign(lines.end() - static_cast<std::ptrdiff_t>(unsent), lines.end());
+  next.messagesSeen = added;
 
   f.applicationCount = st.ctx.AppN();
   for (const TApp& a : st.ctx.apps)

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/station.h"
 #include "history/audit_log.h"
+#include "history/message_list.h"
 #include "views/console_view.h"
 #include "views/model_matrix.h"
 #include "views/node_table.h"
@@ -29,6 +31,9 @@ struct FrameSnapshot {
   // Audit events written since the previous frame, newest first, and how many there are in all.
   std::vector<TLogRow> newEvents;
   std::size_t eventCount = 0;
+  // Message-list lines added since the previous frame, oldest first, and how many the list holds.
+  std::vector<MessageLine> newMessages;
+  std::size_t messageCount = 0;
   int applicationCount = 0;
   bool anyApplicationActive = false;
 };
@@ -38,6 +43,7 @@ using FrameSnapshotPtr = std::shared_ptr<const FrameSnapshot>;
 // What the frames so far have handed over, so that the next one carries only what is new.
 struct FrameCursors {
   std::size_t eventsSeen = 0;  // audit events logged so far (the list itself is bounded)
+  std::uint64_t messagesSeen = 0;  // message-list lines added so far (the list is bounded too)
   DiagCursor diag;             // points of the processor page's chart; cleared on another page
 };
 
@@ -45,7 +51,7 @@ struct FrameCursors {
 // page's), so that only that one is kept from the next run on.
 void WatchFrontOptLog(Station& st, const ConsoleView& view);
 
-// Builds the frame and advances the cursors.
+// Builds the frame and advances the cursors. The start page carries the message list's line count.
 FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, FrameCursors& cursors);
 
 }  // namespace velmora::views

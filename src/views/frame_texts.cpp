@@ -1,5 +1,7 @@
-// The start page and the about box texts.
+// The start page (with the message list's line count) and the about box texts.
 #include "views/frame_texts.h"
+
+#include <string>
 
 #include "model/version.h"
 
@@ -17,6 +19,14 @@ std::string StartPageText() {
   text.append(kTitleRu).append("\n").append(kTitleEn).append("\n");
   text.append("Velmora Control ver. ").append(VersionText()).append("\n");
   text.append(54, '_');
+  return text;
+}
+
+std::string StartPageText(std::size_t message_lines) {
+  std::string text = StartPageText();
+  text.append("\nСтрок в списке сообщений: ")
+      .append(std::to_string(message_lines))
+      .append(" (вкладка «Сообщения» внизу окна)");
   return text;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,9 @@ inline constexpr std::array<StageIndicator, 5> kStageIndicators{{
 // The start page: a title line in Russian and one in English, "Velmora Control ver. " + the version
 // text, and a rule of 54 underscores.
 std::string StartPageText();
+// The start page with a last line telling how many lines the message list holds:
+// "Строк в списке сообщений: N (вкладка «Сообщения» внизу окна)".
+std::string StartPageText(std::size_t message_lines);
 
 // The about box: title lines and "version: " + the version text.
 std::string AboutText();

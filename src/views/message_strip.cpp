@@ -1,4 +1,4 @@
-// The message strip under the pages: the audit events written since start, newest first.
+// The message strip under the pages: the audit events' grid, the message list's columns and tab text.
 #include "views/message_strip.h"
 
 namespace velmora::views {
@@ -10,6 +10,14 @@ std::vector<Column> MessageStripColumns() {
     columns.push_back({std::string(kLogColumns[i]), widths[i]});
   return columns;
 }
+
+std::string MessagesTabText(std::size_t unseen) {
+  std::string text(kMessagesTabCaption);
+  if (unseen > 0) text.append(" (").append(std::to_string(unseen)).append(")");
+  return text;
+}
+
+std::vector<Column> MessageListColumns() { return {{"Время", 150}, {"Сообщение", 0}}; }
 
 Grid MessageStripGrid(const std::deque<TLogRow>& rows) {
   Grid grid;

@@ -135,6 +135,9 @@ TEST_P(StageFailureTest, LogsTheStageMessageWithTheNamesAndRunsTheLaterStages) {
       << ::testing::PrintToString(notifier_.trace);
   // and in debug.log beside the audit log, whoever the notifier is.
   EXPECT_NE(DebugLogText().find(traced), std::string::npos) << DebugLogText();
+  // The operator reads it, with what failed, in the message list.
+  ASSERT_FALSE(st_.messages.Lines().empty());
+  EXPECT_EQ(st_.messages.Lines().back().text, traced);
   EXPECT_EQ(steps_.Count(c.later), c.later_count);
 }
 
