@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -59,6 +60,8 @@ MessageStripWidget::MessageStripWidget(QWidget* parent) : QWidget(parent) {
   messages_ = StripTable(message_model_, views::MessageListColumns(), tabs_);
   tabs_->addTab(events_, Q(views::kEventsTabCaption));
   tabs_->addTab(messages_, Q(views::MessagesTabText(0)));
+  // As high as the tab bar and a table, no more (the pages' own hints would leave a blank band).
+  tabs_->setFixedHeight(tabs_->tabBar()->sizeHint().height() + views::kMessageStripHeight);
   tabs_->hide();
   connect(tabs_, &QTabWidget::currentChanged, this, [this] { UpdateCount(); });
   // The list follows its newest line while it is scrolled to the end; scrolled up, it stays put.

@@ -114,6 +114,10 @@ class MessageStripTest : public QObject {
     // shows are seen.
     QTest::mouseClick(strip->toggle(), Qt::LeftButton);
     QVERIFY(strip->isOpen());
+    // The tables fill their tabs: no blank band under them.
+    QApplication::processEvents();
+    const int below = strip->tabs()->height() - strip->events()->mapTo(strip->tabs(), QPoint(0, 120)).y();
+    QVERIFY2(below >= 0 && below <= 2, qPrintable(QStringLiteral("%1 px below the table").arg(below)));
     QCOMPARE(strip->tabs()->currentIndex(), 0);
     QVERIFY(strip->tabs()->tabText(1).startsWith(QStringLiteral("Сообщения (")));
     QVERIFY(strip->toggle()->text().isEmpty());
