@@ -1,21 +1,26 @@
 // Benchmark of the console's drawing side, offscreen: applying the largest page (a variable set of
-// 100 variables) to its widgets (goal under 10 ms), the live property page following a frame, and
-// from the start of `velmora FILE.flt` on the example to the first painted window (goal under 1 s),
-// in process and as a whole program.
+// 100 variables) to its widgets (goal under 10 ms), alone and with the full message list open under
+// it, the live property page following a frame, and from the start of `velmora FILE.flt` on the
+// example to the first painted window (goal under 1 s), in process and as a whole program.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include "console/console_session.h"
 #include "console/first_paint.h"
+#include "console/message_strip_widget.h"
 #include "console/property_page_widget.h"
 #include "console/snapshot_page.h"
 #include "full_station.h"
+#include "history/message_list.h"
+#include "model/date_text.h"
 #include "views/property_page.h"
 #include "views/varset_page.h"
 
@@ -27,8 +32,10 @@ QApplication& App() {
   static char name[] = "console_bench";
   static char* argv[] = {name, nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  // Left to the end of the process: destroyed among the exit handlers, after Qt's own statics, it
+  // crashes the program on its way out.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 // Two snapshots of the same page whose values differ, so every apply changes every cell.
@@ -79,6 +86,49 @@ void BM_FollowPropertyPage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FollowPropertyPage)->ArgName("paint")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same refresh with the message strip open under the page on its "Сообщения" tab, the list full
+// (1000 lines): each frame brings one new line, which drops the oldest. The page keeps its size.
+void BM_ApplyVarSetPageWithMessages(benchmark::State& state) {
+  App();
+  const bench::FullStation& s = bench::FullSize();
+  views::PageSnapshot a = views::BuildVarSetPage(*s.proc, s.proc->varsets[1], true, {0, 0});
+  views::PageSnapshot b = a;
+  for (auto& grid : b.grids)
+    for (auto& row : grid.rows)
+      for (auto& cell : row) cell.text += "1";
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* page = new console::SnapshotPage(views::Page::VarSetRT, &window);
+  auto* strip = new console::MessageStripWidget(&window);
+  layout->addWidget(page, 1);
+  layout->addWidget(strip);
+  strip->SetOpen(true);
+  strip->tabs()->setCurrentIndex(1);
+  const TimePoint at = std::chrono::system_clock::now();
+  const auto line = [at](std::size_t n) {
+    return MessageLine{at, FormatDateTime(at),
+                       "Group.connect attempt FIC" + std::to_string(n) + ".PV -2147467259"};
+  };
+  std::vector<MessageLine> full;
+  for (std::size_t n = 0; n < kMaxMessageLines; ++n) full.push_back(line(n));
+  strip->AddLines(full, kMaxMessageLines);
+  window.resize(1600, 900 + strip->sizeHint().height());
+  window.show();
+  page->Apply(a);
+  QApplication::processEvents();
+  const bool paint = state.range(0) != 0;
+  bool flip = false;
+  std::size_t n = kMaxMessageLines;
+  for (auto _ : state) {
+    page->Apply(flip ? a : b);
+    strip->AddLines({line(n++)}, kMaxMessageLines);
+    if (paint) window.repaint();
+    flip = !flip;
+  }
+}
+BENCHMARK(BM_ApplyVarSetPageWithMessages)->ArgName("paint")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_StartToFirstPaintedWindow(benchmark::State& state) {
   App();

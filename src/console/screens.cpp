@@ -27,6 +27,7 @@
 #include "console/screens_dialogs.h"
 #include "console/screens_health.h"
 #include "console/screens_import.h"
+#include "console/screens_messages.h"
 #include "console/snapshot_page.h"
 #include "console/trend_view.h"
 #include "history/archive_takeover.h"
@@ -344,6 +345,11 @@ QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
   files << CaptureImportScreens(session, dir);
   files << CaptureHealthScreens(session, dir);
   CaptureTrends(session, dir, keep);
+  std::filesystem::path project;
+  session.RunAndWait([&project](Station& st, views::ConsoleView&) {
+    if (const TApp* app = st.ctx.apps.find(1)) project = app->FilePath;
+  });
+  if (!project.empty()) files << CaptureMessageScreens(project, dir);
   return files;
 }
 
