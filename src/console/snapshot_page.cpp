@@ -23,6 +23,7 @@
 #include "console/choice_box.h"
 #include "console/grid_model.h"
 #include "console/qt_ports.h"
+#include "console/row_copy.h"
 #include "views/page_tabs.h"
 
 namespace velmora::console {
@@ -188,7 +189,9 @@ void SnapshotPage::EnsureGrids(const views::PageSnapshot& s) {
     box.table->setModel(box.model);
     UseCellDelegate(box.table);
     box.table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    box.table->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows may be selected (Shift, Ctrl) for Ctrl+C; the editors follow the current cell.
+    box.table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    EnableRowCopy(box.table);
     box.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     box.table->setWordWrap(false);  // one line a cell: cheaper to lay out, and the grids never wrap
     box.table->verticalHeader()->hide();

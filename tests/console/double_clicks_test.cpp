@@ -2,6 +2,7 @@
 // model matrix tab and its cell editor and priority dialog, the property page, the watchdog, server
 // and link dialogs and the OPC test window, with the role's gate.
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,6 +152,22 @@ class DoubleClicksTest : public QObject {
     QCOMPARE(c.w().frontPage()->page(), views::Page::ProcRT);
     QTest::keyClick(tree, Qt::Key_Down);
     Settle(c);
+
+    // Ctrl+C on two selected rows of a grid: their cells as tab-separated lines under the captions.
+    QTableView* grid = nullptr;
+    for (int g = 0; c.w().frontPage()->Table(g) && !grid; ++g)
+      if (c.w().frontPage()->Table(g)->model()->rowCount() >= 2) grid = c.w().frontPage()->Table(g);
+    QVERIFY(grid);
+    QAbstractItemModel* rows = grid->model();
+    grid->setFocus();
+    grid->selectionModel()->select(QItemSelection(rows->index(0, 0), rows->index(1, rows->columnCount() - 1)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0].section('\t', 0, 0), rows->headerData(0, Qt::Horizontal).toString());
+    QCOMPARE(lines[2].section('\t', 0, 0), rows->index(1, 0).data().toString());
+    QCOMPARE(lines[1].count('\t'), rows->columnCount() - 1);
 
     QTableView* mvs = c.w().frontPage()->Table(0);
     QVERIFY(mvs->model()->rowCount() >= 1);
