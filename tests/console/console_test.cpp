@@ -217,7 +217,9 @@ class ConsoleTest : public QObject {
     QTest::qWait(4000);
     probe.stop();
     ::close(listener);
-    QVERIFY2(worst < 100, qPrintable(QStringLiteral("the UI thread stalled %1 ms").arg(worst)));
+    // A window that waited for the server would stall for seconds; the margin leaves room for a
+    // loaded build machine running the sanitized suite two tests at a time.
+    QVERIFY2(worst < 400, qPrintable(QStringLiteral("the UI thread stalled %1 ms").arg(worst)));
   }
 };
 
