@@ -134,31 +134,31 @@ TEST(OpcUaAttacks, EachAttackIsRefusedAndNoPasswordLeaves) {
        "security level 2 at discovery, 9 now"},
       {"trusted certificate of another host", none_user,
        [](Station& s) {
-         ua::testing::CertificateSpec spec;
-         spec.dns = "plant.example";
-         s.PasswordOnNone(ua::testing::MakeCertificate(spec).der, true);
+         ua::testing::CertificateRecipe recipe;
+         recipe.dns = "plant.example";
+         s.PasswordOnNone(ua::testing::MakeCertificate(recipe).der, true);
        },
        nullptr, "is not made for host fake (its subjectAltName names DNS:plant.example)"},
       {"1024-bit key", none_user,
        [](Station& s) {
-         ua::testing::CertificateSpec spec;
-         spec.bits = 1024;
-         s.PasswordOnNone(ua::testing::MakeCertificate(spec).der, true);
+         ua::testing::CertificateRecipe recipe;
+         recipe.bits = 1024;
+         s.PasswordOnNone(ua::testing::MakeCertificate(recipe).der, true);
        },
        nullptr, "has an RSA key of 1024 bits, and the security policy asks 2048 to 4096"},
       {"tiny key, password on a None channel", none_user,
        [](Station& s) {
-         ua::testing::CertificateSpec spec;
-         spec.bits = 256;
-         s.PasswordOnNone(ua::testing::MakeCertificate(spec).der, true);
+         ua::testing::CertificateRecipe recipe;
+         recipe.bits = 256;
+         s.PasswordOnNone(ua::testing::MakeCertificate(recipe).der, true);
        },
        nullptr, "has an RSA key of 256 bits"},
       {"tiny key, secured channel", secured,
        [](Station& s) {
          s.Secured();
-         ua::testing::CertificateSpec spec;
-         spec.bits = 256;
-         const std::string der = ua::testing::MakeCertificate(spec).der;
+         ua::testing::CertificateRecipe recipe;
+         recipe.bits = 256;
+         const std::string der = ua::testing::MakeCertificate(recipe).der;
          for (auto& ep : s.peer.endpoints) ep.server_certificate = der;
          s.Trust(der);
        },

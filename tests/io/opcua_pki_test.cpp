@@ -64,7 +64,7 @@ TEST_F(TwoStations, TrustedCertificateMustNameTheApplicationTheServerSaysItIs) {
 TEST_F(TwoStations, TrustedCertificateIsBoundToItsHostAndApplicationAndMustBeSound) {
   const struct {
     const char* name;
-    std::function<void(testing::CertificateSpec&)> change;
+    std::function<void(testing::CertificateRecipe&)> change;
     std::string host;
     std::string refusal;  // empty: accepted
   } cases[] = {
@@ -109,9 +109,9 @@ TEST_F(TwoStations, TrustedCertificateIsBoundToItsHostAndApplicationAndMustBeSou
   const fs::path trusted = station.root() / "trusted" / "certs";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::CertificateSpec spec;
-    if (c.change) c.change(spec);
-    const testing::TestCertificate cert = testing::MakeCertificate(spec);
+    testing::CertificateRecipe recipe;
+    if (c.change) c.change(recipe);
+    const testing::TestCertificate cert = testing::MakeCertificate(recipe);
     const fs::path file = trusted / "server.der";
     std::ofstream(file, std::ios::binary) << cert.der;
     std::string error;

@@ -49,19 +49,19 @@ void Extend(X509* cert, int nid, const std::string& value) {
 
 }  // namespace
 
-TestCertificate MakeCertificate(const CertificateSpec& spec) {
+TestCertificate MakeCertificate(const CertificateRecipe& recipe) {
   TestCertificate out;
-  const bool public_only = spec.bits < 512;
-  out.key = public_only ? PublicOnlyKey(spec.bits) : SharePkey(EVP_RSA_gen(static_cast<unsigned>(spec.bits)));
+  const bool public_only = recipe.bits < 512;
+  out.key = public_only ? PublicOnlyKey(recipe.bits) : SharePkey(EVP_RSA_gen(static_cast<unsigned>(recipe.bits)));
   // A key too small to sign with has its certificate signed by another.
   static const Pkey issuer = SharePkey(EVP_RSA_gen(2048));
   const Pkey& signer = public_only ? issuer : out.key;
   std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
   Check(cert && out.key && X509_set_version(cert.get(), 2) == 1);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 7);
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), spec.valid_from_days * 24 * 3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), (spec.valid_from_days + spec.valid_days) * 24 * 3600);
-  if (spec.malformed_time) Check(ASN1_STRING_set(X509_getm_notAfter(cert.get()), "99991399999999Z", -1) == 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), recipe.valid_from_days * 24 * 3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), (recipe.valid_from_days + recipe.valid_days) * 24 * 3600);
+  if (recipe.malformed_time) Check(ASN1_STRING_set(X509_getm_notAfter(cert.get()), "99991399999999Z", -1) == 1);
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Fake server"),
                              -1, -1, 0);
@@ -71,12 +71,12 @@ TestCertificate MakeCertificate(const CertificateSpec& spec) {
   const auto add = [&](const char* kind, const std::string& value) {
     if (!value.empty()) names += (names.empty() ? "" : ",") + std::string(kind) + ":" + value;
   };
-  add("URI", spec.uri);
-  add("DNS", spec.dns);
-  add("IP", spec.ip);
+  add("URI", recipe.uri);
+  add("DNS", recipe.dns);
+  add("IP", recipe.ip);
   Extend(cert.get(), NID_subject_alt_name, names);
-  Extend(cert.get(), NID_key_usage, spec.key_usage);
-  Check(X509_sign(cert.get(), signer.get(), EVP_get_digestbyname(spec.digest.c_str())) > 0);
+  Extend(cert.get(), NID_key_usage, recipe.key_usage);
+  Check(X509_sign(cert.get(), signer.get(), EVP_get_digestbyname(recipe.digest.c_str())) > 0);
   unsigned char* der = nullptr;
   const int n = i2d_X509(cert.get(), &der);
   Check(n > 0);

@@ -7,7 +7,7 @@
 
 namespace velmora::opcua::testing {
 
-struct CertificateSpec {
+struct CertificateRecipe {
   int bits = 2048;           // the RSA key; below 512 a public key alone is made (no private key)
   std::string dns = "fake";  // subjectAltName entries; empty: none of the kind
   std::string ip;
@@ -25,6 +25,6 @@ struct TestCertificate {
 };
 
 // Aborts the test program when OpenSSL refuses (a fault of the test itself).
-TestCertificate MakeCertificate(const CertificateSpec& spec);
+TestCertificate MakeCertificate(const CertificateRecipe& recipe);
 
 }  // namespace velmora::opcua::testing
