@@ -43,6 +43,20 @@ struct Console {
   std::unique_ptr<ConsoleSession> session;
 };
 
+// Waits until the commands posted so far have run and what they send back has been shown.
+inline void Settle(Console& c) {
+  c.session->RunAndWait([](Station&, views::ConsoleView&) {});
+  QCoreApplication::processEvents();
+}
+
+// A double click on a cell as a person makes it: a press selects it, the second click opens.
+inline void DoubleClick(QAbstractItemView* view, const QModelIndex& ix) {
+  view->scrollTo(ix);
+  const QPoint at = view->visualRect(ix).center();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
 // Clicks the tree node of table entry n as a person would.
 inline void ClickEntry(Console& c, int n) {
   QTreeView* tree = c.w().tree();

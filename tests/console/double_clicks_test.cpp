@@ -32,23 +32,11 @@
 using namespace velmora;
 using namespace velmora::console;
 using velmora::console::testing::Console;
+using velmora::console::testing::DoubleClick;
 using velmora::console::testing::SelectNode;
+using velmora::console::testing::Settle;
 
 namespace {
-
-// A double click on a cell as a person makes it: a press selects it, the second click opens.
-void DoubleClick(QAbstractItemView* view, const QModelIndex& ix) {
-  view->scrollTo(ix);
-  const QPoint at = view->visualRect(ix).center();
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-}
-
-// Waits until the commands posted so far have run and what they send back has been shown.
-void Settle(Console& c) {
-  c.session->RunAndWait([](Station&, views::ConsoleView&) {});
-  QCoreApplication::processEvents();
-}
 
 QPushButton* Button(QWidget* parent, const QString& text) {
   for (QPushButton* b : parent->findChildren<QPushButton*>())

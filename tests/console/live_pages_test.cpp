@@ -25,22 +25,11 @@
 using namespace velmora;
 using namespace velmora::console;
 using velmora::console::testing::Console;
+using velmora::console::testing::DoubleClick;
 using velmora::console::testing::SelectNode;
+using velmora::console::testing::Settle;
 
 namespace {
-
-void DoubleClick(QAbstractItemView* view, const QModelIndex& ix) {
-  view->scrollTo(ix);
-  const QPoint at = view->visualRect(ix).center();
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-}
-
-// Waits until the commands posted so far have run and what they send back has been shown.
-void Settle(Console& c) {
-  c.session->RunAndWait([](Station&, views::ConsoleView&) {});
-  QCoreApplication::processEvents();
-}
 
 // The variable of processor 1 of application 1 named `name`.
 TVar* Variable(Station& st, const std::string& name) {
