@@ -215,6 +215,7 @@ PageEditorDialog::PageEditorDialog(views::TrendCatalogue catalogue, views::PageD
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->verticalHeader()->hide();
+  grid_->setWordWrap(false);
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
   grid_->setItemDelegateForColumn(0, new SwatchDelegate(grid_));
   auto* buttons = new QDialogButtonBox;

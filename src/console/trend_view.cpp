@@ -98,6 +98,7 @@ TrendView::TrendView(EngineWorker* worker, QWidget* parent)
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_->setWordWrap(false);  // a number on one line, never broken at its comma
   grid_->verticalHeader()->setDefaultSectionSize(20);
   grid_->setMinimumHeight(60);
   grid_->setItemDelegateForColumn(0, new SwatchDelegate(grid_));

@@ -53,7 +53,7 @@ Colour TrendColour(uint32_t color) {
 Grid LegendGrid(const TrendPageInfo& page, std::span<const std::optional<double>> newest) {
   Grid g;
   g.columns = {{"Цвет", 40},      {"Имя тренда", 150}, {"Тип", 50},
-               {"Значение", 130}, {"Ед.Изм.", 70},     {"Примечание", 200}};
+               {"Значение", 150}, {"Ед.Изм.", 70},     {"Примечание", 200}};
   for (std::size_t i = 0; i < page.trends.size(); ++i) {
     const TrendInfo& t = page.trends[i];
     std::vector<Cell> row(6);

@@ -203,6 +203,21 @@ class TrendViewTest : public QObject {
     QCOMPARE(plot->SeriesCount(), trends);
   }
 
+  // The legend's value column holds a whole 15-digit value on one line: a cut or wrapped number
+  // ("0,…") would show the operator something else than the archive holds.
+  void legendShowsWholeValues() {
+    TrendConsole c;
+    QVERIFY(c.ok);
+    QVERIFY(c.full >= 1 || c.NextFullPage());
+    QTableView* grid = c.view->legendGrid();
+    QVERIFY(!grid->wordWrap());
+    const QFontMetrics fm(grid->font());
+    QStringList texts{QStringLiteral("-0,906910300431582"), QStringLiteral("-123456,789012345")};
+    for (int r = 0; r < grid->model()->rowCount(); ++r) texts << grid->model()->index(r, 3).data().toString();
+    for (const QString& t : texts)
+      QVERIFY2(fm.horizontalAdvance(t) + 8 <= grid->columnWidth(3), qPrintable(t));
+  }
+
   // A date range before the points in memory (the live window) is read from the archive; the
   // new points then follow on as before.
   void dateRangeBeforeTheWindowComesFromTheArchive() {
