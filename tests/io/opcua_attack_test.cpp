@@ -165,6 +165,8 @@ TEST(OpcUaAttacks, EachAttackIsRefusedAndNoPasswordLeaves) {
        nullptr, "has an RSA key of 256 bits"},
       {"short channel nonce", secured, [](Station& s) { s.Secured(), s.peer.channel_nonce = 16; }, nullptr,
        "OpenSecureChannel gave a server nonce of 16 bytes, and the policy asks 32"},
+      {"long channel nonce", secured, [](Station& s) { s.Secured(), s.peer.channel_nonce = 48; }, nullptr,
+       "OpenSecureChannel gave a server nonce of 48 bytes, and the policy asks 32"},
       {"short session nonce", secured, [](Station& s) { s.Secured(), s.peer.session_nonce = 8; }, nullptr,
        "the server gave a session nonce of 8 bytes, at least 32 are needed"},
       {"group-writable servers.conf", secured,
