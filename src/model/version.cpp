@@ -1,4 +1,4 @@
-// The version text: "0.04." and the build number in upper-case hex, built from the low digit up.
+// The version text: the prefix and the build number in upper-case hex, built from the low digit up.
 #include "model/version.h"
 
 namespace velmora {
@@ -8,7 +8,7 @@ std::string VersionText() {
   std::string hex;
   for (unsigned n = kBuildNumber; n > 0; n /= 16) hex.insert(hex.begin(), kDigits[n % 16]);
   if (hex.empty()) hex = "0";
-  return "0.04." + hex;
+  return kVersionPrefix + hex;
 }
 
 }  // namespace velmora
