@@ -167,7 +167,7 @@ void BM_ProgramStartToFirstPaintedWindow(benchmark::State& state) {
     t.start();
     velmora.start(QStringLiteral(VELMORA_CONSOLE_PROGRAM),
                   {QStringLiteral(VELMORA_SOURCE_DIR "/examples/fractionator/fractionator.flt"),
-                   QStringLiteral("--quit-when-shown")});
+                   QStringLiteral("--quit-when-shown"), QStringLiteral("--workdir"), work.path()});
     if (!velmora.waitForFinished(30000) || velmora.exitCode() != 0) {
       state.SkipWithError("velmora did not start and quit");
       return;

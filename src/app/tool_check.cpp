@@ -1,5 +1,6 @@
 // velmora-tool check and roundtrip: read a project file with the reader alone, list it or write it back.
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -14,8 +15,8 @@ namespace {
 // Reads the project as check does (no archives, no data directory, no audit log); prints the error
 // and gives nullptr when it cannot, or prints the file's oddities as warnings when it can.
 std::unique_ptr<TApp> ReadForTool(const std::string& file, std::ostream& err) {
-  if (!IsProjectFileName(file)) {
-    err << file << ": " << kWrongFileType << '\n';
+  if (const std::string refusal = ProjectFileRefusal(file); !refusal.empty()) {
+    err << refusal << '\n';
     return nullptr;
   }
   try {
@@ -32,6 +33,13 @@ std::unique_ptr<TApp> ReadForTool(const std::string& file, std::ostream& err) {
 }
 
 }  // namespace
+
+std::string ProjectFileRefusal(const std::string& file) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return file + " is a directory; give a project file (.flt)";
+  if (!IsProjectFileName(file)) return file + ": project files end in .flt";
+  return {};
+}
 
 int Check(const std::string& file, std::ostream& out, std::ostream& err) {
   const auto app = ReadForTool(file, err);

@@ -14,6 +14,10 @@ int Version(std::ostream& out);
 // decimal mark) and returns 0, or prints "error" on err and returns 1.
 int Eval(const std::string& text, std::ostream& out, std::ostream& err);
 
+// Why FILE cannot be a project file for the tool (a directory, another extension), in the
+// tool's language; empty when it may be one.
+std::string ProjectFileRefusal(const std::string& file);
+
 // check FILE.flt: reads the project (no archives, no data directory, no audit log) and prints one line
 // per processor: "application/processor", then PVN, VSN, EFN, TunN, LinkN, WDNum and ServerN, separated
 // by tabs. A file that cannot be read prints "FILE:LINE: message" to err and gives 1.

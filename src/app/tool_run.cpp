@@ -16,6 +16,10 @@ void OnInterrupt(int) { g_stop = true; }
 }  // namespace
 
 int Run(const RunArgs& args, std::ostream& out, std::ostream& err) {
+  if (const std::string refusal = ProjectFileRefusal(args.project); !refusal.empty()) {
+    err << refusal << '\n';
+    return 1;
+  }
   HeadlessRunOptions opts;
   opts.project = args.project;
   opts.workDir = args.workDir.empty() ? "." : args.workDir;

@@ -44,15 +44,24 @@ int ActiveVariables(const TProcessor& proc) {
   return n;
 }
 
-// A processor ran its cycle in this tick when its countdown was just reloaded.
-bool CycleRan(const TApp& app, const TProcessor& proc) {
-  return app.ActMode != kModeInactive && proc.StepCountdown == std::max(1, proc.ProcPeriodSteps);
+// A processor ran its cycle in this tick when its countdown was just reloaded. In an application out
+// of service the countdown stands, so its processors are shown at their period from the start.
+bool CycleDue(const TApp& app, const TProcessor& proc, long long tick) {
+  const int period = std::max(1, proc.ProcPeriodSteps);
+  if (app.ActMode == kModeInactive) return (tick + 1) % period == 0;
+  return proc.StepCountdown == period;
 }
 
-void PrintCycles(const TContext& ctx, TimePoint now, std::ostream& out) {
+bool AnythingInService(const TContext& ctx) {
+  for (const TApp& app : ctx.apps)
+    if (app.ActMode != kModeInactive) return true;
+  return false;
+}
+
+void PrintCycles(const TContext& ctx, long long tick, TimePoint now, std::ostream& out) {
   for (const TApp& app : ctx.apps)
     for (const TProcessor& proc : app.processors)
-      if (CycleRan(app, proc))
+      if (CycleDue(app, proc, tick))
         out << FormatDateTime(now) << '\t' << app.name << '/' << proc.name << '\t'
             << ProcStatusText(proc.status) << '\t' << ActiveVariables(proc) << CycleValues(proc) << '\n';
 }
@@ -130,6 +139,8 @@ int RunHeadless(const HeadlessRunOptions& opts, std::ostream& out, std::ostream&
     return 1;
   }
 
+  if (!opts.activate && !AnythingInService(ctx))
+    out << "nothing is in service until elements are activated (--activate)\n";
   AutoActivation activation(&st.log, &notifier);
   auto next = std::chrono::steady_clock::now();
   for (long long tick = 0; opts.ticks < 0 || tick < opts.ticks; ++tick) {
@@ -146,7 +157,7 @@ int RunHeadless(const HeadlessRunOptions& opts, std::ostream& out, std::ostream&
     }
     if (opts.activate) activation.BeforeTick(ctx);
     st.Tick();
-    PrintCycles(ctx, clock.now(), out);
+    PrintCycles(ctx, tick, clock.now(), out);
   }
   PrintRunReport(ctx, out);
   return 0;

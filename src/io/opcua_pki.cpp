@@ -23,6 +23,7 @@
 #include "io/opcua_text.h"
 #include "io/openssl_owned.h"
 #include "io/owner_files.h"
+#include "io/user_folders.h"
 
 namespace velmora::opcua {
 namespace fs = std::filesystem;
@@ -221,12 +222,7 @@ bool WriteFile(const fs::path& file, std::string_view text, mode_t mode) {
 
 std::string StationApplicationUri() { return "urn:" + HostName() + ":velmora:station"; }
 
-fs::path DefaultPkiPath() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg != nullptr && *xdg == '/') return fs::path(xdg) / "velmora" / "pki";
-  const char* home = std::getenv("HOME");
-  return fs::path(home != nullptr ? home : ".") / ".local" / "share" / "velmora" / "pki";
-}
+fs::path DefaultPkiPath() { return UserDataFolder() / "pki"; }
 
 bool Pki::LoadOwn(std::string& error) {
   std::lock_guard lock(StoreMutex());

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "io/owner_files.h"
+#include "io/user_folders.h"
 
 namespace velmora::opcua {
 namespace {
@@ -176,17 +177,7 @@ bool ParseSettings(std::string_view text, const std::filesystem::path& file, Set
   return true;
 }
 
-std::filesystem::path SettingsPath() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path base;
-  if (xdg != nullptr && *xdg == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::filesystem::path(home != nullptr ? home : ".") / ".config";
-  }
-  return base / "velmora" / "servers.conf";
-}
+std::filesystem::path SettingsPath() { return UserConfigFolder() / "servers.conf"; }
 
 bool LoadSettings(const std::filesystem::path& file, SettingsFile& out, std::string& error) {
   out = SettingsFile{};

@@ -18,7 +18,8 @@ class ScreensTest : public QObject {
     velmora.start(QStringLiteral(VELMORA_CONSOLE_PROGRAM),
                   {QStringLiteral(VELMORA_SOURCE_DIR "/examples/fractionator/fractionator.flt"),
                    QStringLiteral("--fast"), QStringLiteral("--activate"), QStringLiteral("--ticks"),
-                   QStringLiteral("120"), QStringLiteral("--screens"), shots});
+                   QStringLiteral("120"), QStringLiteral("--screens"), shots, QStringLiteral("--workdir"),
+                   work.path()});
     QVERIFY(velmora.waitForFinished(240000));
     QCOMPARE(velmora.exitCode(), 0);
     const QStringList files =

@@ -76,7 +76,7 @@ TEST_F(CheckTest, ReadErrorsPrintFileLineAndMessage) {
              "line is missing\n"},
       {bad, bad + ":4: ProcPeriodSteps: \"1.5\" is not a valid integer\n"},
       {missing, missing + ": cannot open the file: No such file or directory\n"},
-      {wrong, wrong + ": Выбран неверный тип файла!\n"},
+      {wrong, wrong + ": project files end in .flt\n"},
   };
   for (const auto& [file, err] : cases) {
     const auto check = RunTool({"check", file});

@@ -1,4 +1,4 @@
-// Runs velmora-tool through posix_spawn with its output sent to temporary files.
+// Runs velmora-tool (or another program) through posix_spawn with its output sent to temporary files.
 #include "e2e/run_tool.h"
 
 #include <fcntl.h>
@@ -27,7 +27,10 @@ std::string ReadAll(const std::filesystem::path& p) {
 
 ToolResult RunTool(const std::vector<std::string>& args) {
   const char* tool = std::getenv("VELMORA_TOOL");
-  std::string path = tool ? tool : VELMORA_TOOL;
+  return RunProgram(tool ? tool : VELMORA_TOOL, args);
+}
+
+ToolResult RunProgram(std::string path, const std::vector<std::string>& args) {
   auto dir = std::filesystem::temp_directory_path() /
              ("velmora-tool-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
   std::filesystem::create_directories(dir);

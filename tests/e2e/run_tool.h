@@ -14,5 +14,7 @@ struct ToolResult {
 
 // Runs the built velmora-tool with the given arguments (no shell involved).
 ToolResult RunTool(const std::vector<std::string>& args);
+// Runs the program at `path` the same way.
+ToolResult RunProgram(std::string path, const std::vector<std::string>& args);
 
 }  // namespace velmora
