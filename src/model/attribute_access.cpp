@@ -242,6 +242,11 @@ void SetAttrNum(TVar& v, std::string_view key, std::string_view text) {
 
 bool IsAttrKey(std::string_view key) { return FindAccessor(key) != nullptr; }
 
+bool IsRealAttrKey(std::string_view key) {
+  const Accessor* a = FindAccessor(key);
+  return a != nullptr && a->kind == Kind::Real;
+}
+
 bool IsValueKey(std::string_view key) {
   const Accessor* a = FindAccessor(key);
   return a != nullptr && a->kind == Kind::Real && a->real == &TVar::ProcValue;

@@ -37,6 +37,10 @@ int32_t TextToInt(std::string_view text);
 // character is dropped. No digits gives 0. Never fails and never gives inf or NaN: a magnitude beyond the
 // double range gives the largest double of that sign, one below it gives 0.
 double TextToReal(std::string_view text);
+// Whether TextToReal reads the text as it is written, skipping nothing: blanks around an optional
+// sign, digits with at most one "," or "." and an optional exponent ("E", an optional sign, digits),
+// or the writer's "NaN", "INF" and "-INF". "7O" is not (read as 7); an empty text is.
+bool IsPlainRealText(std::string_view text);
 
 // Each number in its text form followed by one blank.
 std::string RealListToText(std::span<const double> values, const FormatSettings& fs = DefaultFormat());

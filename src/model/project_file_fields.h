@@ -87,6 +87,9 @@ struct ReadContext {
 // Value readers of the section keys. Integers are strict, reals and lists tolerant.
 int32_t ReadInt(const ReadContext& ctx, std::string_view key, std::string_view value);
 uint8_t ReadByte(const ReadContext& ctx, std::string_view key, std::string_view value);
+// A real as TextToReal reads it; a text with characters that are not part of the number ("7O") is
+// read the same, with a warning, so that files that load today keep loading.
+double ReadReal(const ReadContext& ctx, std::string_view key, std::string_view value);
 // A count: an integer from 0 to limit.
 int ReadCount(const ReadContext& ctx, std::string_view key, std::string_view value, int limit);
 // Text in UTF-8, cut to limit characters.
@@ -162,7 +165,7 @@ void ApplyLine(const std::vector<Field<R>>& fields, ReadContext& ctx, R& rec, co
         rec.*f.byte = ReadByte(ctx, f.key, line.value);
         break;
       case FieldKind::Real:
-        rec.*f.real = TextToReal(line.value);
+        rec.*f.real = ReadReal(ctx, f.key, line.value);
         break;
       case FieldKind::Bool:
         rec.*f.flag = ParseBool(line.value);

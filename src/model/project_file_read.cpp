@@ -90,6 +90,13 @@ bool ReadContext::NextInSection(RawLine& line) {
   return true;
 }
 
+double ReadReal(const ReadContext& ctx, std::string_view key, std::string_view value) {
+  const double v = TextToReal(value);
+  if (!IsPlainRealText(value))
+    ctx.Warn(fmt::format("{}: \"{}\" is not a plain number; it is read as {}", key, Shown(value), RealToText(v)));
+  return v;
+}
+
 int32_t ReadInt(const ReadContext& ctx, std::string_view key, std::string_view value) {
   try {
     return TextToInt(value);
@@ -200,6 +207,8 @@ void ReadVariable(ReadContext& c, TVar& var) {
       value = converted;
     }
     try {
+      if (IsRealAttrKey(line.key))
+        ReadReal(c, Shown(line.key), line.value);  // for its warning; the setter reads it the same way
       SetAttrText(var, line.key, value);
     } catch (const ConversionError&) {
       c.Fail(fmt::format("{}: \"{}\" is not a valid integer", Shown(line.key), Shown(line.value)));
@@ -331,10 +340,50 @@ std::unique_ptr<TApp> ReadApp(ReadContext& c, const ProjectFileHooks& hooks) {
 }  // namespace
 }  // namespace project_file
 
+namespace {
+
+// A file saved as UTF-8 by an editor: a byte order mark, or text that is valid UTF-8 and holds a
+// Cyrillic letter in it (two bytes from D0 or D1). Windows-1251 Cyrillic text hardly ever forms
+// valid UTF-8 sequences: its letters (C0-FF) follow each other instead of bytes 80-BF.
+bool SavedAsUtf8(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return true;
+  bool cyrillic = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t more = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF)
+      more = 1;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+      more = 2;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+      more = 3;
+    else
+      return false;
+    for (std::size_t k = 1; k <= more; ++k) {
+      if (i + k >= bytes.size()) return false;
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+    }
+    if (lead == 0xD0 || lead == 0xD1) cyrillic = true;
+    i += more + 1;
+  }
+  return cyrillic;
+}
+
+}  // namespace
+
 std::unique_ptr<TApp> ReadProjectText(std::string_view bytes, const std::string& file,
                                       const ProjectFileHooks& hooks,
                                       std::vector<ProjectFileWarning>* warnings) {
   if (bytes.empty()) throw ProjectFileError(file, 0, "the file is empty");
+  if (SavedAsUtf8(bytes))
+    throw ProjectFileError(file, 0,
+                           "the file is UTF-8; project files are Windows-1251 (convert with iconv -f utf-8 "
+                           "-t cp1251)");
   project_file::LineCursor cursor(bytes, file);
   project_file::ReadContext ctx{cursor, file};
   // A refused file leaves the caller's list as it was.

@@ -149,5 +149,7 @@ void SetAttrNum(TVar& v, std::string_view key, std::string_view text);
 bool IsValueKey(std::string_view key);
 
 bool IsAttrKey(std::string_view key);
+// Whether the key names a real attribute (read tolerantly).
+bool IsRealAttrKey(std::string_view key);
 
 }  // namespace velmora

@@ -160,6 +160,16 @@ const OddCase kOddCases[] = {
      }},
     {"SecondAppSection", "*=app\nname=A\n*=app\nname=B\n*=end\n", 3, "the section \"app\" is out of place",
      [](const TApp& a) { EXPECT_EQ(a.name, "A"); }},
+    // A typo in a number is read as the reader has always read it, and said.
+    {"LetterInANumber", Proc("PVN=1\n", "*=pv\nname=x\nLimitMax=7O\n"), 7,
+     "LimitMax: \"7O\" is not a plain number; it is read as 7",
+     [](const TApp& a) { EXPECT_EQ(P1(a).vars[1].LimitMax, 7); }},
+    {"CyrillicLetterInANumber", Proc("PVN=1\n", "*=pv\nname=x\nLimitMax=7О\n"), 7,
+     "LimitMax: \"7О\" is not a plain number; it is read as 7",
+     [](const TApp& a) { EXPECT_EQ(P1(a).vars[1].LimitMax, 7); }},
+    {"BlankInsideANumber", Proc("PVN=1\n", "*=pv\nname=x\nLimitMin=1 5\n"), 7,
+     "LimitMin: \"1 5\" is not a plain number; it is read as 15",
+     [](const TApp& a) { EXPECT_EQ(P1(a).vars[1].LimitMin, 15); }},
 };
 
 class OddProjectFile : public ::testing::TestWithParam<OddCase> {};
@@ -184,6 +194,36 @@ TEST(OddProjectFileWarnings, ARefusedFileLeavesTheListAsItWas) {
   std::vector<ProjectFileWarning> warnings;
   EXPECT_THROW(ReadProjectText("*=app\n*=notes\nx=1\n", "odd.flt", {}, &warnings), ProjectFileError);
   EXPECT_TRUE(warnings.empty());
+}
+
+// What the writer writes and what people type reads without a warning.
+TEST(OddProjectFileWarnings, PlainNumbersGiveNone) {
+  std::vector<ProjectFileWarning> warnings;
+  for (const char* number : {"7", "-7", "7,5", "7.5", ",5", "1,23456E04", "1E-05", " 12 ", "NaN", "-INF", ""}) {
+    ReadProjectText(Utf8ToCp1251(Proc("PVN=1\n", std::string("*=pv\nname=x\nLimitMax=") + number + "\n")),
+                    "plain.flt", {}, &warnings);
+    EXPECT_TRUE(warnings.empty()) << number << ": " << (warnings.empty() ? "" : warnings[0].message);
+    warnings.clear();
+  }
+}
+
+// A project saved as UTF-8 by an editor would load with garbled names: it is refused with the way
+// to convert it. Windows-1251 text, Cyrillic included, and plain ASCII are read.
+TEST(BadProjectFileBytes, Utf8IsRefusedWithTheWayToConvert) {
+  const std::string utf8 = "*=app\nname=Фракционатор\nProcN=0\n*=end\n";
+  for (const std::string& bytes :
+       std::vector<std::string>{utf8, "\xEF\xBB\xBF" + utf8, "\xEF\xBB\xBF*=app\nProcN=0\n*=end\n"}) {
+    try {
+      ReadProjectText(bytes, "utf8.flt");
+      FAIL() << "read without error";
+    } catch (const ProjectFileError& e) {
+      EXPECT_STREQ(e.what(),
+                   "utf8.flt: the file is UTF-8; project files are Windows-1251 (convert with iconv -f utf-8 "
+                   "-t cp1251)");
+    }
+  }
+  EXPECT_EQ(ReadProjectText(Utf8ToCp1251(utf8), "cp1251.flt")->name, "Фракционатор");
+  EXPECT_NO_THROW(ReadProjectText("*=app\nname=Column\nProcN=0\n*=end\n", "ascii.flt"));
 }
 
 TEST(BadProjectFileBytes, EmptyFile) {
