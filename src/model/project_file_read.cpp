@@ -93,7 +93,8 @@ bool ReadContext::NextInSection(RawLine& line) {
 double ReadReal(const ReadContext& ctx, std::string_view key, std::string_view value) {
   const double v = TextToReal(value);
   if (!IsPlainRealText(value))
-    ctx.Warn(fmt::format("{}: \"{}\" is not a plain number; it is read as {}", key, Shown(value), RealToText(v)));
+    ctx.Warn(
+        fmt::format("{}: \"{}\" is not a plain number; it is read as {}", key, Shown(value), RealToText(v)));
   return v;
 }
 

@@ -199,7 +199,8 @@ TEST(OddProjectFileWarnings, ARefusedFileLeavesTheListAsItWas) {
 // What the writer writes and what people type reads without a warning.
 TEST(OddProjectFileWarnings, PlainNumbersGiveNone) {
   std::vector<ProjectFileWarning> warnings;
-  for (const char* number : {"7", "-7", "7,5", "7.5", ",5", "1,23456E04", "1E-05", " 12 ", "NaN", "-INF", ""}) {
+  for (const char* number :
+       {"7", "-7", "7,5", "7.5", ",5", "1,23456E04", "1E-05", " 12 ", "NaN", "-INF", ""}) {
     ReadProjectText(Utf8ToCp1251(Proc("PVN=1\n", std::string("*=pv\nname=x\nLimitMax=") + number + "\n")),
                     "plain.flt", {}, &warnings);
     EXPECT_TRUE(warnings.empty()) << number << ": " << (warnings.empty() ? "" : warnings[0].message);
