@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -20,6 +21,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "console/console_session.h"
@@ -58,6 +61,36 @@ class ConsoleTest : public QObject {
     c.session->RunAndWait([](Station&, views::ConsoleView&) {});
     QCOMPARE(c.w().frontPage()->page(), views::Page::FirstSheet);
     QCOMPARE(c.w().frame()->selectedNode, 0);
+  }
+
+  // Every item model of the window stays consistent while the station runs in service and the
+  // operator walks the tree: a tester on each view's model checks each change it signals.
+  void everyModelOfTheWindowStaysConsistent() {
+    Console c(true, kExample, 50, true);
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+    QSet<QString> kinds;
+    QSet<QAbstractItemModel*> seen;
+    auto watch = [&] {
+      for (QAbstractItemView* view : c.w().findChildren<QAbstractItemView*>()) {
+        QAbstractItemModel* model = view->model();
+        if (model == nullptr || seen.contains(model)) continue;
+        seen.insert(model);
+        kinds.insert(QString::fromLatin1(model->metaObject()->className()));
+        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            model, QAbstractItemModelTester::FailureReportingMode::QtTest));
+      }
+    };
+    watch();
+    auto* tree = static_cast<NodeTreeModel*>(c.w().tree()->model());
+    for (int n = 0; tree->IndexOfEntry(n).isValid(); ++n) {
+      ClickEntry(c, n);
+      QTest::qWait(300);  // a few ticks on the page in front
+      watch();
+    }
+    for (const char* kind : {"velmora::console::NodeTreeModel", "velmora::console::GridModel",
+                             "velmora::console::EventListModel", "velmora::console::MessageListModel",
+                             "velmora::console::ModelMatrixModel"})
+      QVERIFY2(kinds.contains(QString::fromLatin1(kind)), kind);
   }
 
   void roleSwitchEnablesAndDisablesAndIsAudited() {

@@ -9,6 +9,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QAbstractItemModelTester>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
@@ -80,6 +82,9 @@ class XlsWindowTest : public QObject {
     session.window().OpenTableImport(1, 1, [&](TableImportWindow* w) { window = w; });
     QTRY_VERIFY(window != nullptr);
     QCOMPARE(window->windowTitle(), QStringLiteral("Таблица значений переменных"));
+    // The grid's model stays consistent through the load and the marks.
+    QAbstractItemModelTester tester(window->findChild<QTableView*>()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     window->ChooseFile(kTable);
     QCOMPARE(window->state().table.rows, 5);
     window->PressMarkButton(kMarkMV);
