@@ -22,8 +22,8 @@
 #include <QTreeView>
 #include <algorithm>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "console/console_session.h"
 #include "console/node_tree_model.h"

@@ -2,15 +2,15 @@
 // stops, the naming dialog's answer, and the closing that creates variables on the engine thread.
 #include "console/table_import_window.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QAbstractItemModelTester>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
