@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/tool_commands.h"
 #include "history/archive_cells.h"
@@ -15,11 +16,38 @@
 namespace velmora::tool {
 namespace {
 
-// The processor name an archive's columns carry (UTF-8); "" without a header.
-std::string ArchiveProcName(const std::filesystem::path& archive) {
+// The archive's header; an ArchiveError names a file that is missing or is not an archive.
+ArchiveHeader HeaderOf(const std::filesystem::path& archive) {
   const auto first = ReadFirstLine(archive);
   if (!first) throw ArchiveError(archive, "the archive " + archive.string() + " does not exist");
-  return Cp1251ToUtf8(ArchiveHeader(*first).ProcName());
+  ArchiveHeader header(*first);
+  if (!header.valid())
+    throw ArchiveError(archive, "the archive " + archive.string() + " has no header line (SystemTime;...)");
+  return header;
+}
+
+// The processor name an archive's columns carry (UTF-8).
+std::string ArchiveProcName(const std::filesystem::path& archive) {
+  return Cp1251ToUtf8(HeaderOf(archive).ProcName());
+}
+
+// The mask file's patterns; a file that cannot be read is named as the mask file.
+std::vector<std::string> MaskOf(const std::filesystem::path& mask, const std::string& proc_name) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(mask, ec))
+    throw ArchiveError(mask,
+                       "cannot open the mask file " + mask.string() +
+                           (std::filesystem::exists(mask, ec) ? ": it is not a file" : ": no such file"));
+  return ReadMaskFile(mask, proc_name);
+}
+
+// The export's output goes into an existing folder: name the folder when it is not one.
+void CheckOutputFolder(const std::filesystem::path& out) {
+  const std::filesystem::path folder = out.parent_path().empty() ? "." : out.parent_path();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec))
+    throw ArchiveError(
+        out, "cannot write " + out.string() + ": the folder " + folder.string() + " does not exist");
 }
 
 void ReportSkipped(const ArchiveReadReport& report, std::ostream& err) {
@@ -45,9 +73,10 @@ int ArchiveExport(const std::string& archive, const std::string& out, const std:
     period = ExportPeriod{*start, *end};
   }
   try {
-    const ArchiveReadReport report =
-        mask.empty() ? get(archive, out, period)
-                     : get(archive, ReadMaskFile(mask, ArchiveProcName(archive)), out, period);
+    CheckOutputFolder(out);
+    const ArchiveReadReport report = mask.empty()
+                                         ? get(archive, out, period)
+                                         : get(archive, MaskOf(mask, ArchiveProcName(archive)), out, period);
     ReportSkipped(report, err);
   } catch (const ArchiveError& e) {
     err << "velmora-tool: " << e.what() << '\n';
@@ -69,7 +98,15 @@ int ArchiveQuery(const std::string& archive, const std::string& date, const std:
     return 2;
   }
   try {
-    out << ArchiveValueAt(archive, ArchiveProcName(archive), *day + *clock, attr) << '\n';
+    const ArchiveHeader header = HeaderOf(archive);
+    const std::string proc_name = Cp1251ToUtf8(header.ProcName());
+    const std::string column = proc_name + "." + attr;
+    if (header.Find(Utf8ToCp1251(column)) == 0) {
+      err << "velmora-tool: no column " << column << " in " << archive
+          << " (columns look like PV1.ProcValue)\n";
+      return 1;
+    }
+    out << ArchiveValueAt(archive, proc_name, *day + *clock, attr) << '\n';
   } catch (const ArchiveError& e) {
     err << "velmora-tool: " << e.what() << '\n';
     return 1;

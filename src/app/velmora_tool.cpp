@@ -161,9 +161,9 @@ int main(int argc, char** argv) {
   exporter->add_option("OUT", out_file, "File to write")->required();
   exporter->add_option("--mask", mask_file,
                        "Mask file: one column pattern a line, relative to the processor (PV1.ProcValue), "
-                       "any case; \"*\" stands for the rest of one dotted part (PV*.ProcValue), a pattern "
-                       "without \"*\" takes every column that contains it (PV1 also PV10); the columns are "
-                       "written lower-cased");
+                       "any case; \"*\" stands for the rest of one dotted part (PV*.ProcValue), and the text "
+                       "after it, like a pattern without \"*\", is looked for anywhere in the column name "
+                       "(PV1 also takes PV10); the columns are written lower-cased");
   exporter->add_option("--from", from_text, "Period start, \"dd.MM.yyyy H:mm:ss\"");
   exporter->add_option("--to", to_text, "Period end, \"dd.MM.yyyy H:mm:ss\"");
   exporter->callback([&] {

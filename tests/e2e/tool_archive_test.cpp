@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "e2e/run_tool.h"
 
@@ -54,7 +56,31 @@ TEST_F(ToolArchiveTest, QueryPrintsTheValueValidAtTheMoment) {
             "44,5\n");
   EXPECT_EQ(RunTool({"archive", "query", Path(archive_), "09.12.2026", "0:00:00", "PV1.ProcValue"}).out,
             "NaN\n");
-  EXPECT_EQ(RunTool({"archive", "query", Path(archive_), "10.12.2026", "9:00:00", "PV9.X"}).out, "NaN\n");
+}
+
+// A column the archive does not have, a file that is not an archive, a mask file or an output folder
+// that is not there: each is named for what it is, with exit code 1.
+TEST_F(ToolArchiveTest, RefusalsNameWhatIsWrong) {
+  Write("notes.txt", "shopping list\r\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"archive", "query", Path(archive_), "10.12.2026", "9:00:00", "PV9.X"},
+       "no column Unit1.PV9.X in " + Path(archive_) + " (columns look like PV1.ProcValue)"},
+      {{"archive", "query", Path("notes.txt"), "10.12.2026", "9:00:00", "PV1.ProcValue"},
+       "the archive " + Path("notes.txt") + " has no header line (SystemTime;...)"},
+      {{"archive", "export", Path(archive_), Path("out.csv"), "--mask", Path("none.txt")},
+       "cannot open the mask file " + Path("none.txt") + ": no such file"},
+      {{"archive", "export", Path(archive_), Path("nowhere/out.csv")},
+       "cannot write " + Path("nowhere/out.csv") + ": the folder " + Path("nowhere") + " does not exist"},
+  };
+  for (const auto& c : cases) {
+    const auto r = RunTool(c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.message;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "velmora-tool: " + c.message + "\n");
+  }
 }
 
 TEST_F(ToolArchiveTest, QueryRefusesBadInput) {
