@@ -52,7 +52,7 @@ std::string FindArchiveValue(const TProcArchive& a, CivilSeconds target, std::st
   if (column == 0) return "NaN";
   if (!CheckRowOrder(a, seeker, how) || a.order.outOfOrder)
     return ArchiveValueAt(a.archName, a.procName, target, attr);
-  const RowBound bound = seeker.UpperBound(target);
+  const RowBound bound = seeker.UpperBound(target, a.order.linesInOrder);
   if (!bound.before) return "NaN";
   const int wanted[] = {column};
   std::string_view cell[1];
@@ -126,10 +126,12 @@ std::vector<ColumnSeries> LoadColumnRange(const TProcArchive& a, std::span<const
   ArchiveSeeker seeker(a.archName);
   if (CheckRowOrder(a, seeker, OrderCheck::kOffTick) && !a.order.outOfOrder) {
     if (from) {
-      const int64_t at = seeker.LowerBound(*from).offset;
+      const int64_t at = seeker.LowerBound(*from, a.order.linesInOrder).offset;
       if (at > seeker.dataStart()) begin = static_cast<uint64_t>(at);
     }
-    if (to) end = static_cast<uint64_t>(std::max(seeker.LowerBound(*to).offset, static_cast<int64_t>(begin)));
+    if (to)
+      end = static_cast<uint64_t>(
+          std::max(seeker.LowerBound(*to, a.order.linesInOrder).offset, static_cast<int64_t>(begin)));
   }
   auto out = LoadColumnSeries(a.archName, a.procName, keys, report, begin, end);
   const double lo = from ? DateTimeValue(*from) : -std::numeric_limits<double>::infinity();

@@ -20,9 +20,10 @@ namespace velmora {
 namespace {
 
 constexpr char kMagic[8] = {'V', 'L', 'M', 'O', 'R', 'D', '1', '\n'};
-constexpr std::size_t kRecordBytes = 64;
+constexpr std::size_t kRecordBytes = 72;
 constexpr uint32_t kHasRows = 1;
 constexpr uint32_t kOutOfOrder = 2;
+constexpr uint32_t kLinesOutOfOrder = 4;
 
 uint64_t Fnv1a(std::string_view bytes) {
   uint64_t h = 1469598103934665603ull;
@@ -155,9 +156,11 @@ std::string EncodeRowOrder(const SavedRowOrder& saved) {
   Put<uint64_t>(out, saved.headerHash);
   Put<int64_t>(out, saved.order.orderedSize);
   Put<int64_t>(out, saved.order.lastRowTime);
+  Put<int64_t>(out, saved.order.lastLineTime);
   Put<int64_t>(out, saved.fileSize);
   Put<int64_t>(out, saved.modifiedNs);
-  Put<uint32_t>(out, (saved.order.hasRows ? kHasRows : 0) | (saved.order.outOfOrder ? kOutOfOrder : 0));
+  Put<uint32_t>(out, (saved.order.hasRows ? kHasRows : 0) | (saved.order.outOfOrder ? kOutOfOrder : 0) |
+                         (saved.order.linesInOrder ? 0 : kLinesOutOfOrder));
   Put<uint32_t>(out, 0);
   Put<uint64_t>(out, Fnv1a(out));
   return out;
@@ -172,13 +175,15 @@ std::optional<SavedRowOrder> DecodeRowOrder(std::string_view bytes) {
   saved.headerHash = Get<uint64_t>(bytes, at);
   saved.order.orderedSize = Get<int64_t>(bytes, at);
   saved.order.lastRowTime = Get<int64_t>(bytes, at);
+  saved.order.lastLineTime = Get<int64_t>(bytes, at);
   saved.fileSize = Get<int64_t>(bytes, at);
   saved.modifiedNs = Get<int64_t>(bytes, at);
   const uint32_t flags = Get<uint32_t>(bytes, at);
   at += sizeof(uint32_t);
   if (Get<uint64_t>(bytes, at) != Fnv1a(bytes.substr(0, kRecordBytes - sizeof(uint64_t))))
     return std::nullopt;
-  if ((flags & ~(kHasRows | kOutOfOrder)) != 0) return std::nullopt;
+  if ((flags & ~(kHasRows | kOutOfOrder | kLinesOutOfOrder)) != 0) return std::nullopt;
+  saved.order.linesInOrder = (flags & kLinesOutOfOrder) == 0;
   saved.order.hasRows = (flags & kHasRows) != 0;
   saved.order.outOfOrder = (flags & kOutOfOrder) != 0;
   // Rows in order up to a byte of the file; a broken order may have been found before any was known.

@@ -23,6 +23,8 @@ constexpr int64_t kLinearSpan = int64_t{32} << 10;
 // Rows of at most this many bytes not yet known in order are checked by the look-up itself, even in
 // the tick (a few milliseconds); more are left to the check off the tick.
 constexpr int64_t kInlineCheck = int64_t{4} << 20;
+// A row's time cell is shorter than this ("dd.MM.yyyy H:mm:ss" and some room).
+constexpr std::size_t kTimeBytes = 48;
 
 [[noreturn]] void ReadFailed(const std::filesystem::path& path) {
   throw ArchiveError(path, fmt::format("cannot read the archive {}: {}", path.string(), std::strerror(errno)));
@@ -138,37 +140,58 @@ std::string_view ArchiveSeeker::Line(const RowSpan& row) {
   return line_;
 }
 
+std::optional<RowSpan> ArchiveSeeker::TimedLineFrom(int64_t from, int64_t limit) {
+  if (!header_.valid()) return std::nullopt;
+  for (int64_t start = LineStartFrom(from); start < limit && start < size_; start = LineStartFrom(start + 1)) {
+    // A row's time is its first cell; the first bytes of the line hold it.
+    std::string_view head = BytesAt(start);
+    if (head.size() < kTimeBytes && start + static_cast<int64_t>(head.size()) < size_) {
+      line_.assign(head);
+      head = BytesAt(start + static_cast<int64_t>(line_.size()));
+      line_.append(head.substr(0, kTimeBytes));
+      head = line_;
+    }
+    head = head.substr(0, std::min(head.size(), kTimeBytes));
+    const std::size_t stop = head.find_first_of(";\r\n");
+    if (stop == std::string_view::npos) continue;
+    if (const auto t = ParseRowTime(head.substr(0, stop))) return RowSpan{start, start + 1, *t};
+  }
+  return std::nullopt;
+}
+
 template <class Before>
-RowBound ArchiveSeeker::Bisect(Before before) {
-  // Rows beginning before lo are before the bound; rows beginning at hi or later are past it.
+RowBound ArchiveSeeker::Bisect(Before before, bool probe_times) {
+  // Lines beginning before lo are before the bound; lines beginning at hi or later are past it. With
+  // probe_times the probes read only a line's first cell (every line with a time keeps to the order,
+  // so a bad line's time places it as well as a good row's would); otherwise whole good rows.
   int64_t lo = data_start_;
   int64_t hi = size_;
-  std::optional<RowSpan> last;
   while (hi - lo > kLinearSpan) {
     const int64_t mid = lo + (hi - lo) / 2;
-    const auto row = FirstRowFrom(mid, hi);
-    if (!row) {
+    const auto line = probe_times ? TimedLineFrom(mid, hi) : FirstRowFrom(mid, hi);
+    if (!line) {
       hi = mid;
-    } else if (before(row->time)) {
-      last = row;
-      lo = row->end;
+    } else if (before(line->time)) {
+      lo = line->start + 1;
     } else {
-      hi = row->start;
+      hi = line->start;
     }
   }
+  lo = LineStartFrom(lo);
+  std::optional<RowSpan> last;
   for (auto row = FirstRowFrom(lo, hi); row; row = FirstRowFrom(row->end, hi)) {
-    if (!before(row->time)) return {row->start, last};
+    if (!before(row->time)) return {row->start, last ? last : LastRowBefore(lo)};
     last = row;
   }
-  return {hi, last};
+  return {hi, last ? last : LastRowBefore(lo)};
 }
 
-RowBound ArchiveSeeker::UpperBound(CivilSeconds target) {
-  return Bisect([target](CivilSeconds t) { return t <= target; });
+RowBound ArchiveSeeker::UpperBound(CivilSeconds target, bool probe_times) {
+  return Bisect([target](CivilSeconds t) { return t <= target; }, probe_times);
 }
 
-RowBound ArchiveSeeker::LowerBound(CivilSeconds target) {
-  return Bisect([target](CivilSeconds t) { return t < target; });
+RowBound ArchiveSeeker::LowerBound(CivilSeconds target, bool probe_times) {
+  return Bisect([target](CivilSeconds t) { return t < target; }, probe_times);
 }
 
 bool ExtendRowOrder(const std::filesystem::path& archive, ArchiveSeeker& seeker,
@@ -177,17 +200,27 @@ bool ExtendRowOrder(const std::filesystem::path& archive, ArchiveSeeker& seeker,
   if (order.orderedSize == seeker.size() || order.outOfOrder) return true;
   const int64_t from = order.orderedSize < 0 ? seeker.dataStart() : order.orderedSize;
   if (order.orderedSize < 0) order.hasRows = false;
-  ArchiveScan scan(seeker.header(), LineReader(archive, static_cast<uint64_t>(from),
-                                               static_cast<uint64_t>(seeker.size() - from)));
-  CivilSeconds time = 0;
+  if (!seeker.header().valid()) {
+    order.orderedSize = seeker.size();
+    return true;
+  }
+  LineReader reader(archive, static_cast<uint64_t>(from), static_cast<uint64_t>(seeker.size() - from));
   std::string_view line;
-  for (int64_t rows = 0; scan.NextLine(time, line); ++rows) {
-    if (stop != nullptr && rows % 4096 == 0 && stop->load(std::memory_order_relaxed)) return false;
-    if (order.hasRows && time < order.lastRowTime) {
+  bool too_long = false;
+  for (int64_t lines = 0; reader.Next(line, too_long); ++lines) {
+    if (stop != nullptr && lines % 4096 == 0 && stop->load(std::memory_order_relaxed)) return false;
+    if (too_long) continue;
+    const std::size_t semi = line.find(';');
+    const auto time = ParseRowTime(line.substr(0, semi == std::string_view::npos ? line.size() : semi));
+    if (!time) continue;
+    if (*time < order.lastLineTime) order.linesInOrder = false;
+    order.lastLineTime = *time;
+    if (SplitRow(line, {}, {}) != seeker.header().size()) continue;
+    if (order.hasRows && *time < order.lastRowTime) {
       order.outOfOrder = true;
       return true;
     }
-    order.lastRowTime = time;
+    order.lastRowTime = *time;
     order.hasRows = true;
   }
   order.orderedSize = seeker.size();
@@ -216,6 +249,8 @@ bool CheckRowOrder(const TProcArchive& a, ArchiveSeeker& seeker, OrderCheck how)
 void NoteAppendedRow(TProcArchive& a, int64_t old_size, int64_t new_size, CivilSeconds t) {
   auto& order = a.order;
   if (order.outOfOrder || order.orderedSize != old_size) return;
+  if (t < order.lastLineTime) order.linesInOrder = false;
+  order.lastLineTime = t;
   if (order.hasRows && t < order.lastRowTime) {
     order.outOfOrder = true;
     UpdateRowOrder(a.archName, a.header, order);
@@ -228,7 +263,7 @@ void NoteAppendedRow(TProcArchive& a, int64_t old_size, int64_t new_size, CivilS
 }
 
 void NoteHeaderOnly(TProcArchive& a, int64_t size) {
-  a.order = {size, 0, false, false};
+  a.order = {size, 0, false, false, INT64_MIN, true};
   UpdateRowOrder(a.archName, a.header, a.order);
 }
 

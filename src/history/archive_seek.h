@@ -48,17 +48,22 @@ class ArchiveSeeker {
   std::optional<RowSpan> LastRow() { return LastRowBefore(size_); }
   // The last good row ending at or before `end`, read backwards from there.
   std::optional<RowSpan> LastRowBefore(int64_t end);
+  // The first line beginning at or after `from` and before `limit` whose first cell is a time, good
+  // row or not (only its start and time are set; only its first bytes are read).
+  std::optional<RowSpan> TimedLineFrom(int64_t from, int64_t limit);
   // The text of a row without its line end; valid until the next call.
   std::string_view Line(const RowSpan& row);
 
   // Bisection, for rows whose times never go back: the first good row later than `target`
-  // (UpperBound) or not earlier than it (LowerBound), with the last good row before it.
-  RowBound UpperBound(CivilSeconds target);
-  RowBound LowerBound(CivilSeconds target);
+  // (UpperBound) or not earlier than it (LowerBound), with the last good row before it. With
+  // probe_times, allowed while every line with a time keeps to the order (RowOrder::linesInOrder),
+  // the probes read a line's first bytes only, whole rows only near the bound.
+  RowBound UpperBound(CivilSeconds target, bool probe_times = false);
+  RowBound LowerBound(CivilSeconds target, bool probe_times = false);
 
  private:
   template <class Before>
-  RowBound Bisect(Before before);
+  RowBound Bisect(Before before, bool probe_times);
   // The line beginning at `start`: its bytes into line_ (without LF and CR); returns the next
   // line's start. A line longer than the archive allows is handed out empty.
   int64_t ReadLineAt(int64_t start);
@@ -86,7 +91,8 @@ enum class OrderCheck { kInline, kOffTick };
 
 // Brings the archive's row-order knowledge up to its file: takes the row-order file beside it when it
 // agrees with the file, then reads the rows not yet checked (afterwards only rows another writer
-// added) and notes whether their times ever go back; writes the row-order file when it learnt more.
+// added) and notes whether their times ever go back (and whether those of every line with a time,
+// bad rows too, do); writes the row-order file when it learnt more.
 // Returns whether the order of every row is known (in order to the end, or broken somewhere); false
 // only when the check was left to the worker. Throws ArchiveError when the file cannot be read.
 bool CheckRowOrder(const TProcArchive& a, ArchiveSeeker& seeker, OrderCheck how = OrderCheck::kInline);

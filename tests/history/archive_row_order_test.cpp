@@ -161,6 +161,23 @@ TEST_F(RowOrderTest, TheWriterTakesTheCheckedOrderAndKeepsItCurrent) {
   EXPECT_EQ(saved->lastRowTime, Minute(1301));
 }
 
+TEST_F(RowOrderTest, CutRowsInTheirPlaceKeepTheCheapProbesAndOutOfPlaceOnesStopThem) {
+  for (const bool in_place : {true, false}) {
+    TProcessor& p = WriteText(600);
+    std::string bytes = ReadBytes(p.archive.archName);
+    // A row cut short after row 300, with the time of row 300 or of row 10.
+    const std::string row = BuildRow(p.archive, Minute(in_place ? 300 : 10));
+    const std::size_t after = bytes.find(RowTimeText(Minute(301), DefaultFormat()) + ";");
+    bytes.insert(after, row.substr(0, row.size() / 2) + "\r\n");
+    WriteBytes(p.archive.archName, bytes);
+    ExpectSameAnswers(p.archive, 600, OrderCheck::kInline);
+    EXPECT_FALSE(p.archive.order.outOfOrder);
+    EXPECT_EQ(p.archive.order.linesInOrder, in_place);
+    fs::remove(p.archive.archName);
+    fs::remove(RowOrderPath(p.archive.archName));
+  }
+}
+
 TEST(RowOrderRecordTest, EveryCutOrChangedByteIsRejected) {
   const std::string bytes = EncodeRowOrder({{12345, 678, true, false}, 99, 0, 0});
   const auto back = DecodeRowOrder(bytes);
