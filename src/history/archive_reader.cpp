@@ -220,6 +220,14 @@ ArchiveHeader::ArchiveHeader(std::string_view line) : line_(line) {
 }
 
 int ArchiveHeader::Find(std::string_view wanted) const {
+  // One name looked up (a look-up by time) costs a pass over the names; the index of every name is
+  // built once a second one is asked for (trend loads, exports).
+  if (index_.empty() && ++finds_ == 1) {
+    const std::string lower = Lower1251(wanted);
+    for (int i = 1; i <= size(); ++i)
+      if (name(i).size() == lower.size() && Lower1251(name(i)) == lower) return i;
+    return 0;
+  }
   if (index_.empty() && !names_.empty()) {
     index_.reserve(names_.size());
     for (int i = 1; i <= size(); ++i) index_.emplace(Lower1251(name(i)), i);

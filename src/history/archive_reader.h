@@ -110,6 +110,7 @@ class ArchiveHeader {
   std::string line_;
   std::vector<std::pair<std::size_t, std::size_t>> names_;  // start and length in line_ (copies stay valid)
   mutable std::unordered_map<std::string, int> index_;      // lower-cased name -> column, built on use
+  mutable int finds_ = 0;                                   // look-ups made before the index
   bool valid_ = false;
 };
 

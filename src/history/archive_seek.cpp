@@ -142,7 +142,8 @@ std::string_view ArchiveSeeker::Line(const RowSpan& row) {
 
 std::optional<RowSpan> ArchiveSeeker::TimedLineFrom(int64_t from, int64_t limit) {
   if (!header_.valid()) return std::nullopt;
-  for (int64_t start = LineStartFrom(from); start < limit && start < size_; start = LineStartFrom(start + 1)) {
+  for (int64_t start = LineStartFrom(from); start < limit && start < size_;
+       start = LineStartFrom(start + 1)) {
     // A row's time is its first cell; the first bytes of the line hold it.
     std::string_view head = BytesAt(start);
     if (head.size() < kTimeBytes && start + static_cast<int64_t>(head.size()) < size_) {

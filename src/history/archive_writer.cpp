@@ -9,6 +9,7 @@
 #include "history/archive_columns.h"
 #include "history/archive_file.h"
 #include "history/archive_reader.h"
+#include "history/archive_rollover.h"
 #include "history/archive_row_order.h"
 #include "history/archive_seek.h"
 #include "model/coded_values.h"
@@ -633,6 +634,7 @@ void saveParam(TProcArchive& a, TimePoint now, const FormatSettings& fs) {
   std::string row;
   row.reserve(a.header.size() / 2 + 1024);
   const CivilSeconds t = LocalCivilSeconds(now);
+  if (RollOverDue(a, t)) RollOver(a);
   AppendRow(row, a, t, fs);
   row += "\r\n";
   const std::filesystem::path path = PathOf(a);

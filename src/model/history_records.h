@@ -78,6 +78,10 @@ struct TProcArchive {
   // Set while appending rows fails (disk full, write refused), so that the failure is reported
   // once and its end once.
   bool writeFailing = false;
+  // When the live file is closed and moved into the segment folder: at the first row of a new day,
+  // and once the file has this many bytes (0: never). Off until every reader reads the segments too.
+  bool rolloverDaily = false;
+  int64_t rolloverBytes = 0;
 };
 
 }  // namespace velmora
