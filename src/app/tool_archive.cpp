@@ -106,7 +106,12 @@ int ArchiveQuery(const std::string& archive, const std::string& date, const std:
           << " (columns look like PV1.ProcValue)\n";
       return 1;
     }
-    out << ArchiveValueAt(archive, proc_name, *day + *clock, attr) << '\n';
+    // A command has no tick to keep free: an order not yet known is checked here, once, and kept in
+    // the row-order file, so this and later queries bisect.
+    TProcArchive a;
+    a.archName = archive;
+    a.procName = proc_name;
+    out << FindArchiveValue(a, *day + *clock, attr, OrderCheck::kInline) << '\n';
   } catch (const ArchiveError& e) {
     err << "velmora-tool: " << e.what() << '\n';
     return 1;

@@ -44,14 +44,15 @@ std::string ArchiveValueAt(const std::filesystem::path& archive, std::string_vie
   return have ? Cp1251ToUtf8(value) : "NaN";
 }
 
-std::string FindArchiveValue(const TProcArchive& a, CivilSeconds target, std::string_view attr) {
+std::string FindArchiveValue(const TProcArchive& a, CivilSeconds target, std::string_view attr,
+                             OrderCheck how) {
   if (a.archName.empty() || !Exists(a.archName)) return "NaN";
   ArchiveSeeker seeker(a.archName);
   const int column = seeker.header().Find(ColumnName(a.procName, attr));
   if (column == 0) return "NaN";
-  CheckRowOrder(a, seeker);
-  if (a.order.outOfOrder) return ArchiveValueAt(a.archName, a.procName, target, attr);
-  const RowBound bound = seeker.UpperBound(target);
+  if (!CheckRowOrder(a, seeker, how) || a.order.outOfOrder)
+    return ArchiveValueAt(a.archName, a.procName, target, attr);
+  const RowBound bound = seeker.UpperBound(target, a.order.linesInOrder);
   if (!bound.before) return "NaN";
   const int wanted[] = {column};
   std::string_view cell[1];
@@ -122,13 +123,15 @@ std::vector<ColumnSeries> LoadColumnRange(const TProcArchive& a, std::span<const
                                           ArchiveReadReport* report) {
   if (keys.empty() || a.archName.empty() || !Exists(a.archName)) return std::vector<ColumnSeries>(keys.size());
   uint64_t begin = 0, end = UINT64_MAX;
-  if (!a.order.outOfOrder) {
-    ArchiveSeeker seeker(a.archName);
+  ArchiveSeeker seeker(a.archName);
+  if (CheckRowOrder(a, seeker, OrderCheck::kOffTick) && !a.order.outOfOrder) {
     if (from) {
-      const int64_t at = seeker.LowerBound(*from).offset;
+      const int64_t at = seeker.LowerBound(*from, a.order.linesInOrder).offset;
       if (at > seeker.dataStart()) begin = static_cast<uint64_t>(at);
     }
-    if (to) end = static_cast<uint64_t>(std::max(seeker.LowerBound(*to).offset, static_cast<int64_t>(begin)));
+    if (to)
+      end = static_cast<uint64_t>(
+          std::max(seeker.LowerBound(*to, a.order.linesInOrder).offset, static_cast<int64_t>(begin)));
   }
   auto out = LoadColumnSeries(a.archName, a.procName, keys, report, begin, end);
   const double lo = from ? DateTimeValue(*from) : -std::numeric_limits<double>::infinity();

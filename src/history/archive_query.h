@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "history/archive_reader.h"
+#include "history/archive_seek.h"
 #include "history/archive_time.h"
 #include "model/economic_function_record.h"
 #include "model/history_records.h"
@@ -26,10 +27,12 @@ std::string ArchiveValueAt(const std::filesystem::path& archive, std::string_vie
                            CivilSeconds target, std::string_view attr);
 
 // The same answer as ArchiveValueAt from the archive's own file, found by bisection over the file's
-// offsets (a few blocks read) while the rows' times are known never to go back; the first look-up of
-// a run checks that once, the writer keeps it known afterwards. An archive with rows out of order (a
-// clock set back) is read row by row, as ArchiveValueAt does.
-std::string FindArchiveValue(const TProcArchive& a, CivilSeconds target, std::string_view attr);
+// offsets (a few blocks read) while the rows' times are known never to go back. What is known is kept
+// in the row-order file beside the archive (the writer keeps it current); an archive whose order is
+// unknown is checked once (see CheckRowOrder and `how`). An archive with rows out of order (a clock
+// set back), or whose check is still running off the tick, is read row by row, as ArchiveValueAt does.
+std::string FindArchiveValue(const TProcArchive& a, CivilSeconds target, std::string_view attr,
+                             OrderCheck how = OrderCheck::kOffTick);
 
 // getArchiveParam: the value of column procName "." AtrName at date and time (the system's short
 // date and long time texts) from the processor's archive. "NaN" also when the date or time does not
@@ -61,7 +64,8 @@ std::vector<ColumnSeries> LoadColumnSeries(const std::filesystem::path& archive,
 
 // The same for the processor's archive, only the rows whose times lie in [from, to) (an end not
 // given is open): the bytes that hold them are found by bisection, so the time does not grow with
-// the archive. Rows known to be out of order (a clock set back) are all read, and filtered.
+// the archive. Rows known to be out of order (a clock set back), or whose order is still being
+// checked off the tick, are all read, and filtered.
 std::vector<ColumnSeries> LoadColumnRange(const TProcArchive& a, std::span<const std::string> keys,
                                           std::optional<CivilSeconds> from, std::optional<CivilSeconds> to,
                                           ArchiveReadReport* report = nullptr);

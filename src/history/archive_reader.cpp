@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -24,7 +25,14 @@ namespace {
 
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 
+std::atomic<int64_t> bytes_read{0};
+
 }  // namespace
+
+namespace archive_bytes_read {
+int64_t Total() { return bytes_read.load(std::memory_order_relaxed); }
+void Add(int64_t bytes) { bytes_read.fetch_add(bytes, std::memory_order_relaxed); }
+}  // namespace archive_bytes_read
 
 // ---- LineReader ----
 
@@ -102,6 +110,7 @@ bool LineReader::Fill() {
       throw ArchiveError(path_,
                          fmt::format("cannot read the archive {}: {}", path_.string(), std::strerror(errno)));
     if (n == 0) eof_ = true;
+    archive_bytes_read::Add(n);
     end_ += static_cast<std::size_t>(n);
     left_ -= static_cast<uint64_t>(n);
     return n > 0;
@@ -211,6 +220,14 @@ ArchiveHeader::ArchiveHeader(std::string_view line) : line_(line) {
 }
 
 int ArchiveHeader::Find(std::string_view wanted) const {
+  // One name looked up (a look-up by time) costs a pass over the names; the index of every name is
+  // built once a second one is asked for (trend loads, exports).
+  if (index_.empty() && ++finds_ == 1) {
+    const std::string lower = Lower1251(wanted);
+    for (int i = 1; i <= size(); ++i)
+      if (name(i).size() == lower.size() && Lower1251(name(i)) == lower) return i;
+    return 0;
+  }
   if (index_.empty() && !names_.empty()) {
     index_.reserve(names_.size());
     for (int i = 1; i <= size(); ++i) index_.emplace(Lower1251(name(i)), i);

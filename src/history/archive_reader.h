@@ -59,6 +59,13 @@ class LineReader {
   int64_t line_number_ = 0;
 };
 
+// The bytes read from archive files by this process so far (block reads of every reader), so that
+// tests and benchmarks can count what a look-up costs.
+namespace archive_bytes_read {
+int64_t Total();
+void Add(int64_t bytes);
+}  // namespace archive_bytes_read
+
 // A problem row of a read: its line number and what was wrong.
 struct ReadIssue {
   int64_t line = 0;
@@ -103,6 +110,7 @@ class ArchiveHeader {
   std::string line_;
   std::vector<std::pair<std::size_t, std::size_t>> names_;  // start and length in line_ (copies stay valid)
   mutable std::unordered_map<std::string, int> index_;      // lower-cased name -> column, built on use
+  mutable int finds_ = 0;                                   // look-ups made before the index
   bool valid_ = false;
 };
 

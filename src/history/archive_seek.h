@@ -2,6 +2,7 @@
 // check that the rows' times never go back, which bisection relies on.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -44,23 +45,33 @@ class ArchiveSeeker {
   // The first good row that begins at or after `from` and before `limit`.
   std::optional<RowSpan> FirstRowFrom(int64_t from, int64_t limit);
   // The last good row of the file, read from its end.
-  std::optional<RowSpan> LastRow();
+  std::optional<RowSpan> LastRow() { return LastRowBefore(size_); }
+  // The last good row ending at or before `end`, read backwards from there.
+  std::optional<RowSpan> LastRowBefore(int64_t end);
+  // The first line beginning at or after `from` and before `limit` whose first cell is a time, good
+  // row or not (only its start and time are set; only its first bytes are read).
+  std::optional<RowSpan> TimedLineFrom(int64_t from, int64_t limit);
   // The text of a row without its line end; valid until the next call.
   std::string_view Line(const RowSpan& row);
 
   // Bisection, for rows whose times never go back: the first good row later than `target`
-  // (UpperBound) or not earlier than it (LowerBound), with the last good row before it.
-  RowBound UpperBound(CivilSeconds target);
-  RowBound LowerBound(CivilSeconds target);
+  // (UpperBound) or not earlier than it (LowerBound), with the last good row before it. With
+  // probe_times, allowed while every line with a time keeps to the order (RowOrder::linesInOrder),
+  // the probes read a line's first bytes only, whole rows only near the bound.
+  RowBound UpperBound(CivilSeconds target, bool probe_times = false);
+  RowBound LowerBound(CivilSeconds target, bool probe_times = false);
 
  private:
   template <class Before>
-  RowBound Bisect(Before before);
+  RowBound Bisect(Before before, bool probe_times);
   // The line beginning at `start`: its bytes into line_ (without LF and CR); returns the next
   // line's start. A line longer than the archive allows is handed out empty.
   int64_t ReadLineAt(int64_t start);
   // The first line start at or after pos.
   int64_t LineStartFrom(int64_t pos);
+  // The file's bytes from pos to the end of the block that holds them (read when not held); empty at
+  // the end of the file. Valid until the next call.
+  std::string_view BytesAt(int64_t pos);
 
   std::filesystem::path path_;
   FileDescriptor fd_;
@@ -69,16 +80,32 @@ class ArchiveSeeker {
   int64_t data_start_ = 0;
   std::string line_;
   std::string block_;
+  int64_t block_pos_ = 0;  // the file's bytes [block_pos_, block_pos_ + block_len_) are in block_
+  int64_t block_len_ = 0;
 };
 
-// Brings the archive's row-order knowledge up to its file: reads the rows not yet checked (all of
-// them the first time in a run, afterwards only rows another writer added) and notes whether their
-// times ever go back. Throws ArchiveError when the file cannot be read.
-void CheckRowOrder(const TProcArchive& a, ArchiveSeeker& seeker);
+// How a look-up may learn an order not yet known: by reading the rows itself (a command without a
+// tick), or, inside the tick, by leaving the reading of more than a few megabytes to the check run off
+// the tick (see row_order_checks) and reading row by row until it has ended.
+enum class OrderCheck { kInline, kOffTick };
 
-// Notes a row the writer appended at time t, taking the file from old_size to new_size bytes.
+// Brings the archive's row-order knowledge up to its file: takes the row-order file beside it when it
+// agrees with the file, then reads the rows not yet checked (afterwards only rows another writer
+// added) and notes whether their times ever go back (and whether those of every line with a time,
+// bad rows too, do); writes the row-order file when it learnt more.
+// Returns whether the order of every row is known (in order to the end, or broken somewhere); false
+// only when the check was left to the worker. Throws ArchiveError when the file cannot be read.
+bool CheckRowOrder(const TProcArchive& a, ArchiveSeeker& seeker, OrderCheck how = OrderCheck::kInline);
+
+// Reads the archive's rows from order.orderedSize (the data start when nothing is known) to the
+// seeker's size and extends `order` over them. False when *stop was set on the way.
+bool ExtendRowOrder(const std::filesystem::path& archive, ArchiveSeeker& seeker,
+                    TProcArchive::RowOrder& order, const std::atomic<bool>* stop = nullptr);
+
+// Notes a row the writer appended at time t, taking the file from old_size to new_size bytes, and
+// keeps the row-order file current.
 void NoteAppendedRow(TProcArchive& a, int64_t old_size, int64_t new_size, CivilSeconds t);
-// Notes a file that now holds only its header, of `size` bytes.
+// Notes a file that now holds only its header, of `size` bytes (and writes its row-order file).
 void NoteHeaderOnly(TProcArchive& a, int64_t size);
 // Forgets what was known (the file was replaced or rebuilt).
 void ForgetRowOrder(TProcArchive& a);

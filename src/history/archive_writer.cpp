@@ -9,6 +9,8 @@
 #include "history/archive_columns.h"
 #include "history/archive_file.h"
 #include "history/archive_reader.h"
+#include "history/archive_rollover.h"
+#include "history/archive_row_order.h"
 #include "history/archive_seek.h"
 #include "model/coded_values.h"
 #include "model/processor_record.h"
@@ -433,6 +435,17 @@ void RefreshHeader(TProcArchive& a) {
   a.knownSize = -1;
 }
 
+// Takes what the row-order file knows of the file this writer appends to, or asks for a check off the
+// tick, so that the writer can keep the order current from here on. A file that cannot be read is
+// left to the look-ups, which report it.
+void LearnRowOrder(TProcArchive& a) {
+  try {
+    ArchiveSeeker seeker(PathOf(a));
+    CheckRowOrder(a, seeker, OrderCheck::kOffTick);
+  } catch (const ArchiveError&) {
+  }
+}
+
 // The key a column is paired by in a migration: its name after "<processor>.", or the whole name.
 std::string_view PairKey(std::string_view name, std::string_view prefix) {
   if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix && name[prefix.size()] == '.')
@@ -559,6 +572,7 @@ void CheckHeader(TProcArchive& a) {
   }
   a.knownSize = static_cast<int64_t>(std::filesystem::file_size(PathOf(a)));
   ForgetRowOrder(a);
+  LearnRowOrder(a);
 }
 
 void MigrateArchive(TProcArchive& a) {
@@ -620,6 +634,7 @@ void saveParam(TProcArchive& a, TimePoint now, const FormatSettings& fs) {
   std::string row;
   row.reserve(a.header.size() / 2 + 1024);
   const CivilSeconds t = LocalCivilSeconds(now);
+  if (RollOverDue(a, t)) RollOver(a);
   AppendRow(row, a, t, fs);
   row += "\r\n";
   const std::filesystem::path path = PathOf(a);
@@ -632,6 +647,9 @@ void saveParam(TProcArchive& a, TimePoint now, const FormatSettings& fs) {
   }
   NoteAppendedRow(a, a.knownSize, size, t);
   a.knownSize = size;
+  // A check of the file's order ended off the tick: take its answer, so the writer keeps it current.
+  if (a.order.orderedSize != size && !a.order.outOfOrder && row_order_checks::TakeFinished(path))
+    LearnRowOrder(a);
 }
 
 }  // namespace velmora

@@ -41,6 +41,7 @@ std::vector<uint64_t> PartStarts(const std::filesystem::path& archive, unsigned 
     while (pos < limit) {
       const ssize_t n = ::pread(fd, block, sizeof block, static_cast<off_t>(pos));
       if (n <= 0) return 0;
+      archive_bytes_read::Add(n);
       if (const void* lf = std::memchr(block, '\n', static_cast<std::size_t>(n)))
         return pos + static_cast<uint64_t>(static_cast<const char*>(lf) - block) + 1;
       pos += static_cast<uint64_t>(n);

@@ -63,17 +63,25 @@ struct TProcArchive {
   // `orderedSize` bytes of the file (-1: nothing checked yet) hold rows whose times never go back,
   // the last of them at `lastRowTime` (seconds; none when `hasRows` is false). `outOfOrder` once a
   // row earlier than the one before it was seen (a clock set back): look-ups then read row by row.
+  // `linesInOrder` while every line whose first cell is a time (bad rows too) has kept to the order,
+  // the last at `lastLineTime`: the bisection's probes may then read a line's first cell only.
   // Kept up to date by the writer and by the look-ups, which is why it may change in a const archive.
   struct RowOrder {
     int64_t orderedSize = -1;
     int64_t lastRowTime = 0;
     bool hasRows = false;
     bool outOfOrder = false;
+    int64_t lastLineTime = INT64_MIN;
+    bool linesInOrder = true;
   };
   mutable RowOrder order;
   // Set while appending rows fails (disk full, write refused), so that the failure is reported
   // once and its end once.
   bool writeFailing = false;
+  // When the live file is closed and moved into the segment folder: at the first row of a new day,
+  // and once the file has this many bytes (0: never). Off until every reader reads the segments too.
+  bool rolloverDaily = false;
+  int64_t rolloverBytes = 0;
 };
 
 }  // namespace velmora

@@ -1,0 +1,247 @@
+// Rollover of the live archive into its segment folder, compression off the tick, crash recovery.
+#include "history/archive_rollover.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "history/archive_cells.h"
+#include "history/archive_row_order.h"
+#include "history/archive_seek.h"
+#include "history/archive_writer.h"
+#include "model/file_write.h"
+
+namespace velmora {
+namespace {
+
+constexpr std::string_view kPlainExtension = ".arc";
+constexpr std::string_view kSegmentExtension = ".arc.zst";
+
+void FlushFolder(const std::filesystem::path& folder) {
+  const FileDescriptor fd = OpenFile(folder, O_RDONLY | O_DIRECTORY);
+  if (fd.valid()) ::fsync(fd.get());
+}
+
+// The civil date of a moment as days since day zero.
+int64_t Day(CivilSeconds t) {
+  return t >= 0 ? t / kSecondsPerDay : (t - kSecondsPerDay + 1) / kSecondsPerDay;
+}
+
+std::filesystem::path CompressedPath(const std::filesystem::path& plain) {
+  std::filesystem::path p = plain;
+  p += ".zst";
+  return p;
+}
+
+// Good rows of a plain archive (the count a compressed segment must reach).
+int64_t PlainRows(const std::filesystem::path& plain) {
+  ArchiveScan scan(plain);
+  CivilSeconds t = 0;
+  std::string_view line;
+  int64_t rows = 0;
+  while (scan.NextLine(t, line)) ++rows;
+  return rows;
+}
+
+// Whether the compressed segment reads whole and holds as many rows as the plain one.
+bool SegmentComplete(const std::filesystem::path& plain, const std::filesystem::path& compressed) {
+  try {
+    SegmentReader r(compressed);
+    if (!r.damage().empty() || !r.header().valid()) return false;
+    for (std::size_t i = 0; i < r.frames().size(); ++i) r.Frame(i);
+    return r.damage().empty() && r.rows() == PlainRows(plain);
+  } catch (const ArchiveError&) {
+    return false;
+  }
+}
+
+class Jobs {
+ public:
+  ~Jobs() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+      waiting_.clear();
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+  }
+
+  void Request(const std::filesystem::path& plain, const SegmentCompression& how) {
+    std::lock_guard lock(mutex_);
+    if (stop_ || !queued_.insert(plain.string()).second) return;
+    waiting_.push_back({plain, how});
+    if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+    wake_.notify_all();
+  }
+
+  void WaitIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return queued_.empty(); });
+  }
+
+  std::vector<std::string> TakeFailures() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(failures_, {});
+  }
+
+ private:
+  struct Job {
+    std::filesystem::path plain;
+    SegmentCompression how;
+  };
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
+      if (stop_) return;
+      const Job job = waiting_.front();
+      waiting_.pop_front();
+      lock.unlock();
+      std::string failure = Compress(job);
+      lock.lock();
+      if (!failure.empty()) failures_.push_back(std::move(failure));
+      queued_.erase(job.plain.string());
+      if (queued_.empty()) idle_.notify_all();
+    }
+  }
+
+  // Compresses, checks the result and only then deletes the plain segment; "" or why it failed.
+  static std::string Compress(const Job& job) {
+    const std::filesystem::path compressed = CompressedPath(job.plain);
+    try {
+      CompressSegment(job.plain, compressed, job.how);
+      if (!SegmentComplete(job.plain, compressed)) {
+        std::error_code ec;
+        std::filesystem::remove(compressed, ec);
+        return fmt::format("the compressed segment {} does not read back whole; the plain one is kept",
+                           compressed.string());
+      }
+      std::error_code ec;
+      std::filesystem::remove(job.plain, ec);
+      FlushFolder(job.plain.parent_path());
+      return {};
+    } catch (const std::exception& e) {
+      return fmt::format("the segment {} stays uncompressed: {}", job.plain.string(), e.what());
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<Job> waiting_;
+  std::set<std::string> queued_;
+  std::vector<std::string> failures_;
+  bool stop_ = false;
+  std::thread worker_;
+};
+
+Jobs& TheJobs() {
+  static Jobs jobs;
+  return jobs;
+}
+
+}  // namespace
+
+std::filesystem::path SegmentFolder(const std::filesystem::path& archive) {
+  std::filesystem::path folder = archive;
+  return folder.replace_extension();
+}
+
+std::string SegmentStem(CivilSeconds first) {
+  // Civil seconds count from 30.12.1899; the date text is the row's own.
+  const std::string text = FormatCivil(first);  // "12.12.2026 9:05:07"
+  int d = 0, mo = 0, y = 0, h = 0, mi = 0, s = 0;
+  std::sscanf(text.c_str(), "%d.%d.%d %d:%d:%d", &d, &mo, &y, &h, &mi, &s);
+  return fmt::format("{:04}-{:02}-{:02}_{:02}-{:02}-{:02}", y, mo, d, h, mi, s);
+}
+
+std::optional<CivilSeconds> SegmentStemTime(std::string_view stem) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
+  const std::string text(stem.substr(0, 19));
+  if (stem.size() < 19 ||
+      std::sscanf(text.c_str(), "%4d-%2d-%2d_%2d-%2d-%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6 ||
+      used != 19)
+    return std::nullopt;
+  const auto day = ParseArchiveDate(fmt::format("{:02}.{:02}.{:04}", d, mo, y));
+  if (!day || h > 23 || mi > 59 || s > 59) return std::nullopt;
+  return *day + h * 3600 + mi * 60 + s;
+}
+
+bool RollOverDue(const TProcArchive& a, CivilSeconds t) {
+  const auto& order = a.order;
+  if (!order.hasRows || order.outOfOrder || order.orderedSize != a.knownSize) return false;
+  if (a.rolloverDaily && Day(t) != Day(order.lastRowTime)) return true;
+  return a.rolloverBytes > 0 && a.knownSize >= a.rolloverBytes;
+}
+
+void RollOver(TProcArchive& a) {
+  const std::filesystem::path live(a.archName);
+  std::optional<RowSpan> first;
+  {
+    ArchiveSeeker seeker(live);
+    first = seeker.FirstRowFrom(seeker.dataStart(), seeker.size());
+  }
+  if (!first) return;
+  const std::filesystem::path folder = SegmentFolder(live);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec)
+    throw ArchiveError(folder,
+                       fmt::format("cannot create the segment folder {}: {}", folder.string(), ec.message()));
+  // Two rollovers within a second (a small size limit) get distinct names.
+  const std::string stem = SegmentStem(first->time);
+  std::filesystem::path plain = folder / (stem + std::string(kPlainExtension));
+  for (int n = 1; std::filesystem::exists(plain, ec) || std::filesystem::exists(CompressedPath(plain), ec);
+       ++n)
+    plain = folder / fmt::format("{}_{}{}", stem, n, kPlainExtension);
+  if (::rename(live.c_str(), plain.c_str()) != 0)
+    throw ArchiveError(live, fmt::format("cannot move the archive {} to {}: {}", live.string(),
+                                         plain.string(), std::strerror(errno)));
+  FlushFolder(folder);
+  FlushFolder(live.parent_path());
+  std::filesystem::remove(RowOrderPath(live), ec);
+  rewriteArch(a);
+  segment_jobs::Request(plain);
+}
+
+void FinishSegments(const std::filesystem::path& folder, const SegmentCompression& how) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return;
+  std::vector<std::filesystem::path> plains;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".") && name.find(".tmp") != std::string::npos) {
+      std::filesystem::remove(entry.path(), ec);  // an unfinished compression's temporary file
+    } else if (name.ends_with(kPlainExtension)) {
+      plains.push_back(entry.path());
+    }
+  }
+  for (const auto& plain : plains) {
+    if (std::filesystem::exists(CompressedPath(plain), ec) && SegmentComplete(plain, CompressedPath(plain))) {
+      std::filesystem::remove(plain, ec);
+      continue;
+    }
+    segment_jobs::Request(plain, how);
+  }
+  FlushFolder(folder);
+}
+
+namespace segment_jobs {
+void Request(const std::filesystem::path& plain, const SegmentCompression& how) {
+  TheJobs().Request(plain, how);
+}
+void WaitIdle() { TheJobs().WaitIdle(); }
+std::vector<std::string> TakeFailures() { return TheJobs().TakeFailures(); }
+}  // namespace segment_jobs
+
+}  // namespace velmora

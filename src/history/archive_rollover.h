@@ -1,0 +1,51 @@
+// Archive segments of a processor: the live file moved aside at a rollover point (midnight, a size)
+// into the processor's segment folder, compressed there off the tick, and the job finished at the
+// next start when a crash stopped it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "history/archive_segment.h"
+#include "history/archive_time.h"
+#include "model/history_records.h"
+
+namespace velmora {
+
+// The folder of a processor's segments: its archive's path without ".arc" (data/P/Unit1.arc ->
+// data/P/Unit1/).
+std::filesystem::path SegmentFolder(const std::filesystem::path& archive);
+
+// A segment's name from its first row's time: "2026-12-12_09-00-00" (sorts as the times do).
+std::string SegmentStem(CivilSeconds first);
+// The time a segment's name gives; nothing for a name of another form.
+std::optional<CivilSeconds> SegmentStemTime(std::string_view stem);
+
+// Whether a row at t starts a new segment: the live file has rows and either t falls on another day
+// than its last row (rolloverDaily) or the file has reached rolloverBytes. Only while the writer
+// knows the file's rows to be in order (it then knows its last row's time).
+bool RollOverDue(const TProcArchive& a, CivilSeconds t);
+
+// Closes the live file: moves it into the segment folder as "<first row's time>.arc" (a rename;
+// the folder flushed), asks for its compression off the tick, and starts the live file anew with
+// its header. Throws ArchiveError; the live file then stays as it was.
+void RollOver(TProcArchive& a);
+
+// Finishes what a crash left in a segment folder: removes temporary files of unfinished
+// compressions, deletes a plain segment whose compressed one reads whole, and asks for the
+// compression of every other plain segment. Nothing when the folder does not exist.
+void FinishSegments(const std::filesystem::path& folder, const SegmentCompression& how = {});
+
+// The compressions run off the tick, one after another on a thread of their own. A compression
+// that fails (disk full) leaves the plain segment and is asked for again at the next rollover.
+namespace segment_jobs {
+void Request(const std::filesystem::path& plain, const SegmentCompression& how = {});
+// Waits until no compression is waiting or running (tests, orderly shutdown).
+void WaitIdle();
+// What went wrong since the last call, one line per failed compression, for the audit log.
+std::vector<std::string> TakeFailures();
+}  // namespace segment_jobs
+
+}  // namespace velmora
