@@ -1,4 +1,4 @@
-// The move plan as a quadratic program: columns, rows and the diagonal objective, solved by Clp.
+// The move plan as a linear program: columns, rows and costs, solved by Clp from the kept basis.
 #include "control/move_plan.h"
 
 #include <algorithm>
@@ -26,18 +26,17 @@ double Span(double lower, double upper, double target) {
   return std::max(1.0, std::fabs(target));
 }
 
-// The program in column form with a diagonal quadratic objective (x' Q x / 2 + c' x).
+// The linear program in column form.
 struct Program {
   std::vector<std::vector<std::pair<int, double>>> columns;
-  std::vector<double> colLower, colUpper, cost, quad;
+  std::vector<double> colLower, colUpper, cost;
   std::vector<double> rowLower, rowUpper;
 
-  int Column(double lower, double upper, double c = 0, double q = 0) {
+  int Column(double lower, double upper, double c = 0) {
     columns.emplace_back();
     colLower.push_back(lower);
     colUpper.push_back(upper);
     cost.push_back(c);
-    quad.push_back(q);
     return static_cast<int>(columns.size()) - 1;
   }
   int Row(double lower, double upper) {
@@ -118,7 +117,19 @@ std::vector<int> CheckPoints(int horizon, const std::vector<int>& block_starts, 
   return points;
 }
 
-PlanResult SolveMovePlan(const PlanInput& in) {
+PlanSolver::PlanSolver() = default;
+PlanSolver::~PlanSolver() = default;
+
+// The kept program: its shape and coefficients (a plan with the same ones only changes bounds) and
+// Clp's model with its basis.
+struct PlanSolver::Kept {
+  std::vector<CoinBigIndex> start;
+  std::vector<int> index;
+  std::vector<double> value, cost;
+  ClpSimplex model;
+};
+
+PlanResult SolveMovePlan(const PlanInput& in, PlanSolver* solver) {
   PlanResult r;
   const HorizonPrediction& pred = in.prediction;
   r.horizon = pred.horizon;
@@ -133,6 +144,7 @@ PlanResult SolveMovePlan(const PlanInput& in) {
   const auto block_end = [&](int b) {
     return b + 1 < B ? r.blockStart[static_cast<std::size_t>(b + 1)] : r.controlEnd;
   };
+  const auto len_of = [&](int b) { return block_end(b) - r.blockStart[static_cast<std::size_t>(b)]; };
   const std::vector<int> points = CheckPoints(H, r.blockStart, r.controlEnd);
 
   // Cumulative step responses: S[(c*M+m)*(H+1) + n] = sum of the first n values.
@@ -152,59 +164,62 @@ PlanResult SolveMovePlan(const PlanInput& in) {
   };
 
   Program prog;
-  // Moves and the MVs' values at each block's end.
-  std::vector<int> move_col(static_cast<std::size_t>(M) * B), end_col(static_cast<std::size_t>(M) * B);
+  // The move of MV m in block b, per cycle, within its move limits; its size costs through a row of
+  // its own: move - up + down = 0.
+  std::vector<int> move(static_cast<std::size_t>(M) * B);
+  const auto add_moves = [&](int row, int m, int b, double a) {
+    prog.Set(move[static_cast<std::size_t>(m) * B + b], row, a);
+  };
   for (int m = 0; m < M; ++m) {
     const PlanMV& mv = in.mvs[static_cast<std::size_t>(m)];
     const double span = Span(mv.lower, mv.upper, mv.target);
-    const double lambda = kMoveWeight3 * std::max(0.0, mv.suppression) / (span * span);
-    const double rho = kMVTrackWeight / (span * span);
+    const double suppression = kMoveWeight3 * std::max(0.0, mv.suppression) / span;
+    for (int b = 0; b < B; ++b) {
+      const int d = prog.Column(Bound(-mv.maxDown), Bound(mv.maxUp));
+      move[static_cast<std::size_t>(m) * B + b] = d;
+      const int row = prog.Row(0, 0);
+      prog.Set(d, row, 1);
+      prog.Set(prog.Column(0, COIN_DBL_MAX, suppression * len_of(b)), row, -1);
+      prog.Set(prog.Column(0, COIN_DBL_MAX, suppression * len_of(b)), row, 1);
+    }
+    // At each block's end the MV's distance from its target, weighted by the block's length, within
+    // its range: value - above + below = target. A range the MV stands outside of now is reached as
+    // fast as its move limits allow.
     double cycles = 0;
     for (int b = 0; b < B; ++b) {
-      const int len = block_end(b) - r.blockStart[static_cast<std::size_t>(b)];
-      cycles += len;
-      const int d = prog.Column(Bound(-mv.maxDown), Bound(mv.maxUp), 0, 2 * lambda * len);
-      move_col[static_cast<std::size_t>(m) * B + b] = d;
-      // A range the MV stands outside of now is reached as fast as its move limits allow.
+      cycles += len_of(b);
       double lower = mv.lower, upper = mv.upper;
       if (!Open(lower) && !Open(mv.maxUp)) lower = std::min(lower, mv.current + mv.maxUp * cycles);
       if (!Open(upper) && !Open(mv.maxDown)) upper = std::max(upper, mv.current - mv.maxDown * cycles);
-      const bool last = b + 1 == B;
-      const int u =
-          prog.Column(Bound(lower), Bound(upper), last ? -2 * rho * mv.target : 0, last ? 2 * rho : 0);
-      end_col[static_cast<std::size_t>(m) * B + b] = u;
-      const int row = prog.Row(mv.current, mv.current);
-      prog.Set(u, row, 1);
-      for (int k = 0; k <= b; ++k) {
-        const int klen = block_end(k) - r.blockStart[static_cast<std::size_t>(k)];
-        prog.Set(move_col[static_cast<std::size_t>(m) * B + k], row, -klen);
-      }
+      const double target =
+          std::clamp(mv.target, Open(lower) ? mv.target : lower, Open(upper) ? mv.target : upper);
+      const double weight = kMVTrackWeight * len_of(b) / span;
+      const int row = prog.Row(target - mv.current, target - mv.current);
+      prog.Set(prog.Column(0, Open(upper) ? COIN_DBL_MAX : upper - target, weight), row, -1);
+      prog.Set(prog.Column(0, Open(lower) ? COIN_DBL_MAX : target - lower, weight), row, 1);
+      for (int k = 0; k <= b; ++k) add_moves(row, m, k, len_of(k));
     }
   }
-  // The CVs at the check points: value = free response + effect of the moves; soft limits, target.
+  // Each CV at the check points within its limits up to violations that cost their weight per unit:
+  // lower - free <= effect of the moves + below - above <= upper - free.
   for (int c = 0; c < C; ++c) {
     const PlanCV& cv = in.cvs[static_cast<std::size_t>(c)];
-    const double span = Span(cv.lower, cv.upper, cv.target);
-    const double q = kCVTrackWeight / (span * span);
+    if (Open(cv.lower) && Open(cv.upper)) continue;
     const double w = kLimitWeight * cv.weight;
     for (int j : points) {
-      const int y = prog.Column(-COIN_DBL_MAX, COIN_DBL_MAX, -2 * q * cv.target, 2 * q);
       const double f = pred.Free(c, j);
-      const int row = prog.Row(f, f);
-      prog.Set(y, row, 1);
+      const int row = prog.Row(Open(cv.lower) ? -COIN_DBL_MAX : cv.lower - f,
+                               Open(cv.upper) ? COIN_DBL_MAX : cv.upper - f);
+      if (!Open(cv.lower)) prog.Set(prog.Column(0, COIN_DBL_MAX, w), row, 1);
+      if (!Open(cv.upper)) prog.Set(prog.Column(0, COIN_DBL_MAX, w), row, -1);
       for (int m = 0; m < M; ++m)
         for (int b = 0; b < B; ++b)
-          if (const double a = effect(c, m, b, j); a != 0)
-            prog.Set(move_col[static_cast<std::size_t>(m) * B + b], row, -a);
-      if (Open(cv.lower) && Open(cv.upper)) continue;
-      const int soft = prog.Row(Bound(cv.lower), Bound(cv.upper));
-      prog.Set(y, soft, 1);
-      if (!Open(cv.lower)) prog.Set(prog.Column(0, COIN_DBL_MAX, w), soft, 1);
-      if (!Open(cv.upper)) prog.Set(prog.Column(0, COIN_DBL_MAX, w), soft, -1);
+          if (const double a = effect(c, m, b, j); a != 0) add_moves(row, m, b, a);
     }
   }
 
-  // To Clp.
+  // To Clp: a program of the kept shape and coefficients only takes its new bounds and starts from
+  // the kept basis.
   const int cols = static_cast<int>(prog.columns.size());
   const int rows = static_cast<int>(prog.rowLower.size());
   std::vector<CoinBigIndex> start;
@@ -219,37 +234,47 @@ PlanResult SolveMovePlan(const PlanInput& in) {
     }
   }
   start.push_back(static_cast<CoinBigIndex>(index.size()));
-  std::vector<CoinBigIndex> qstart;
-  std::vector<int> qindex;
-  std::vector<double> qvalue;
-  for (int k = 0; k < cols; ++k) {
-    qstart.push_back(static_cast<CoinBigIndex>(qindex.size()));
-    if (prog.quad[static_cast<std::size_t>(k)] != 0) {
-      qindex.push_back(k);
-      qvalue.push_back(prog.quad[static_cast<std::size_t>(k)]);
-    }
+  PlanSolver local;
+  PlanSolver& use = solver ? *solver : local;
+  if (!use.kept) use.kept = std::make_unique<PlanSolver::Kept>();
+  PlanSolver::Kept& kept = *use.kept;
+  ClpSimplex& model = kept.model;
+  const bool same = kept.start == start && kept.index == index && kept.value == value &&
+                    kept.cost == prog.cost && model.numberRows() == rows && model.numberColumns() == cols;
+  if (same) {
+    std::copy(prog.colLower.begin(), prog.colLower.end(), model.columnLower());
+    std::copy(prog.colUpper.begin(), prog.colUpper.end(), model.columnUpper());
+    std::copy(prog.rowLower.begin(), prog.rowLower.end(), model.rowLower());
+    std::copy(prog.rowUpper.begin(), prog.rowUpper.end(), model.rowUpper());
+  } else {
+    model.setLogLevel(0);
+    model.loadProblem(cols, rows, start.data(), index.data(), value.data(), prog.colLower.data(),
+                      prog.colUpper.data(), prog.cost.data(), prog.rowLower.data(), prog.rowUpper.data());
+    model.setMaximumIterations(kMaxIterations);
+    kept.start = std::move(start);
+    kept.index = std::move(index);
+    kept.value = std::move(value);
+    kept.cost = prog.cost;
   }
-  qstart.push_back(static_cast<CoinBigIndex>(qindex.size()));
-
-  ClpSimplex model;
-  model.setLogLevel(0);
-  model.loadProblem(cols, rows, start.data(), index.data(), value.data(), prog.colLower.data(),
-                    prog.colUpper.data(), prog.cost.data(), prog.rowLower.data(), prog.rowUpper.data());
-  model.loadQuadraticObjective(cols, qstart.data(), qindex.data(), qvalue.data());
-  model.setMaximumIterations(kMaxIterations);
-  model.primal();
+  model.dual();
+  // The dual simplex may stop without a proof either way; the primal one then decides.
+  if (!model.isProvenOptimal() && !model.isProvenPrimalInfeasible() && !model.isProvenDualInfeasible())
+    model.primal();
   r.iterations = model.numberIterations();
-  if (model.isProvenPrimalInfeasible())
-    return Fail(std::move(r), PlanStatus::Infeasible, "решатель: пределы MV и их ходов несовместны");
-  if (!model.isProvenOptimal())
+  r.warm = same;
+  if (!model.isProvenOptimal()) {
+    use.kept.reset();  // the next plan starts afresh
     return Fail(std::move(r), PlanStatus::SolverFailed,
                 "решатель не нашёл оптимум, состояние " + IntToText(model.status()));
+  }
   const double* x = model.primalColumnSolution();
-  r.moves.resize(static_cast<std::size_t>(M) * B);
+  r.moves.assign(static_cast<std::size_t>(M) * B, 0.0);
   for (std::size_t k = 0; k < r.moves.size(); ++k) {
-    r.moves[k] = x[move_col[k]];
-    if (!std::isfinite(r.moves[k]))
+    r.moves[k] = x[move[k]];
+    if (!std::isfinite(r.moves[k])) {
+      use.kept.reset();
       return Fail(std::move(r), PlanStatus::SolverFailed, "решение не является числом");
+    }
   }
   r.objective = model.objectiveValue();
 

@@ -1,11 +1,13 @@
-// The move plan of ControlMode 3: MV moves over a horizon as a quadratic program solved by Clp.
+// The move plan of ControlMode 3: MV moves over a horizon as a linear program solved by Clp.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "control/horizon_prediction.h"
+#include "model/processor_record.h"
 
 namespace velmora {
 
@@ -27,7 +29,7 @@ struct PlanMV {
 struct PlanCV {
   int var = 0;
   std::string name;
-  double target = 0;                   // its steady-state target, as the prediction sees it
+  double target = 0;                   // its steady-state target, as the prediction sees it (shown)
   double lower = -1e20, upper = 1e20;  // soft limits
   double weight = 1;                   // of a violation: Penalty x 2^(Prior-1) x |Scale|
 };
@@ -59,6 +61,7 @@ struct PlanResult {
   std::vector<PlanGivenUp> givenUp;  // per CV
   double objective = 0;
   int iterations = 0;
+  bool warm = false;  // started from the kept program's basis
 
   double FirstMove(int m) const { return moves[static_cast<std::size_t>(m) * blockStart.size()]; }
 };
@@ -70,19 +73,27 @@ std::vector<int> BlockStarts(int controlEnd, int blocks);
 // block (where an MV's ramp may turn), then eight more spread to the horizon's end.
 std::vector<int> CheckPoints(int horizon, const std::vector<int>& block_starts, int control_end);
 
-// Solves the plan: per MV and block a move per cycle within its move limits and its range held at
-// every block's end; per CV and check point a soft limit below and above (slack weighted
-// kLimitWeight x weight per unit and point) and the distance from the target; per MV the distance of
-// its final value from its target and the suppression of its moves. Quadratic objective, Clp's
-// primal simplex.
-PlanResult SolveMovePlan(const PlanInput& in);
+// The solver kept between the plans of one processor: the last program and Clp's model with its
+// basis. A plan of the same shape and coefficients (the usual case: only the prediction and the
+// bounds move) changes the bounds and starts from that basis.
+class PlanSolver final : public ProcessorRuntime {
+ public:
+  PlanSolver();
+  ~PlanSolver() override;
+  struct Kept;
+  std::unique_ptr<Kept> kept;
+};
 
-// Weights of the objective (per unit of a variable's span, squared): a CV's distance from its
-// target at a check point, an MV's final distance from its target, a move per cycle (times the
-// MV's suppression), and a unit of a limit's violation at a check point (times the CV's weight).
-inline constexpr double kCVTrackWeight = 1;
-inline constexpr double kMVTrackWeight = 4;
-inline constexpr double kMoveWeight3 = 20;
+// Solves the plan as a linear program (Clp's dual simplex): per MV and block a move per cycle within
+// its move limits (two columns, up and down, each costing kMoveWeight3 x suppression per unit of the
+// MV's span and cycle); at every block's end the MV within its range and its distance from its target
+// costing kMVTrackWeight per unit of span and cycle of the block; per CV and check point its limits,
+// a violation costing kLimitWeight x weight per unit. With `solver`, the program is kept there for
+// the next plan.
+PlanResult SolveMovePlan(const PlanInput& in, PlanSolver* solver = nullptr);
+
+inline constexpr double kMVTrackWeight = 1;
+inline constexpr double kMoveWeight3 = 0.05;
 inline constexpr double kLimitWeight = 100;
 
 }  // namespace velmora

@@ -91,7 +91,8 @@ struct TProcessor {
   int32_t PlanBlocks = kDefaultPlanBlocks;
   std::vector<int32_t> PlanMoveOrder;
   std::vector<double> PlanMoveWeight;
-  TMovePlan plan;  // run-time, not saved
+  TMovePlan plan;                                // run-time, not saved
+  std::unique_ptr<ProcessorRuntime> planSolver;  // the move plan's solver kept between cycles
   int32_t VSID = 0;
   int32_t VSOrder = 0;
   int32_t MVindex = 0, CVindex = 0, DVindex = 0, POVindex = 0;

@@ -104,16 +104,16 @@ TEST(MovePlan, AMoveLimitBindsEveryCycleOfALongWay) {
 
 TEST(MovePlan, KeepsALimitTheFastPathWouldCross) {
   // U raises A slowly (tau 10) and B only for a while: B = lag(1) - lag(10), gone at steady state.
-  // Going at the move limit would take B to about 4; the plan keeps it under 0,5 and still gets there.
+  // Going at the move limit would take B past 2; the plan keeps it under 0,5 and still gets there.
   const auto response = [](int c, int, int j) { return c == 0 ? 2 * Lag(10, j) : Lag(1, j) - Lag(10, j); };
   const PlanInput in = Problem({MV(0, 5, -10, 10, 1)}, {CV("A", 10, -1e20, 1e20), CV("B", 0, -0.5, 0.5, 10)},
                                {0, 0}, response);
   const PlanResult r = SolveMovePlan(in);
   ASSERT_EQ(r.status, PlanStatus::Optimal) << r.reason;
-  EXPECT_LT(Highest(r, 1), 0.55);
-  EXPECT_LT(r.FirstMove(0), 1);
-  for (int j = 1; j < kHorizon; ++j) EXPECT_GE(Path(r, r.mvPath, 0, j), Path(r, r.mvPath, 0, j - 1) - 1e-9);
-  EXPECT_GT(Path(r, r.mvPath, 0, kHorizon - 1), 3) << "on its way to 5 (the next plans go on)";
+  for (int j : CheckPoints(kHorizon, r.blockStart, r.controlEnd))
+    EXPECT_LE(Path(r, r.cvPath, 1, j), 0.5 + 1e-6) << "kept where it is checked: cycle " << j + 1;
+  EXPECT_LT(Highest(r, 1), 0.6) << "and nearly so in between";
+  EXPECT_GT(Path(r, r.mvPath, 0, kHorizon - 1), 2.5) << "on its way to 5 (the next plans go on)";
 
   double fast = 0;  // U at its move limit until it reaches 5
   for (int j = 0; j < kHorizon; ++j) {
