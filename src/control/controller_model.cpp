@@ -214,16 +214,18 @@ namespace {
 
 // The phases of StepModel, in their order.
 
-// ControlMode 3: each MV takes the first move of the processor's plan, once; without a fresh plan it
+// ControlMode 3: each MV takes the first move of the processor's plan, once (the processor's last
+// model marks it applied, so an MV several models move takes it from each); without a fresh plan it
 // holds the value last applied. Its filters are put at rest there, so that a fall-back to the steady
 // state starts from where the MV stands.
 void ApplyMovePlan(TTuning& m, TProcessor& proc, Refusals& refused) {
   TMovePlan& plan = proc.plan;
+  const bool fresh = plan.state == PlanState::Apply && plan.pending;
   for (const int32_t row : m.MVI) {
     TVar* v = RowVariable(m, proc, row);
     if (!Active(v)) continue;
     double value = v->OldCalcValue;
-    if (plan.state == PlanState::Apply)
+    if (fresh)
       for (const auto& [var, next] : plan.next)
         if (var == m.HVID[static_cast<std::size_t>(row - 1)]) value = next;
     if (!refused.Store(v->CalcValue, value, v->name, "CalcValue")) continue;
@@ -231,6 +233,7 @@ void ApplyMovePlan(TTuning& m, TProcessor& proc, Refusals& refused) {
       if (static_cast<std::size_t>(row) <= filters->size())
         Settle((*filters)[static_cast<std::size_t>(row - 1)], value);
   }
+  if (proc.TunN() > 0 && &m == &proc.models[proc.TunN()]) plan.pending = false;
 }
 
 // The filters of each MV's own row towards its planned steady state.

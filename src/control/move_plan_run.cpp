@@ -55,6 +55,7 @@ TPlanTrack Track(const std::vector<TPlanTrack>& before, const TVar& v, int var, 
 void Failed(TProcessor& proc, const std::string& reason, OptLog& log) {
   TMovePlan& plan = proc.plan;
   plan.next.clear();
+  plan.pending = false;
   plan.reason = reason;
   ++plan.failures;
   const bool fallback = plan.failures >= kPlanFailuresBeforeFallback;
@@ -155,6 +156,7 @@ void OptimiseMovePlan(TProcessor& proc, double cur_time, double T, OptLog& log, 
 
   TMovePlan& kept = proc.plan;
   kept.state = PlanState::Apply;
+  kept.pending = true;
   kept.failures = 0;
   kept.fallbackSaid = false;
   kept.reason.clear();

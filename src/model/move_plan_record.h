@@ -30,8 +30,9 @@ struct TMovePlan {
   int failures = 0;           // plan runs failed in a row
   bool fallbackSaid = false;  // the fall-back to ControlMode 2 has been reported
   std::string reason;         // why the last run made no plan (empty after a plan)
-  // The MV values the next model step applies: (variable number, value).
+  // The MV values the next model step applies: (variable number, value); pending until it has.
   std::vector<std::pair<int32_t, double>> next;
+  bool pending = false;
   double madeAt = 0;  // the application's CurTime of the last plan
   std::vector<TPlanTrack> cvs, mvs;
 };

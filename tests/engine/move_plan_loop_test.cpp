@@ -280,6 +280,16 @@ TEST_F(MovePlanCycleTest, EachCycleAppliesTheFirstMoveOfAFreshPlan) {
   EXPECT_TRUE(Logged().empty()) << ::testing::PrintToString(Logged());
 }
 
+TEST_F(MovePlanCycleTest, APlanIsAppliedOnceAndAProcessorNoLongerPlanningHolds) {
+  Ticks(2);
+  ASSERT_NEAR(V(mv).ProcValue, 1, 1e-9);
+  proc->ReqMode = kModeStandby;
+  Ticks(4);
+  EXPECT_EQ(proc->ActMode, kModeStandby);
+  EXPECT_NEAR(V(mv).ProcValue, 2, 1e-9) << "the plan made before the switch, and nothing after";
+  EXPECT_FALSE(proc->plan.pending);
+}
+
 TEST_F(MovePlanCycleTest, FaultsHoldTheMVsThenFallBackToTheSteadyStateSaidOnce) {
   Ticks(2);
   const double held = V(mv).ProcValue;
