@@ -214,8 +214,31 @@ namespace {
 
 // The phases of StepModel, in their order.
 
+// ControlMode 3: each MV takes the first move of the processor's plan, once (the processor's last
+// model marks it applied, so an MV several models move takes it from each); without a fresh plan it
+// holds the value last applied. Its filters are put at rest there, so that a fall-back to the steady
+// state starts from where the MV stands.
+void ApplyMovePlan(TTuning& m, TProcessor& proc, Refusals& refused) {
+  TMovePlan& plan = proc.plan;
+  const bool fresh = plan.state == PlanState::Apply && plan.pending;
+  for (const int32_t row : m.MVI) {
+    TVar* v = RowVariable(m, proc, row);
+    if (!Active(v)) continue;
+    double value = v->OldCalcValue;
+    if (fresh)
+      for (const auto& [var, next] : plan.next)
+        if (var == m.HVID[static_cast<std::size_t>(row - 1)]) value = next;
+    if (!refused.Store(v->CalcValue, value, v->name, "CalcValue")) continue;
+    for (auto* filters : {&m.MVFilter1, &m.MVFilter2})
+      if (static_cast<std::size_t>(row) <= filters->size())
+        Settle((*filters)[static_cast<std::size_t>(row - 1)], value);
+  }
+  if (proc.TunN() > 0 && &m == &proc.models[proc.TunN()]) plan.pending = false;
+}
+
 // The filters of each MV's own row towards its planned steady state.
 void StepMVFilters(TTuning& m, TProcessor& proc, VarLookup& vars, Refusals& refused) {
+  if (proc.ControlMode == 3 && proc.plan.state != PlanState::Fallback) return ApplyMovePlan(m, proc, refused);
   for (const int32_t row : m.MVI) {
     TVar* v = RowVariable(m, proc, row);
     if (!Active(v) || static_cast<std::size_t>(row) > m.MVFilter1.size() ||
@@ -291,10 +314,10 @@ void PredictSteadyStates(TTuning& m, TProcessor& proc, VarLookup& vars, Refusals
   }
 }
 
-// With ControlMode 1 or 2 (the optimising modes), an active CV whose steady state left its control
-// range reconfigures the model.
+// With ControlMode 1, 2 or 3 (the optimising modes), an active CV whose steady state left its
+// control range reconfigures the model.
 void ReconfigureWhenOutOfRange(TTuning& m, TProcessor& proc, double T) {
-  if (proc.ControlMode != 1 && proc.ControlMode != 2) return;
+  if (proc.ControlMode < 1 || proc.ControlMode > 3) return;
   m.InitNeeded = false;
   for (int c = 1; c <= ModelCols(m); ++c) {
     const TVar* o = ColVariable(m, proc, c);

@@ -28,9 +28,11 @@ void ConfigureModel(TTuning& model, TProcessor& proc, bool initialising, double 
 
 // One cycle: every MV one filtered, move-limited step towards its SSvalue (plus the regulator
 // links), every active CV predicted from the inputs' CorrValue and its steady state from their
-// SSvalue; with the processor's ControlMode 1 or 2 a CV steady state outside its control range
-// reconfigures the model. Variables that do not exist are skipped. A non-finite result is not
-// written (the variable keeps its value); the step completes and then throws NonFiniteResult.
+// SSvalue; with the processor's ControlMode 1, 2 or 3 a CV steady state outside its control range
+// reconfigures the model. With ControlMode 3 the MVs take the processor's move plan instead of the
+// filters (the value of its first move; without a plan the value last applied), unless the plan has
+// fallen back to the steady state. Variables that do not exist are skipped. A non-finite result is
+// not written (the variable keeps its value); the step completes and then throws NonFiniteResult.
 void StepModel(TTuning& model, TProcessor& proc, double timeStep);
 
 // The steady state of column col's variable: its innovation plus the steady outputs of the column's

@@ -9,6 +9,7 @@
 
 #include "control/controller_model.h"
 #include "control/model_cell.h"
+#include "control/move_plan_run.h"
 #include "control/steady_state_lp.h"
 #include "model/coded_values.h"
 #include "model/number_text.h"
@@ -330,6 +331,8 @@ void Optimise(TContext& ctx, TProcessor& proc, double cur_time, OptLog& log, con
     }
   } else if (proc.ControlMode == 2 && proc.PVN() > 0) {
     OptimiseSteadyState(proc, cur_time, log, evaluate);
+  } else if (proc.ControlMode == 3 && proc.PVN() > 0) {
+    OptimiseMovePlan(proc, cur_time, ctx.ModelTimeStep, log, evaluate);
   }
   ctx.FirstCalc = false;
 }

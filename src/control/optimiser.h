@@ -18,7 +18,8 @@ using EFEvaluator = std::function<void(TEF&)>;
 // ControlMode 1 (with variables) clears the log, builds the problem and, when there is a free MV,
 // searches a plan and writes it: every MV's CalcValue = V, every MV's and CV's SSvalue = V + Inno.
 // ControlMode 2 (with variables) solves the same problem as a linear program instead
-// (OptimiseSteadyState, steady_state_lp.h). Other values do nothing.
+// (OptimiseSteadyState, steady_state_lp.h). ControlMode 3 takes that program's targets and plans
+// the MVs' moves over a horizon (OptimiseMovePlan, move_plan_run.h). Other values do nothing.
 // Clears ctx.FirstCalc afterwards. cur_time is the application's CurTime, printed in the dump.
 // A plan holding a value that is not a finite number is refused: nothing is written and
 // std::runtime_error is thrown for the cycle's guard to log.

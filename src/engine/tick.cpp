@@ -108,9 +108,10 @@ void RunApplicationCycle(Station& st, int app_number) {
     ctx.CycleProc = p;
     ctx.CycleProcessor = &proc;
     const bool due = RunProcessorCycle(st, app_number, p);
-    // The steady-state program (ControlMode 2) plans at every cycle of an Active processor; the
-    // search runs on request only.
-    const bool every_cycle = due && proc.ControlMode == 2 && proc.ActMode == kModeActive;
+    // The steady-state program (ControlMode 2) and the move plan (3) plan at every cycle of an
+    // Active processor; the search runs on request only.
+    const bool every_cycle =
+        due && (proc.ControlMode == 2 || proc.ControlMode == 3) && proc.ActMode == kModeActive;
     if (ctx.ReOptimiseRequest > 0 || every_cycle) OptimiseGuarded(st, app, proc);
   }
 }

@@ -11,7 +11,7 @@ void StartUp(Station& st);
 // A tick that arrives while another runs does nothing.
 void Tick(Station& st);
 // The cycle of application n. After each processor cycle its optimiser runs when re-optimisation was
-// asked, and at every due cycle of an Active processor with ControlMode 2.
+// asked, and at every due cycle of an Active processor with ControlMode 2 or 3.
 void RunApplicationCycle(Station& st, int app);
 // Initialises every processor of the application and hands out missing processor Orders.
 void InitialiseApplication(Station& st, TApp& app);

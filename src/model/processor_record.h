@@ -13,6 +13,7 @@
 #include "model/element_id.h"
 #include "model/history_records.h"
 #include "model/link_records.h"
+#include "model/move_plan_record.h"
 #include "model/trend_records.h"
 #include "model/variable_record.h"
 #include "model/varset_record.h"
@@ -83,6 +84,15 @@ struct TProcessor {
   // The optimiser's first-run mark: set for a new processor and by the console's changes to an
   // economic function's direction, use flag or activity; cleared when a search writes its plan.
   bool OptFirstRun = true;
+  // Settings of the dynamic move plan (ControlMode 3): the horizon in cycles (0: from the model's
+  // slowest cell), the number of move blocks, and the move suppression of the MVs named by Order
+  // (PlanMoveOrder[i] has PlanMoveWeight[i]; an MV not named has kDefaultMoveSuppression).
+  int32_t PlanHorizon = 0;
+  int32_t PlanBlocks = kDefaultPlanBlocks;
+  std::vector<int32_t> PlanMoveOrder;
+  std::vector<double> PlanMoveWeight;
+  TMovePlan plan;                                // run-time, not saved
+  std::unique_ptr<ProcessorRuntime> planSolver;  // the move plan's solver kept between cycles
   int32_t VSID = 0;
   int32_t VSOrder = 0;
   int32_t MVindex = 0, CVindex = 0, DVindex = 0, POVindex = 0;
@@ -103,6 +113,7 @@ struct TProcessor {
   int LinkN() const { return static_cast<int>(links.size()); }
   int WDNum() const { return static_cast<int>(wdlinks.size()); }
   int XLSvarColN() const { return static_cast<int>(XLSID.size()); }
+  int PlanMoveN() const { return static_cast<int>(PlanMoveOrder.size()); }
 
   TVar& var(int n) { return vars[n]; }
   const TVar& var(int n) const { return vars[n]; }

@@ -88,6 +88,9 @@ void ReadExpected(ReadContext& c, TProcessor&, std::string_view k, std::string_v
 
 bool HasXLS(const TProcessor& p) { return p.HasXLSfile; }
 bool HasXLSColumns(const TProcessor& p) { return p.HasXLSfile && p.XLSvarColN() > 0; }
+bool HasPlanHorizon(const TProcessor& p) { return p.PlanHorizon != 0; }
+bool HasPlanBlocks(const TProcessor& p) { return p.PlanBlocks != kDefaultPlanBlocks; }
+bool HasPlanMoves(const TProcessor& p) { return p.PlanMoveN() > 0; }
 
 template <std::vector<int32_t> TProcessor::*List>
 Field<TProcessor> XLSList(std::string_view key) {
@@ -137,10 +140,10 @@ const std::vector<Field<TProcessor>> kProcFields{
     CustomField<TProcessor>(
         "ControlMode",
         [](ReadContext& c, TProcessor& p, std::string_view k, std::string_view v) {
-          // 0 prediction, 1 the search, 2 the steady-state program; a mode this build does not know
-          // runs the search.
+          // 0 prediction, 1 the search, 2 the steady-state program, 3 the dynamic move plan; a mode
+          // this build does not know runs the search.
           const uint8_t mode = ReadByte(c, k, v);
-          p.ControlMode = mode <= 2 ? mode : 1;
+          p.ControlMode = mode <= 3 ? mode : 1;
         },
         [](LineWriter& w, std::string_view k, const TProcessor& p) { w.Int(k, p.ControlMode); }),
     WriteOnly(IntField<TProcessor>("isAlive", &TProcessor::isAlive)),
@@ -189,6 +192,35 @@ const std::vector<Field<TProcessor>> kProcFields{
     XLSList<&TProcessor::XLSID>("XLSID"),
     XLSList<&TProcessor::XLSOrder>("XLSOrder"),
     XLSList<&TProcessor::XLStablI>("XLStablI"),
+    // The move plan's settings, written only when they differ from the defaults.
+    When(IntField<TProcessor>("PlanHorizon", &TProcessor::PlanHorizon), HasPlanHorizon),
+    When(IntField<TProcessor>("PlanBlocks", &TProcessor::PlanBlocks), HasPlanBlocks),
+    When(CustomField<TProcessor>(
+             "PlanMoveN",
+             [](ReadContext& c, TProcessor& p, std::string_view k, std::string_view v) {
+               const auto n = static_cast<std::size_t>(ReadCount(c, k, v, kMaxVariables));
+               p.PlanMoveOrder.resize(n, 0);
+               p.PlanMoveWeight.resize(n, kDefaultMoveSuppression);
+             },
+             [](LineWriter& w, std::string_view k, const TProcessor& p) { w.Int(k, p.PlanMoveN()); }),
+         HasPlanMoves),
+    When(CustomField<TProcessor>(
+             "PlanMoveOrder",
+             [](ReadContext& c, TProcessor& p, std::string_view k, std::string_view v) {
+               AssignExactly(p.PlanMoveOrder, ReadIntList(c, k, v, p.PlanMoveN(), "PlanMoveN"),
+                             static_cast<std::size_t>(p.PlanMoveN()));
+             },
+             [](LineWriter& w, std::string_view k, const TProcessor& p) { w.IntList(k, p.PlanMoveOrder); }),
+         HasPlanMoves),
+    When(CustomField<TProcessor>(
+             "PlanMoveWeight",
+             [](ReadContext& c, TProcessor& p, std::string_view k, std::string_view v) {
+               std::vector<double> w = ReadRealList(c, k, v, p.PlanMoveN(), "PlanMoveN");
+               w.resize(static_cast<std::size_t>(p.PlanMoveN()), kDefaultMoveSuppression);
+               p.PlanMoveWeight = std::move(w);
+             },
+             [](LineWriter& w, std::string_view k, const TProcessor& p) { w.RealList(k, p.PlanMoveWeight); }),
+         HasPlanMoves),
 };
 
 // ---- varset

@@ -408,8 +408,8 @@ TEST(ProjectFileReader, ModelRowsTakeLinesWhateverTheirKeysAndBlocksCountFromHVN
   EXPECT_EQ(m.name, "Модель");
 }
 
-TEST(ProjectFileReader, ControlModeAboveTwoReadsAsOneAndRunTimeKeysAreNotRead) {
-  const auto app = Read(OneProcessor("ControlMode=3\nOPCmode=true\nisAlive=5\nheIsAlive=6\nXLSfileName=\n"));
+TEST(ProjectFileReader, ControlModeAboveThreeReadsAsOneAndRunTimeKeysAreNotRead) {
+  const auto app = Read(OneProcessor("ControlMode=4\nOPCmode=true\nisAlive=5\nheIsAlive=6\nXLSfileName=\n"));
   const TProcessor& p = app->proc(1);
   EXPECT_EQ(p.ControlMode, 1);
   EXPECT_FALSE(p.OPCmode);
@@ -418,13 +418,37 @@ TEST(ProjectFileReader, ControlModeAboveTwoReadsAsOneAndRunTimeKeysAreNotRead) {
   EXPECT_TRUE(p.HasXLSfile);
 }
 
-TEST(ProjectFileReader, EveryControlModeUpToTwoIsKeptAndWrittenBack) {
-  for (int mode : {0, 1, 2}) {
+TEST(ProjectFileReader, EveryControlModeUpToThreeIsKeptAndWrittenBack) {
+  for (int mode : {0, 1, 2, 3}) {
     const auto app = Read(OneProcessor("ControlMode=" + std::to_string(mode) + "\n"));
     EXPECT_EQ(app->proc(1).ControlMode, mode);
     EXPECT_NE(WriteProjectText(*app).find("ControlMode=" + std::to_string(mode) + "\r\n"), std::string::npos)
         << mode;
   }
+}
+
+TEST(ProjectFileReader, TheMovePlanSettingsAreReadWrittenBackAndLeftOutAtTheirDefaults) {
+  const auto plain = Read(OneProcessor("ControlMode=3\n"));
+  EXPECT_EQ(plain->proc(1).PlanHorizon, 0);
+  EXPECT_EQ(plain->proc(1).PlanBlocks, kDefaultPlanBlocks);
+  EXPECT_EQ(plain->proc(1).PlanMoveN(), 0);
+  EXPECT_EQ(WriteProjectText(*plain).find("Plan"), std::string::npos)
+      << "a file without them stays as it was";
+
+  const auto app = Read(OneProcessor(
+      "PlanHorizon=90\nPlanBlocks=6\nPlanMoveN=2\nPlanMoveOrder=3 5\nPlanMoveWeight=0,5 2,25\n"));
+  const TProcessor& p = app->proc(1);
+  EXPECT_EQ(p.PlanHorizon, 90);
+  EXPECT_EQ(p.PlanBlocks, 6);
+  EXPECT_EQ(p.PlanMoveOrder, (std::vector<int32_t>{3, 5}));
+  EXPECT_EQ(p.PlanMoveWeight, (std::vector<double>{0.5, 2.25}));
+  const std::string text = WriteProjectText(*app);
+  EXPECT_NE(text.find("PlanHorizon=90\r\nPlanBlocks=6\r\nPlanMoveN=2\r\n"), std::string::npos) << text;
+  EXPECT_EQ(WriteProjectText(*ReadProjectText(text, "t.flt")), text);
+
+  // A weight list shorter than its count gives the rest the default.
+  const auto short_list = Read(OneProcessor("PlanMoveN=2\nPlanMoveOrder=3 5\nPlanMoveWeight=4\n"));
+  EXPECT_EQ(short_list->proc(1).PlanMoveWeight, (std::vector<double>{4, kDefaultMoveSuppression}));
 }
 
 TEST(ProjectFileReader, OrderCountersKeepTheFileValuesUnlessAnOrderIsHigher) {
