@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "history/archive_seek.h"
+#include "history/binary_fields.h"
 #include "model/file_write.h"
 
 namespace velmora {
@@ -25,26 +26,13 @@ constexpr uint32_t kHasRows = 1;
 constexpr uint32_t kOutOfOrder = 2;
 constexpr uint32_t kLinesOutOfOrder = 4;
 
-uint64_t Fnv1a(std::string_view bytes) {
-  uint64_t h = 1469598103934665603ull;
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
+using binary_fields::Fnv1a;
+using binary_fields::Put;
 
-template <class T>
-void Put(std::string& out, T value) {
-  char bytes[sizeof(T)];
-  std::memcpy(bytes, &value, sizeof(T));
-  out.append(bytes, sizeof(T));
-}
-
+// The field at `at`, and `at` past it.
 template <class T>
 T Get(std::string_view bytes, std::size_t& at) {
-  T value;
-  std::memcpy(&value, bytes.data() + at, sizeof(T));
+  const T value = binary_fields::GetAt<T>(bytes, at);
   at += sizeof(T);
   return value;
 }

@@ -13,6 +13,7 @@
 
 #include "history/archive_cells.h"
 #include "history/archive_file.h"
+#include "history/binary_fields.h"
 
 namespace velmora {
 namespace {
@@ -29,27 +30,12 @@ constexpr uint32_t kRowsInOrder = 1;
 // No frame this writer makes is larger; a table that says otherwise is damaged.
 constexpr uint64_t kMaxFramePlain = uint64_t{64} << 20;
 
-uint64_t Fnv1a(std::string_view bytes) {
-  uint64_t h = 1469598103934665603ull;
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
-template <class T>
-void Put(std::string& out, T value) {
-  char bytes[sizeof(T)];
-  std::memcpy(bytes, &value, sizeof(T));
-  out.append(bytes, sizeof(T));
-}
+using binary_fields::Fnv1a;
+using binary_fields::Put;
 
 template <class T>
 T Get(std::string_view bytes, std::size_t at) {
-  T value;
-  std::memcpy(&value, bytes.data() + at, sizeof(T));
-  return value;
+  return binary_fields::GetAt<T>(bytes, at);
 }
 
 // The time of a line that is a good row under the header; nothing for any other line.
