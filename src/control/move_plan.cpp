@@ -8,6 +8,7 @@
 #include <coin/CoinPackedMatrix.hpp>
 #include <utility>
 
+#include "control/clp_columns.h"
 #include "model/number_text.h"
 
 namespace velmora {
@@ -222,18 +223,7 @@ PlanResult SolveMovePlan(const PlanInput& in, PlanSolver* solver) {
   // the kept basis.
   const int cols = static_cast<int>(prog.columns.size());
   const int rows = static_cast<int>(prog.rowLower.size());
-  std::vector<CoinBigIndex> start;
-  std::vector<int> index;
-  std::vector<double> value;
-  start.reserve(static_cast<std::size_t>(cols) + 1);
-  for (const auto& column : prog.columns) {
-    start.push_back(static_cast<CoinBigIndex>(index.size()));
-    for (const auto& [row, v] : column) {
-      index.push_back(row);
-      value.push_back(v);
-    }
-  }
-  start.push_back(static_cast<CoinBigIndex>(index.size()));
+  auto [start, index, value] = PackColumns(prog.columns);
   PlanSolver local;
   PlanSolver& use = solver ? *solver : local;
   if (!use.kept) use.kept = std::make_unique<PlanSolver::Kept>();

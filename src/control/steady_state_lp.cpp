@@ -7,6 +7,7 @@
 #include <coin/CoinFinite.hpp>
 #include <utility>
 
+#include "control/clp_columns.h"
 #include "model/coded_values.h"
 #include "model/number_text.h"
 
@@ -249,18 +250,7 @@ bool Solve(Build& b, std::vector<double>& solution) {
   Program& prog = b.prog;
   const int cols = static_cast<int>(prog.columns.size());
   const int rows = static_cast<int>(prog.rowLower.size());
-  std::vector<CoinBigIndex> start;
-  std::vector<int> index;
-  std::vector<double> value;
-  start.reserve(static_cast<std::size_t>(cols) + 1);
-  for (const auto& column : prog.columns) {
-    start.push_back(static_cast<CoinBigIndex>(index.size()));
-    for (const auto& [row, v] : column) {
-      index.push_back(row);
-      value.push_back(v);
-    }
-  }
-  start.push_back(static_cast<CoinBigIndex>(index.size()));
+  auto [start, index, value] = PackColumns(prog.columns);
 
   ClpSimplex model;
   model.setLogLevel(0);
