@@ -1,7 +1,8 @@
-// Benchmark of the whole system at its full size: tick times and memory over two hours of ticks, and a week-long soak.
-// 20 applications of 20 processors, each with 100 variables and a 10 MV x 20 CV model, on the plant
-// simulator, cycling once a minute; the average and the worst tick and the memory in use are reported
-// for an hour of fast-run ticks, then for a second hour.
+// Benchmark of the whole system at its full size: tick times and memory over two hours of ticks, and a
+// week-long soak. 20 applications of 20 processors, each with 100 variables and a 10 MV x 20 CV model, on the
+// plant simulator, cycling once a minute; the average and the worst tick and the memory in use are reported
+// for an hour of fast-run ticks, then for a second hour. VELMORA_SCALE_CONTROL_MODE=3 runs every
+// processor on the dynamic move plan instead of ControlMode 1.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <malloc.h>
@@ -60,12 +61,20 @@ double GainOf(int r, int c) { return 0.05 * ((r + 2 * c) % 7 + 1) * (c % 3 == 0 
 double TauOf(int r, int c) { return 1 + (r * 3 + c) % 10; }  // minutes
 double DeadOf(int r, int c) { return (r + c) % 4; }          // minutes
 
+int EnvInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
+}
+
+// The processors' ControlMode: VELMORA_SCALE_CONTROL_MODE (0 to 3), 1 unless set.
+const uint8_t kControlMode = static_cast<uint8_t>(std::clamp(EnvInt("VELMORA_SCALE_CONTROL_MODE", 1), 0, 3));
+
 // One processor: every variable linked to its tag, a processor watchdog and one per MV, one set, a
 // 10 x 20 model of first-order cells with dead times, and two trend pages of 8 curves (CVs, MVs). A group
 // holds at most 100 items, so the watchdogs use a second server entry on the same plant.
 void FillProcessor(TProcessor& p, const std::string& server) {
   p.ProcPeriod = 1;
-  p.ControlMode = 1;
+  p.ControlMode = kControlMode;
   p.IsAliveTag = "WD.ISALIVE";
   p.ItIsAliveTag = "WD.ITISALIVE";
   p.WDServerID = 2;
@@ -279,15 +288,21 @@ FullSystem& System() {
 
 void RunHour(benchmark::State& state) {
   FullSystem& s = System();
-  double worst = 0;
+  double worst = 0, cpu_sum = 0, cpu_worst = 0;
   const long long heap_before = HeapInUse(), points_before = s.TrendPoints(),
                   timing_before = s.TimingPoints();
   for (auto _ : state) {
     const double ms = s.Tick();
     worst = std::max(worst, ms);
+    cpu_sum += s.last_cpu_ms;
+    cpu_worst = std::max(cpu_worst, s.last_cpu_ms);
     state.SetIterationTime(ms / 1000);
   }
   state.counters["worst_ms"] = worst;
+  // The processor time of the ticks, which other work on the machine does not stretch.
+  state.counters["cpu_avg_ms"] = cpu_sum / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["cpu_worst_ms"] = cpu_worst;
+  state.counters["control_mode"] = kControlMode;
   state.counters["heap_MB"] = static_cast<double>(HeapInUse()) / (1 << 20);
   state.counters["rss_MB"] = static_cast<double>(ResidentBytes()) / (1 << 20);
   const long long growth = HeapInUse() - heap_before, points = s.TrendPoints() - points_before;
@@ -311,11 +326,6 @@ void ClearArchives(FullSystem& s) {
       if (header.empty()) continue;
       std::ofstream(proc.archive.archName, std::ios::binary | std::ios::trunc) << header << "\r\n";
     }
-}
-
-int EnvInt(const char* name, int fallback) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
 }
 
 // A week of the station at fast pace (VELMORA_SOAK_DAYS days, default 7, of VELMORA_SOAK_APPS

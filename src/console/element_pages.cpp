@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimeEdit>
@@ -17,6 +18,7 @@
 #include "console/choice_box.h"
 #include "console/diagnostics_chart_widget.h"
 #include "console/grid_model.h"
+#include "console/move_plan_widget.h"
 #include "console/qt_ports.h"
 #include "console/snapshot_page.h"
 #include "views/console_view.h"
@@ -64,7 +66,12 @@ DiagnosticsChartWidget* SetUpProcessorPage(SnapshotPage& page) {
   auto* chart = new DiagnosticsChartWidget(&page);
   page.SetTabContent(views::kDiagTab, DiagnosticsTab(chart, &page));
   page.SetTabContent(views::kTrendsTab, CreateTrendsTab(&page));
+  page.SetTabContent(views::kPlanTab, new MovePlanWidget(&page));
   return chart;
+}
+
+void ShowMovePlan(SnapshotPage& page, const views::PlanView& plan) {
+  if (auto* tab = qobject_cast<MovePlanWidget*>(page.TabContent(views::kPlanTab))) tab->Apply(plan);
 }
 
 void ShowOptimiserLog(SnapshotPage& page, const std::string& text) {
@@ -86,6 +93,30 @@ QPushButton* AddTableImportButton(SnapshotPage& page) {
   layout->addStretch(1);
   page.AddAboveTabs(row);
   return button;
+}
+
+QComboBox* AddControlModeBox(QWidget* beside) {
+  QWidget* row = beside->parentWidget();
+  auto* layout = row ? qobject_cast<QHBoxLayout*>(row->layout()) : nullptr;
+  auto* box = new ChoiceBox(row);
+  box->setObjectName(QStringLiteral("controlModeBox"));
+  for (const std::string& item : views::ControlModeItems()) box->addItem(Q(item));
+  box->setMinimumWidth(180);
+  box->setEnabled(false);  // until a frame says the role may change it
+  if (layout) {
+    const int at = layout->indexOf(beside) + 1;
+    layout->insertSpacing(at, 16);
+    layout->insertWidget(at + 1, new QLabel(Q(views::kControlModeCaption), row));
+    layout->insertWidget(at + 2, box);
+  }
+  return box;
+}
+
+void ShowControlMode(QComboBox* box, const views::PlanView& plan, bool allowed) {
+  const QSignalBlocker block(box);
+  const int entry = plan.controlMode < box->count() ? plan.controlMode : 1;
+  if (box->currentIndex() != entry) box->setCurrentIndex(entry);
+  box->setEnabled(allowed);
 }
 
 QComboBox* SetUpVarSetPage(SnapshotPage& page) {

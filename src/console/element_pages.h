@@ -1,10 +1,12 @@
-// The element pages' own controls besides their grids: chart, trends tab, import button, lab entry.
-// The processor page's diagnostics chart, trend tab and table import button; the variable-set page's
-// parameter group; the economic function's history period and laboratory value entry.
+// The element pages' own controls besides their grids: charts, trends tab, import button, lab entry.
+// The processor page's diagnostics chart, trend tab, move plan tab and table import button; the
+// variable-set page's parameter group; the economic function's history period and lab value entry.
 #pragma once
 
 #include <QWidget>
 #include <string>
+
+#include "views/move_plan_view.h"
 
 class QComboBox;
 class QDateEdit;
@@ -21,9 +23,16 @@ class SnapshotPage;
 // takes its place here.
 QWidget* CreateTrendsTab(QWidget* parent);
 
-// Puts the diagnostics chart into the "Диагностика" tab and the trend tab's widget into "Тренды";
-// returns the chart.
+// Puts the diagnostics chart into the "Диагностика" tab, the trend tab's widget into "Тренды" and
+// the move plan's charts (MovePlanWidget) into "Прогноз"; returns the diagnostics chart.
 DiagnosticsChartWidget* SetUpProcessorPage(SnapshotPage& page);
+
+// Shows the kept move plan of the processor in front in the "Прогноз" tab.
+void ShowMovePlan(SnapshotPage& page, const views::PlanView& plan);
+// "Режим управления" and its list (the ControlMode entries) in the row of `beside`, after it.
+QComboBox* AddControlModeBox(QWidget* beside);
+// The processor's ControlMode in the box, which the role may change or not.
+void ShowControlMode(QComboBox* box, const views::PlanView& plan, bool allowed);
 
 // Shows the optimiser's log of the last run under the chart of the "Диагностика" tab.
 void ShowOptimiserLog(SnapshotPage& page, const std::string& text);

@@ -39,6 +39,7 @@
 #include "model/project_file.h"
 #include "views/console_view.h"
 #include "views/frame_texts.h"
+#include "views/grid_edits.h"
 
 namespace velmora::console {
 namespace {
@@ -111,6 +112,7 @@ MainWindow::MainWindow(EngineWorker* worker, PromptHost* prompts, views::Role ro
 
   BuildMenus();
   SetUpImportButton();
+  SetUpControlModeBox();
   ApplyPermissions();
   UpdateTreeMenu();
   connect(worker_, &EngineWorker::frameReady, this, &MainWindow::ShowFrame);
@@ -387,6 +389,9 @@ void MainWindow::ShowFrame(views::FrameSnapshotPtr frame) {
       diagnostics_chart_->Apply(f.page.chart);
       matrix_view_->ShowMatrix(f.matrix);
       ShowOptimiserLog(*page, f.optLog);
+      ShowMovePlan(*page, f.plan);
+      ShowControlMode(control_mode_, f.plan,
+                      views::HeaderAllowed(views::Page::ProcRT, views::kControlModeCaption, role_));
     }
     if (f.view.front == views::Page::PVPropRT) property_page_->Follow(f.property);
     if (f.view.front == views::Page::VarSetRT) {

@@ -146,6 +146,8 @@ class MainWindow : public QMainWindow {
   std::uint64_t SelectedProcessorId() const;
   // The processor page's button for the table import window (main_window_import.cpp).
   void SetUpImportButton();
+  // "Режим управления" beside the import button: an opened list's pick goes as a header edit.
+  void SetUpControlModeBox();
   // The laboratory value entry of the economic-function page (main_window_lab.cpp): placed and preset
   // with each frame, its texts posted to the function on the engine thread.
   void SetUpLabEntry(SnapshotPage& page);
@@ -184,6 +186,7 @@ class MainWindow : public QMainWindow {
   QPushButton* opc_test_button_ = nullptr;
   TrendView* trends_ = nullptr;
   QComboBox* group_box_ = nullptr;
+  QComboBox* control_mode_ = nullptr;
   QComboBox* lab_period_ = nullptr;
   QPushButton* lab_show_ = nullptr;
   LabEntryControls lab_entry_;

@@ -1,12 +1,25 @@
 // The main window's part in the operator's edits: which editors the role opens, and the edits
 // posted to the engine thread, where the role is checked again and the element found by identity.
+#include <QComboBox>
+#include <QPushButton>
+
 #include "console/cell_editors.h"
+#include "console/element_pages.h"
 #include "console/grid_model.h"
 #include "console/main_window.h"
+#include "console/qt_ports.h"
 #include "console/snapshot_page.h"
 #include "views/grid_edits.h"
+#include "views/move_plan_view.h"
 
 namespace velmora::console {
+
+void MainWindow::SetUpControlModeBox() {
+  control_mode_ = AddControlModeBox(table_import_);
+  connect(control_mode_, &QComboBox::activated, this, [this](int entry) {
+    OnHeaderEdit(views::Page::ProcRT, Q(views::kControlModeCaption), control_mode_->itemText(entry), entry);
+  });
+}
 
 void MainWindow::SetUpEdits(SnapshotPage& page) {
   const views::Page p = page.page();

@@ -33,6 +33,7 @@
 #include "history/archive_takeover.h"
 #include "model/coded_values.h"
 #include "views/console_view.h"
+#include "views/move_plan_view.h"
 #include "views/processor_page.h"
 #include "views/varset_page.h"
 
@@ -223,6 +224,28 @@ void CaptureTrends(ConsoleSession& session, const QDir& dir,
   ShowTab(w, views::Page::ProcRT, views::kSetsTab);
 }
 
+// The "Прогноз" tab of processor 1 some forty cycles after a switch to ControlMode 3; its mode is put
+// back afterwards.
+void CaptureMovePlan(ConsoleSession& session, MainWindow& w, const QDir& dir,
+                     const std::function<void(const QString&)>& keep) {
+  int before = -1;
+  session.RunAndWait([&before](Station& st, views::ConsoleView&) {
+    if (st.ctx.AppN() < 1 || st.ctx.apps[1].ProcN() < 1) return;
+    TApp& app = st.ctx.apps[1];
+    TProcessor& proc = app.proc(1);
+    before = proc.ControlMode;
+    views::ApplyControlMode(st.ctx, app, proc, 3, views::Role::Administrator, &st.log);
+    for (int t = 0; t < 240; ++t) st.Tick();
+  });
+  if (before < 0) return;
+  ShowProcessorTab(w, views::kPlanTab);
+  keep(Save(w, dir, QStringLiteral("26-processor-plan.png")));
+  session.RunAndWait([before](Station& st, views::ConsoleView&) {
+    TApp& app = st.ctx.apps[1];
+    views::ApplyControlMode(st.ctx, app, app.proc(1), before, views::Role::Administrator, &st.log);
+  });
+}
+
 }  // namespace
 
 QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
@@ -262,6 +285,7 @@ QStringList CaptureScreens(ConsoleSession& session, const QString& folder) {
     ShowProcessorTab(w, t);
     keep(Save(w, dir, QString::fromUtf8(proc_tabs[t])));
   }
+  CaptureMovePlan(session, w, dir, keep);
   ShowTab(w, views::Page::ProcRT, views::kSetsTab);
 
   // The variable-set page: both tabs, each in both parameter groups.

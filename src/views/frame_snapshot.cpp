@@ -31,7 +31,10 @@ FrameSnapshot BuildFrame(const Station& st, const ConsoleView& view, FrameCursor
   f.page = BuildFrontPage(st.ctx, view, &next.diag);
   if (view.front == Page::FirstSheet) f.page.text = StartPageText(st.messages.Lines().size());
   if (view.front == Page::ProcRT) {
-    if (const TProcessor* proc = SelectedProcessor(st.ctx)) f.matrix = BuildModelMatrix(*proc, view.matrixModel);
+    if (const TProcessor* proc = SelectedProcessor(st.ctx)) {
+      f.matrix = BuildModelMatrix(*proc, view.matrixModel);
+      f.plan = BuildPlanView(*proc);
+    }
     if (const LiveCycleSteps* plant = st.Plant()) f.optLog = plant->WatchedOptLog();
   }
   if (view.front == Page::PVPropRT) f.property = BuildOpenPropertyPage(st.ctx, view);

@@ -12,6 +12,7 @@
 #include "history/message_list.h"
 #include "views/console_view.h"
 #include "views/model_matrix.h"
+#include "views/move_plan_view.h"
 #include "views/node_table.h"
 #include "views/property_page.h"
 #include "views/snapshot.h"
@@ -27,6 +28,7 @@ struct FrameSnapshot {
   PageSnapshot page;  // the page in front
   ModelMatrix matrix;  // the processor page's model matrix; empty on other pages
   std::string optLog;  // the processor page's optimiser log of the last run; empty on other pages
+  PlanView plan;       // the processor page's "Прогноз" tab; empty on other pages
   PropertyPage property;  // the property page while it is in front; empty on other pages
   // Audit events written since the previous frame, newest first, and how many there are in all.
   std::vector<TLogRow> newEvents;

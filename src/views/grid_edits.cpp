@@ -1,6 +1,7 @@
 // Grid edits found again on the engine thread and applied through the operator's commands.
 #include "views/grid_edits.h"
 
+#include "views/move_plan_view.h"
 #include "views/varset_page.h"
 
 namespace velmora::views {
@@ -110,7 +111,7 @@ bool HeaderAllowed(Page page, std::string_view caption, Role role) {
     case Page::ApplicationRT:
       return caption == kModeColumn && p.applicationMode;
     case Page::ProcRT:
-      return caption == kModeColumn && p.processorMode;
+      return (caption == kModeColumn && p.processorMode) || (caption == kControlModeCaption && p.controlMode);
     case Page::VarSetRT:
       return caption == kModeColumn && p.variableSetMode;
     case Page::EstSheet:
@@ -132,6 +133,8 @@ GridEditResult ApplyHeaderEdit(TContext& ctx, const HeaderEdit& e, Role role, TU
     case Page::ProcRT: {
       const SetPlace place = FindProcessor(ctx, e.element);
       if (!place.proc) return Refused(kGone);
+      if (e.caption == kControlModeCaption)
+        return Result(ApplyControlMode(ctx, *place.app, *place.proc, e.entry, role, log));
       if (e.caption != kModeColumn) break;
       return Result(ApplyProcessorMode(*place.app, *place.proc, e.text, ModeSource::Header, role, log));
     }

@@ -30,8 +30,8 @@ struct GridEditResult {
 };
 
 // A pick in a header drop-down of a page: the requested mode of the page's application, processor
-// or set ("ReqMode" in the audit entry), or a setting of the economic function ("Способ
-// оптимизации", "Оптимизация", "Запрашиваемый режим").
+// or set ("ReqMode" in the audit entry), a processor's "Режим управления", or a setting of the economic
+// function ("Способ оптимизации", "Оптимизация", "Запрашиваемый режим").
 struct HeaderEdit {
   Page page = Page::FirstSheet;
   std::string caption;        // the header box's caption

@@ -8,7 +8,7 @@
 namespace velmora::views {
 
 // Processor page: "Наборы переменных", "Косвенные измерения", "Матрица управлений", "Диагностика",
-// "Сторожевые таймеры", "Тренды"; variable-set page: "Управление", "Вычисление"; economic-function
+// "Сторожевые таймеры", "Тренды", "Прогноз"; variable-set page: "Управление", "Вычисление"; economic-function
 // page: "Параметры", "Модель", "Обзор"; the other pages have none. Every tab visible.
 std::vector<PageTab> TabsOf(Page page);
 

@@ -18,6 +18,7 @@ enum ProcTab : int {
   kDiagTab = 3,      // "Диагностика"
   kWatchdogTab = 4,  // "Сторожевые таймеры"
   kTrendsTab = 5,    // "Тренды"
+  kPlanTab = 6,      // "Прогноз"
 };
 // The page's grids, in page order.
 enum ProcGrid : int { kSetsGrid = 0, kLabGrid = 1, kEFGrid = 2, kProcWDGrid = 3, kMVWDGrid = 4 };
@@ -27,7 +28,7 @@ inline constexpr Colour kWatchdogHeader = Colour::Rgb(176, 176, 255);
 
 // Header "Имя контроллера", "Статус", "Активный режим", "Запрашиваемый режим" (drop-down), "KPI" (a
 // gauge at KPIPr without its fraction), "Нет связи с OPC" (how many variables have their reads
-// failing); the six tabs; the grids:
+// failing); the seven tabs; the grids:
 // - sets: "Имя" 150, "Описание" 450, "Статус", "Активный режим", "Запрашиваемый режим", "Значимость",
 //   "KPI" (2 decimals), rows painted by mode in colour mode, the message icon and the status text as
 //   hint for a set whose status is 2 or more;

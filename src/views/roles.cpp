@@ -60,7 +60,7 @@ Role RoleFromName(std::string_view name) {
 Permissions PermissionsOf(Role role) {
   if (role == Role::Administrator)
     return {true, true, true, true, true, true, true, true, true, true,
-            true, true, true, true, true, true, true, true, true};
+            true, true, true, true, true, true, true, true, true, true};
   Permissions p;
   p.saveApplication = true;
   p.variableMode = true;

@@ -41,6 +41,7 @@ struct Permissions {
   bool watchdogDialogs = false;
   bool emergencyStop = false;
   bool tableImport = false;          // "Таблица значений переменных": it creates variables
+  bool controlMode = false;          // a processor's "Режим управления" (ControlMode)
   friend bool operator==(const Permissions&, const Permissions&) = default;
 };
 

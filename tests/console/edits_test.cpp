@@ -48,7 +48,8 @@ void Nudge(QComboBox* box) {
 std::string Requests(Station& st) {
   const TApp& app = st.ctx.apps[1];
   const TProcessor& proc = app.proc(1);
-  std::string s = std::to_string(app.ReqMode) + std::to_string(proc.ReqMode);
+  std::string s =
+      std::to_string(app.ReqMode) + std::to_string(proc.ReqMode) + std::to_string(proc.ControlMode);
   for (const TVarSet& set : proc.varsets) s += std::to_string(set.ReqMode);
   for (const TEF& ef : proc.efs)
     s += std::to_string(ef.ReqMode) + std::to_string(ef.OptimizationDirect) + (ef.DirectionInUse ? "1" : "0");
@@ -316,6 +317,10 @@ class EditsTest : public QObject {
         }
       }
     }
+    console::testing::SelectNode(c, kSelProcessor, 1, 1, 0);
+    auto* control_mode = c.w().findChild<QComboBox*>(QStringLiteral("controlModeBox"));
+    QVERIFY(control_mode && control_mode->isEnabled());
+    Nudge(control_mode);
     Nudge(c.w().roleSelector());
     QCOMPARE(c.w().roleSelector()->currentText(), QStringLiteral("Administrator"));
     QVERIFY2(lists >= 8, std::to_string(lists).c_str());

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,11 +21,14 @@
 #include "console/console_session.h"
 #include "console/diagnostics_chart_widget.h"
 #include "console/grid_model.h"
+#include "console/move_plan_widget.h"
 #include "console/plot.h"
 #include "console/snapshot_page.h"
+#include "console_fixture.h"
 #include "history/stage_timing.h"
 #include "model/coded_values.h"
 #include "views/ef_page.h"
+#include "views/move_plan_view.h"
 #include "views/processor_page.h"
 #include "views/varset_page.h"
 
@@ -193,7 +197,7 @@ class PagesTest : public QObject {
     SnapshotPage* page = c.w().frontPage();
     QCOMPARE(page->page(), views::Page::ProcRT);
     QVERIFY(page->tabs());
-    QCOMPARE(page->tabs()->count(), 6);
+    QCOMPARE(page->tabs()->count(), 7);
     QCOMPARE(page->tabs()->tabText(views::kDiagTab), QStringLiteral("Диагностика"));
     QCOMPARE(page->tabs()->tabText(views::kTrendsTab), QStringLiteral("Тренды"));
     QVERIFY(page->TabContent(views::kTrendsTab)->objectName() == QStringLiteral("trendsTab"));
@@ -201,7 +205,8 @@ class PagesTest : public QObject {
     QVERIFY(page->HeaderDropDown(3));
     QProgressBar* gauge = page->HeaderGauge(4);
     QVERIFY(gauge);
-    QCOMPARE(gauge->value(), std::clamp(QString::fromStdString(c.w().frame()->page.header[4].value).toInt(), 0, 100));
+    QCOMPARE(gauge->value(),
+             std::clamp(QString::fromStdString(c.w().frame()->page.header[4].value).toInt(), 0, 100));
     QVERIFY(page->Model(views::kSetsGrid)->rowCount() >= 1);
     QCOMPARE(page->Table(views::kLabGrid)->model()->rowCount() + page->Table(views::kEFGrid)->model()->rowCount(), 2);
 
@@ -240,6 +245,53 @@ class PagesTest : public QObject {
     c.Select(kSelProcessor, 1, 1, 0);
     QCOMPARE(chart->pointCount(0), before + 1);
     QVERIFY(chart->legendBox(1)->isChecked());
+  }
+
+  // The control mode picked in its opened list; in ControlMode 3 the "Прогноз" tab shows
+  // one chart per CV and MV of the plan: the past solid, the future dashed, the limits as lines.
+  void movePlanTabFollowsControlMode() {
+    Console c;
+    c.Select(kSelProcessor, 1, 1, 0);
+    SnapshotPage* page = c.w().frontPage();
+    auto* list = c.w().findChild<QComboBox*>(QStringLiteral("controlModeBox"));
+    QVERIFY(list && list->isVisible() && list->isEnabled());
+    QCOMPARE(list->currentText(), QStringLiteral("1: поиск оптимума"));
+    page->tabs()->setCurrentIndex(views::kPlanTab);
+    auto* plan = qobject_cast<MovePlanWidget*>(page->TabContent(views::kPlanTab));
+    QVERIFY(plan && plan->isVisible());
+    QVERIFY(plan->status()->text().contains(QStringLiteral("только в режиме управления")));
+    QCOMPARE(plan->chartCount(), 0);
+
+    console::testing::Choose(list, 3);
+    // The run's ticks are over: a command ticks on until the plan has been made.
+    std::size_t cvs = 0, mvs = 0;
+    c.session->RunAndWait([&](Station& st, views::ConsoleView&) {
+      for (int t = 0; t < 6; ++t) st.Tick();
+      const TProcessor& proc = st.ctx.apps[1].proc(1);
+      cvs = proc.plan.cvs.size();
+      mvs = proc.plan.mvs.size();
+    });
+    QCoreApplication::processEvents();
+    QCOMPARE(list->currentText(), QStringLiteral("3: динамический план"));
+    QVERIFY(cvs > 0 && mvs > 0);
+    QVERIFY2(plan->status()->text().startsWith(QStringLiteral("План построен")),
+             qPrintable(plan->status()->text()));
+    QCOMPARE(plan->chartCount(), static_cast<int>(cvs + mvs));
+    QCustomPlot* first = plan->chart(0);
+    QVERIFY(first->graph(0)->dataCount() >= 1);
+    QVERIFY(first->graph(1)->dataCount() > 1);
+    QCOMPARE(first->graph(0)->pen().style(), Qt::SolidLine);
+    QCOMPARE(first->graph(1)->pen().style(), Qt::DashLine);
+    // The future starts where the past ends (now, at 0).
+    QCOMPARE(first->graph(1)->data()->constBegin()->key, 0.0);
+    QCOMPARE(first->graph(0)->data()->constEnd()[-1].key, 0.0);
+    // The change is audited with the old and the new mode.
+    std::string last;
+    c.session->RunAndWait([&](Station& st, views::ConsoleView&) {
+      for (const TLogRow& row : st.log.Rows())
+        if (row.message.find("ControlMode") != std::string::npos) last = row.message;
+    });
+    QVERIFY2(last.find("(1)-->(3)") != std::string::npos, last.c_str());
   }
 
   void variableSetGroupFollowsTheTabInFront() {

@@ -24,7 +24,7 @@ class ScreensTest : public QObject {
     QCOMPARE(velmora.exitCode(), 0);
     const QStringList files =
         QString::fromUtf8(velmora.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(files.size(), 53);  // every page, tab and dialog, see CaptureScreens
+    QCOMPARE(files.size(), 54);  // every page, tab and dialog, see CaptureScreens
     for (const QString& file : files) {
       QImage image(file);
       QVERIFY2(!image.isNull(), qPrintable(file));

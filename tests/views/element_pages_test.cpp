@@ -74,7 +74,7 @@ TEST_F(ElementPagesTest, ProcessorHeaderTabsAndSetRows) {
   Texts tabs;
   for (const PageTab& t : page.tabs) tabs.push_back(t.caption);
   EXPECT_EQ(tabs, (Texts{"Наборы переменных", "Косвенные измерения", "Матрица управлений", "Диагностика",
-                         "Сторожевые таймеры", "Тренды"}));
+                         "Сторожевые таймеры", "Тренды", "Прогноз"}));
   ASSERT_EQ(page.grids.size(), 5u);
   const Grid& sets = page.grids[kSetsGrid];
   EXPECT_EQ(sets.tab, kSetsTab);

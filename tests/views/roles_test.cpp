@@ -37,8 +37,8 @@ TEST(RolesTest, AdministratorMayDoEverything) {
   all.chooseRole = all.loadApplication = all.closeApplication = all.saveApplication = all.archiveCommands =
       all.refreshOpc = all.applicationMode = all.processorMode = all.variableSetMode = all.essentialFlags =
           all.moveLimits = all.variableMode = all.limitsAndSetpoint = all.economicFunctionSettings =
-              all.labValues = all.propertyPanels = all.watchdogDialogs = all.emergencyStop =
-                  all.tableImport = true;
+              all.labValues = all.propertyPanels = all.watchdogDialogs = all.emergencyStop = all.tableImport =
+                  all.controlMode = true;
   EXPECT_EQ(admin, all);
 }
 
