@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/number_text.h"
 #include "model/text_codec.h"
 
 namespace velmora {
@@ -46,84 +47,9 @@ void AppendIntCell(std::string& out, long long value) {
 
 void AppendBoolCell(std::string& out, bool value) { out += value ? "True;" : "False;"; }
 
-void AppendArchiveReal(std::string& out, double v, char decimal) {
-  if (std::isnan(v)) {
-    out += "NaN";
-    return;
-  }
-  if (std::isinf(v)) {
-    out += v < 0 ? "-INF" : "INF";
-    return;
-  }
-  if (v == 0) {
-    out += '0';
-    return;
-  }
-  if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
-    out.append(buf, r.ptr);
-    return;
-  }
-  // Shortest round-trip digits; when they need more than 15, the value rounded to 15 digits.
-  // A shortest form of at most 15 digits is that rounding already.
-  char buf[48];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  char digits[24];
-  int n = 0;
-  int exp = 0;
-  auto parse = [&](const char* end) {
-    n = 0;
-    const char* p = buf;
-    if (*p == '-') ++p;
-    for (; p < end && *p != 'e'; ++p)
-      if (*p != '.') digits[n++] = *p;
-    exp = 0;
-    std::from_chars(p + 1 + (p[1] == '+'), end, exp);
-  };
-  parse(r.ptr);
-  if (n > 15) {
-    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
-    parse(r.ptr);
-  }
-  while (n > 1 && digits[n - 1] == '0') --n;
-
-  if (v < 0) out += '-';
-  if (exp >= -5 && exp < 15) {
-    if (exp >= 0) {
-      for (int i = 0; i <= exp; ++i) out += i < n ? digits[i] : '0';
-      if (n > exp + 1) {
-        out += decimal;
-        out.append(digits + exp + 1, digits + n);
-      }
-    } else {
-      out += '0';
-      out += decimal;
-      out.append(static_cast<std::size_t>(-exp - 1), '0');
-      out.append(digits, digits + n);
-    }
-    return;
-  }
-  out += digits[0];
-  if (n > 1) {
-    out += decimal;
-    out.append(digits + 1, digits + n);
-  }
-  out += 'E';
-  char ebuf[8];
-  const auto er = std::to_chars(ebuf, ebuf + sizeof ebuf, exp);
-  out.append(ebuf, er.ptr);
-}
-
 void AppendRealCell(std::string& out, double value, char decimal) {
   AppendArchiveReal(out, value, decimal);
   out += ';';
-}
-
-std::string ArchiveRealText(double value, char decimal) {
-  std::string out;
-  AppendArchiveReal(out, value, decimal);
-  return out;
 }
 
 void AppendIntListCell(std::string& out, std::span<const int32_t> values, int slots) {

@@ -30,12 +30,6 @@ void AppendIntCell(std::string& out, long long value);
 void AppendBoolCell(std::string& out, bool value);  // "True" / "False"
 void AppendRealCell(std::string& out, double value, char decimal);
 
-// A real in the general form with up to 15 significant digits: fixed notation while the integer part
-// has at most 15 digits and the magnitude is at least 0.00001, otherwise "1E-6", "-2,5E20"; no trailing
-// zeros, "0" for zero of either sign, "NaN", "INF", "-INF" for the others.
-void AppendArchiveReal(std::string& out, double value, char decimal);
-std::string ArchiveRealText(double value, char decimal = ',');
-
 // Lists: every element followed by ","; a list without elements writes `slots` zeros instead.
 // Reals inside a list take the "." mark, since "," separates the elements.
 void AppendIntListCell(std::string& out, std::span<const int32_t> values, int slots);

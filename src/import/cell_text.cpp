@@ -8,48 +8,9 @@
 #include <chrono>
 #include <cmath>
 
+#include "model/number_text.h"
+
 namespace velmora {
-
-std::string NumberCellText(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
-  if (v == 0) return "0";
-  char buf[40];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
-  const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-  const std::size_t e_pos = sci.find('e');
-  std::string digits;
-  for (std::size_t i = 0; i < e_pos; ++i)
-    if (sci[i] != '.') digits += sci[i];
-  int exp = 0;
-  std::from_chars(sci.data() + e_pos + (sci[e_pos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
-  const int n = static_cast<int>(digits.size());
-
-  std::string out;
-  if (v < 0) out += '-';
-  if (exp >= -5 && exp < 15) {
-    if (exp >= 0) {
-      for (int i = 0; i <= exp; ++i) out += i < n ? digits[static_cast<std::size_t>(i)] : '0';
-      if (n > exp + 1) {
-        out += ',';
-        out.append(digits, static_cast<std::size_t>(exp + 1));
-      }
-    } else {
-      out += "0,";
-      out.append(static_cast<std::size_t>(-exp - 1), '0');
-      out += digits;
-    }
-    return out;
-  }
-  out += digits[0];
-  if (n > 1) {
-    out += ',';
-    out.append(digits, 1);
-  }
-  out += 'E';
-  out += std::to_string(exp);
-  return out;
-}
 
 namespace {
 

@@ -6,11 +6,6 @@
 
 namespace velmora {
 
-// A number in the shortest digits that read back to it, "," as the decimal mark: fixed notation
-// while the integer part has at most 15 digits and the magnitude is at least 0.00001 ("12345,6",
-// "0,1", "-3"), otherwise "1E20", "-2,5E-7"; "0" for zero, "NaN", "INF", "-INF" for the others.
-std::string NumberCellText(double v);
-
 // What a spreadsheet's number format makes of a serial day number.
 enum class SerialKind { Date, Time, DateTime };
 

@@ -5,6 +5,7 @@
 #include <freexl.h>
 
 #include "import/cell_text.h"
+#include "model/number_text.h"
 
 namespace velmora {
 namespace {

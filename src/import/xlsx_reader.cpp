@@ -15,6 +15,7 @@
 #include "import/xlsx_styles.h"
 #include "import/xml_names.h"
 #include "import/zip_package.h"
+#include "model/number_text.h"
 
 namespace velmora {
 namespace {

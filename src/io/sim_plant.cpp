@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "model/date_text.h"
+#include "model/number_text.h"
 #include "model/text_codec.h"
 
 namespace velmora {
@@ -57,23 +58,6 @@ bool ParseSimNumber(std::string_view text, double& value) {
   if (ec != std::errc() || ptr != last || !std::isfinite(v)) return false;
   value = v;
   return true;
-}
-
-std::string SimRealText(double value) {
-  if (value == 0) return "0";
-  char buf[64];
-  const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-  std::string s(buf, ec == std::errc() ? ptr : buf);
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c == '.') out += ',';
-    else if (c == 'e') out += 'E';
-    else if (c == '+') continue;
-    else out += c;
-  }
-  return out;
 }
 
 SimPlant::SimPlant(SimPlantDef def, TimePoint start)

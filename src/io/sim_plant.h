@@ -132,7 +132,5 @@ class SimPlant {
 
 // Reads a number written with "," or "." as decimal mark and an optional exponent; nothing else.
 bool ParseSimNumber(std::string_view text, double& value);
-// A tag's value as text: reals with up to 15 significant digits and "," as decimal mark.
-std::string SimRealText(double value);
 
 }  // namespace velmora

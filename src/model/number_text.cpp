@@ -1,107 +1,134 @@
-// Real and integer text forms: the 4-digit display form, the exact form, the strict and the tolerant readers.
+// Writing numbers as text: every form of a real the system writes, from one decimal decomposition
+// and one general notation, and integers and lists.
 #include "model/number_text.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
-#include <system_error>
-
-#include "model/errors.h"
 
 namespace velmora {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// The decimal digits of a finite |v| > 0: d[0] d[1] ... d[n-1] with d[0] at 10^exp.
+struct Digits {
+  char d[32];
+  int n = 0;
+  int exp = 0;
+};
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Largest exponent kept while reading; far beyond any double, small enough never to overflow.
-constexpr long long kExponentCap = 999'999'999;
-
-// Decimal exponent of the first significant digit of a collected mantissa ("123.4" -> 2,
-// "0.05" -> -2), before the power of ten is applied.
-long long LeadingExponent(std::string_view digits) {
-  const std::size_t dot = digits.find('.');
-  const std::size_t int_end = dot == std::string_view::npos ? digits.size() : dot;
-  for (std::size_t i = 0; i < int_end; ++i)
-    if (digits[i] != '0') return static_cast<long long>(int_end - i) - 1;
-  long long e = -1;
-  for (std::size_t i = int_end + 1; i < digits.size(); ++i, --e)
-    if (digits[i] != '0') return e;
-  return 0;
+// The shortest digits that read back to v (precision 0), or `precision` significant digits
+// rounded from v's exact binary value.
+Digits DecimalDigits(double v, int precision = 0) {
+  char buf[48];
+  const double a = std::fabs(v);
+  const auto r = precision > 0
+                     ? std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, precision - 1)
+                     : std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+  Digits x;
+  const char* p = buf;
+  for (; p < r.ptr && *p != 'e'; ++p)
+    if (*p != '.') x.d[x.n++] = *p;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, x.exp);
+  return x;
 }
 
-}  // namespace
-
-namespace {
-
-// Writes v from its shortest round-trip decimal digits, rounded to at most max_digits significant digits
-// (halves away from zero), in the general notation both real forms share.
-std::string GeneralText(double v, int max_digits, const FormatSettings& fs) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
-  if (v == 0) return "0";
-
-  // Shortest decimal form that reads back as v: "d.ddde+XX" with at most 17 digits.
-  char buf[40];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
-  const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-  const std::size_t e_pos = sci.find('e');
-  char digits[24];
-  int n = 0;
-  for (std::size_t i = 0; i < e_pos; ++i)
-    if (IsDigit(sci[i])) digits[n++] = sci[i];
-  int exp = 0;
-  std::from_chars(sci.data() + e_pos + (sci[e_pos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
-
-  // Round to max_digits, halves away from zero; a carry out of the first digit adds one to exp.
-  if (n > max_digits) {
-    const bool up = digits[max_digits] >= '5';
-    n = max_digits;
-    if (up) {
-      int i = max_digits - 1;
-      while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-      if (i < 0) {
-        digits[0] = '1';
-        n = 1;
-        ++exp;
-      } else {
-        ++digits[i];
-      }
-    }
+// Keeps at most `keep` digits, the rest rounded half away from zero on these decimal digits; a carry
+// out of the first digit leaves "1" one power of ten up. Nothing is kept for a negative `keep`.
+void RoundDigits(Digits& x, int keep) {
+  if (keep >= x.n) return;
+  if (keep < 0) {
+    x.n = 0;
+    return;
   }
-  while (n > 1 && digits[n - 1] == '0') --n;
+  const bool up = x.d[keep] >= '5';
+  x.n = keep;
+  if (!up) return;
+  int i = keep - 1;
+  while (i >= 0 && x.d[i] == '9') x.d[i--] = '0';
+  if (i >= 0) {
+    ++x.d[i];
+    return;
+  }
+  x.d[0] = '1';
+  x.n = 1;
+  ++x.exp;
+}
 
-  std::string out;
-  if (v < 0) out += '-';
-  if (exp < 4 && exp >= -5) {
-    if (exp >= 0) {
-      for (int i = 0; i <= exp; ++i) out += i < n ? digits[i] : '0';
-      if (n > exp + 1) {
-        out += fs.DecimalSeparator;
-        out.append(digits + exp + 1, digits + n);
+void DropTrailingZeros(Digits& x) {
+  while (x.n > 1 && x.d[x.n - 1] == '0') --x.n;
+}
+
+bool AllZero(const Digits& x) {
+  for (int i = 0; i < x.n; ++i)
+    if (x.d[i] != '0') return false;
+  return true;
+}
+
+// The general notation the forms share: fixed while lowest <= exp < below ("123,45", "0,00012"),
+// otherwise one digit, the rest after the decimal mark, "E" and the exponent with at least
+// `exp_width` digits ("1,5E-06" with 2, "1,5E-6" with 1).
+struct Notation {
+  int lowest = -5;
+  int below = 4;
+  char decimal = ',';
+  int expWidth = 2;
+};
+
+void AppendGeneral(std::string& out, bool negative, const Digits& x, const Notation& how) {
+  if (negative) out += '-';
+  if (x.exp >= how.lowest && x.exp < how.below) {
+    if (x.exp >= 0) {
+      for (int i = 0; i <= x.exp; ++i) out += i < x.n ? x.d[i] : '0';
+      if (x.n > x.exp + 1) {
+        out += how.decimal;
+        out.append(x.d + x.exp + 1, x.d + x.n);
       }
     } else {
       out += '0';
-      out += fs.DecimalSeparator;
-      out.append(static_cast<std::size_t>(-exp - 1), '0');
-      out.append(digits, digits + n);
+      out += how.decimal;
+      out.append(static_cast<std::size_t>(-x.exp - 1), '0');
+      out.append(x.d, x.d + x.n);
     }
-    return out;
+    return;
   }
-  out += digits[0];
-  if (n > 1) {
-    out += fs.DecimalSeparator;
-    out.append(digits + 1, digits + n);
+  out += x.d[0];
+  if (x.n > 1) {
+    out += how.decimal;
+    out.append(x.d + 1, x.d + x.n);
   }
   out += 'E';
-  if (exp < 0) out += '-';
-  const int abs_exp = exp < 0 ? -exp : exp;
-  if (abs_exp < 10) out += '0';
-  out += std::to_string(abs_exp);
+  if (x.exp < 0) out += '-';
+  char buf[12];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x.exp < 0 ? -x.exp : x.exp);
+  for (auto width = r.ptr - buf; width < how.expWidth; ++width) out += '0';
+  out.append(buf, r.ptr);
+}
+
+// "NaN", "INF" or "-INF" for a value that is not finite; false for a finite one.
+bool AppendNonFinite(std::string& out, double v) {
+  if (std::isnan(v)) {
+    out += "NaN";
+    return true;
+  }
+  if (std::isinf(v)) {
+    out += v < 0 ? "-INF" : "INF";
+    return true;
+  }
+  return false;
+}
+
+// The screen and file forms: the shortest digits rounded to max_digits, "E04" exponents.
+std::string GeneralText(double v, int max_digits, const FormatSettings& fs) {
+  std::string out;
+  if (AppendNonFinite(out, v)) return out;
+  if (v == 0) return "0";
+  Digits x = DecimalDigits(v);
+  RoundDigits(x, max_digits);
+  DropTrailingZeros(x);
+  AppendGeneral(out, v < 0, x, {-5, 4, fs.DecimalSeparator, 2});
   return out;
 }
+
+constexpr int kFixedSignificant = 10;  // FixedText's most significant digits
 
 }  // namespace
 
@@ -113,107 +140,88 @@ std::string RealToDigitsText(double v, int digits, const FormatSettings& fs) {
   return GeneralText(v, digits < 1 ? 1 : digits > 17 ? 17 : digits, fs);
 }
 
+void AppendArchiveReal(std::string& out, double v, char decimal) {
+  if (AppendNonFinite(out, v)) return;
+  if (v == 0) {
+    out += '0';
+    return;
+  }
+  if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+    out.append(buf, r.ptr);
+    return;
+  }
+  // Shortest round-trip digits; when they need more than 15, the value rounded to 15 digits. A
+  // shortest form of at most 15 digits is that rounding already.
+  Digits x = DecimalDigits(v);
+  if (x.n > 15) x = DecimalDigits(v, 15);
+  DropTrailingZeros(x);
+  AppendGeneral(out, v < 0, x, {-5, 15, decimal, 1});
+}
+
+std::string ArchiveRealText(double v, char decimal) {
+  std::string out;
+  AppendArchiveReal(out, v, decimal);
+  return out;
+}
+
+std::string NumberCellText(double v) {
+  std::string out;
+  if (AppendNonFinite(out, v)) return out;
+  if (v == 0) return "0";
+  AppendGeneral(out, v < 0, DecimalDigits(v), {-5, 15, ',', 1});
+  return out;
+}
+
+std::string SimRealText(double v) {
+  std::string out;
+  if (AppendNonFinite(out, v)) return out;
+  if (v == 0) return "0";
+  Digits x = DecimalDigits(v, 15);
+  DropTrailingZeros(x);
+  AppendGeneral(out, v < 0, x, {-4, 15, ',', 2});
+  return out;
+}
+
+std::string FixedText(double v, int decimals, const FormatSettings& fs) {
+  std::string out;
+  if (AppendNonFinite(out, v)) return out;
+  const std::string zero = decimals > 0 ? "0" + std::string(1, fs.DecimalSeparator) +
+                                              std::string(static_cast<std::size_t>(decimals), '0')
+                                        : "0";
+  if (v == 0) return zero;
+  Digits x = DecimalDigits(v);
+  if (x.exp + 1 <= kFixedSignificant) RoundDigits(x, std::min(kFixedSignificant, x.exp + 1 + decimals));
+  if (AllZero(x)) return zero;
+  if (x.exp + 1 > kFixedSignificant) {
+    RoundDigits(x, kFixedSignificant);
+    DropTrailingZeros(x);
+    AppendGeneral(out, v < 0, x, {0, 0, fs.DecimalSeparator, 1});
+    return out;
+  }
+  if (v < 0) out += '-';
+  if (x.exp >= 0) {
+    for (int i = 0; i <= x.exp; ++i) out += i < x.n ? x.d[i] : '0';
+  } else {
+    out += '0';
+  }
+  if (decimals <= 0) return out;
+  out += fs.DecimalSeparator;
+  // The fraction's digits: zeros up to the first digit of a value below 1, then the digits after
+  // the integer part, cut or padded to `decimals`.
+  int written = 0;
+  for (int place = -1; written < decimals; --place, ++written) {
+    const int i = x.exp - place;  // index of the digit at 10^place
+    out += i >= 0 && i < x.n ? x.d[i] : '0';
+  }
+  return out;
+}
+
 std::string IntToText(long long v) {
   char buf[24];
   const auto res = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, res.ptr);
-}
-
-int32_t TextToInt(std::string_view text) {
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (negative) i = 1;
-  if (i >= text.size()) throw ConversionError(std::string(text));
-  long long magnitude = 0;
-  const long long limit = negative ? 2147483648LL : 2147483647LL;
-  for (; i < text.size(); ++i) {
-    if (!IsDigit(text[i])) throw ConversionError(std::string(text));
-    magnitude = magnitude * 10 + (text[i] - '0');
-    if (magnitude > limit) throw ConversionError(std::string(text));
-  }
-  return static_cast<int32_t>(negative ? -magnitude : magnitude);
-}
-
-bool IsPlainRealText(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  if (text.empty() || text == "NaN" || text == "INF" || text == "-INF") return true;
-  std::size_t i = 0;
-  auto digits = [&] {
-    const std::size_t from = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    return i - from;
-  };
-  if (text[i] == '-' || text[i] == '+') ++i;
-  std::size_t mantissa = digits();
-  if (i < text.size() && (text[i] == ',' || text[i] == '.')) {
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return false;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
-    ++i;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    if (digits() == 0) return false;
-  }
-  return i == text.size();
-}
-
-double TextToReal(std::string_view text) {
-  std::string mantissa;  // digits with at most one "."
-  bool negative = false;
-  bool collected = false;
-  bool has_mark = false;
-  bool has_digit = false;
-  bool in_exponent = false;
-  bool exponent_negative = false;
-  long long exponent = 0;
-
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_exponent) {
-      if (IsDigit(c) && exponent < kExponentCap) exponent = std::min(exponent * 10 + (c - '0'), kExponentCap);
-      continue;
-    }
-    if (IsDigit(c)) {
-      mantissa += c;
-      has_digit = collected = true;
-    } else if (c == ',' || c == '.') {
-      if (!has_mark) {
-        mantissa += '.';
-        has_mark = collected = true;
-      }
-    } else if (c == '-') {
-      if (!collected) negative = collected = true;
-    } else if (c == 'E' || c == 'e') {
-      const std::size_t d = i + 1 < text.size() && text[i + 1] == '-' ? i + 2 : i + 1;
-      if (d < text.size() && IsDigit(text[d])) {
-        in_exponent = true;
-        exponent_negative = d == i + 2;
-        i = d - 1;
-      }
-    }
-  }
-  if (!has_digit) return 0.0;
-
-  const long long scale = exponent_negative ? -exponent : exponent;
-  std::string number;
-  if (mantissa[0] == '.') number += '0';
-  number += mantissa;
-  number += 'e';
-  number += std::to_string(scale);
-  double value = 0.0;
-  const auto res = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (res.ec == std::errc::result_out_of_range) {
-    if (LeadingExponent(mantissa) + scale > 0)
-      value = std::numeric_limits<double>::max();
-    else
-      value = 0.0;
-  } else if (res.ec != std::errc()) {
-    value = 0.0;
-  }
-  if (value == 0.0) return 0.0;  // never "-0"
-  return negative ? -value : value;
 }
 
 std::string RealListToText(std::span<const double> values, const FormatSettings& fs) {
@@ -239,35 +247,6 @@ std::string IntListToText(std::span<const int32_t> values) {
   for (int32_t v : values) {
     out += IntToText(v);
     out += ' ';
-  }
-  return out;
-}
-
-std::vector<double> TextToRealList(std::string_view text) {
-  std::vector<double> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && !IsBlank(text[end])) ++end;
-    const std::string_view piece = text.substr(start, end - start);
-    if (!piece.empty() && piece != "-") out.push_back(TextToReal(piece));
-    start = end + 1;
-  }
-  return out;
-}
-
-std::vector<int32_t> TextToIntList(std::string_view text) {
-  const std::vector<double> reals = TextToRealList(text);
-  std::vector<int32_t> out;
-  out.reserve(reals.size());
-  for (double r : reals) {
-    const double rounded = std::round(r);
-    if (rounded >= 2147483647.0)
-      out.push_back(std::numeric_limits<int32_t>::max());
-    else if (rounded <= -2147483648.0)
-      out.push_back(std::numeric_limits<int32_t>::min());
-    else
-      out.push_back(static_cast<int32_t>(rounded));
   }
   return out;
 }

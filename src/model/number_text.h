@@ -1,4 +1,5 @@
-// Text forms of numbers: reals for display (4 digits) and exact, strict integers, tolerant reals, lists.
+// Text forms of numbers: every form of a real the system writes (display, exact, archive, fixed,
+// table cell, simulator), strict integers, tolerant reals and lists.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,31 @@ std::string RealToExactText(double v, const FormatSettings& fs = DefaultFormat()
 // The same notation with at most `digits` significant digits (1 to 17): the model matrix writes 10, the
 // model cell editor 15.
 std::string RealToDigitsText(double v, int digits, const FormatSettings& fs = DefaultFormat());
+// Every form below writes "NaN", "INF" and "-INF" for the values that are not finite numbers.
+
+// The archive's cells: the general form with up to 15 significant digits (the shortest that reads
+// back, or the value rounded to 15), fixed notation while the integer part has at most 15 digits and
+// the magnitude is at least 0.00001, otherwise "1E-6", "-2,5E20"; no trailing zeros, "0" for zero
+// of either sign.
+void AppendArchiveReal(std::string& out, double value, char decimal);
+std::string ArchiveRealText(double value, char decimal = ',');
+
+// A table cell read by the import: the shortest digits that read back, "," as the decimal mark,
+// fixed notation while the integer part has at most 15 digits and the magnitude is at least 0.00001
+// ("12345,6", "0,1", "-3"), otherwise "1E20", "-2,5E-7"; "0" for zero.
+std::string NumberCellText(double v);
+
+// A simulator tag's value: up to 15 significant digits (the value rounded to 15), "," as the decimal
+// mark, fixed notation while the magnitude is at least 0.0001 and the integer part has at most 15
+// digits, otherwise "1,5E-05", "2E20"; "0" for zero.
+std::string SimRealText(double value);
+
+// Fixed notation with `decimals` decimals after rounding to at most 10 significant digits, halves
+// away from zero on the value's shortest decimal form ("12,500", "-0,125"; "0,000" for a value that
+// rounds to zero). A value of more than 10 integer digits takes the scientific form with 10
+// significant digits and no trailing zeros ("1,23456789E10").
+std::string FixedText(double v, int decimals = 3, const FormatSettings& fs = DefaultFormat());
+
 // Decimal digits with "-" for a negative value.
 std::string IntToText(long long v);
 

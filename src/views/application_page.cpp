@@ -2,6 +2,7 @@
 #include "views/application_page.h"
 
 #include "model/coded_values.h"
+#include "model/number_text.h"
 #include "views/cells.h"
 #include "views/operator_edits.h"
 

@@ -10,13 +10,6 @@
 
 namespace velmora::views {
 
-// Fixed notation with `decimals` decimals after rounding to at most 10 significant digits, halves
-// away from zero on the value's shortest decimal form ("12,500", "-0,125"; "0,000" for a value that
-// rounds to zero). A value of more than 10 integer digits takes the scientific form with 10
-// significant digits and no trailing zeros ("1,23456789E10"); non-finite values give "NaN", "INF",
-// "-INF".
-std::string FixedText(double v, int decimals = 3, const FormatSettings& fs = DefaultFormat());
-
 // "Нет" / "Да".
 std::string YesNoText(bool value);
 

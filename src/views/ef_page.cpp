@@ -3,6 +3,7 @@
 
 #include "history/archive_cells.h"
 #include "model/coded_values.h"
+#include "model/number_text.h"
 #include "views/cells.h"
 #include "views/page_tabs.h"
 

@@ -4,6 +4,7 @@
 #include "history/archive_cells.h"
 #include "history/archive_query.h"
 #include "model/coded_values.h"
+#include "model/number_text.h"
 #include "model/processor_record.h"
 #include "model/variable_record.h"
 #include "trends/trend_series.h"

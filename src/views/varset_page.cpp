@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "model/coded_values.h"
+#include "model/number_text.h"
 #include "views/cells.h"
 #include "views/measurement_health.h"
 #include "views/operator_edits.h"

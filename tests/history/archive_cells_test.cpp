@@ -9,33 +9,10 @@
 #include <random>
 
 #include "history/archive_time.h"
+#include "model/number_text.h"
 
 namespace velmora {
 namespace {
-
-struct RealCase {
-  double value;
-  const char* text;
-};
-
-class ArchiveRealTest : public ::testing::TestWithParam<RealCase> {};
-
-TEST_P(ArchiveRealTest, GeneralFormWith15Digits) {
-  EXPECT_EQ(ArchiveRealText(GetParam().value), GetParam().text) << GetParam().value;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ArchiveRealTest,
-    ::testing::Values(RealCase{0, "0"}, RealCase{-0.0, "0"}, RealCase{1, "1"}, RealCase{-7, "-7"},
-                      RealCase{12.5, "12,5"}, RealCase{0.1, "0,1"}, RealCase{1.0 / 3, "0,333333333333333"},
-                      RealCase{2.0 / 3, "0,666666666666667"}, RealCase{123456789012345, "123456789012345"},
-                      RealCase{1234567890123456, "1,23456789012346E15"}, RealCase{1e15, "1E15"},
-                      RealCase{0.00001, "0,00001"}, RealCase{0.000001, "1E-6"}, RealCase{1.5e-7, "1,5E-7"},
-                      RealCase{-2.5e20, "-2,5E20"}, RealCase{2100000000, "2100000000"},
-                      RealCase{0.30000000000000004, "0,3"}, RealCase{9.9999999999999999e14, "1E15"},
-                      RealCase{std::numeric_limits<double>::quiet_NaN(), "NaN"},
-                      RealCase{std::numeric_limits<double>::infinity(), "INF"},
-                      RealCase{-std::numeric_limits<double>::infinity(), "-INF"}));
 
 TEST(ArchiveCells, ListsEndInACommaAndEmptyListsHaveTheirSlots) {
   std::string out;

@@ -12,38 +12,6 @@
 namespace velmora {
 namespace {
 
-TEST(NumberCellText, ShortestFormThatReadsBack) {
-  const struct {
-    double v;
-    const char* text;
-  } cases[] = {
-      {0, "0"},
-      {-0.0, "0"},
-      {1, "1"},
-      {-3, "-3"},
-      {12.5, "12,5"},
-      {0.1, "0,1"},
-      {2.0 / 3.0, "0,6666666666666666"},
-      {0.1 + 0.2, "0,30000000000000004"},
-      {1234567, "1234567"},
-      {123456789012345, "123456789012345"},
-      {1e15, "1E15"},
-      {1e20, "1E20"},
-      {-2.5e-7, "-2,5E-7"},
-      {0.00001, "0,00001"},
-      {0.000001, "1E-6"},
-      {12345.6, "12345,6"},
-      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
-      {std::numeric_limits<double>::infinity(), "INF"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(NumberCellText(c.v), c.text) << c.v;
-    if (std::isfinite(c.v)) {
-      EXPECT_EQ(TextToReal(NumberCellText(c.v)), c.v) << c.text;
-    }
-  }
-}
-
 TEST(SerialCellText, DatesAndTimesInTheSystemsForms) {
   const struct {
     double serial;

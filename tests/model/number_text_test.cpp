@@ -1,4 +1,4 @@
-// Tests of the number text forms: 4-digit and exact writers, strict integers, tolerant reals, lists.
+// Tests of the number texts: every written form of a real, the strict and the tolerant readers, lists.
 #include "model/number_text.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +104,119 @@ TEST(RealToExactText, ListsAndSeparator) {
   const std::vector<double> reals{0.1, 12345.6, -1};
   EXPECT_EQ(RealListToExactText(reals), "0,1 1,23456E04 -1 ");
   EXPECT_EQ(TextToRealList(RealListToExactText(reals)), reals);
+}
+
+// Every form of a real on one table: the same value as the screens, files, archive, fixed columns,
+// table cells and the simulator write it.
+TEST(RealForms, EveryFormOfOneValue) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double v;
+    const char *display, *exact, *archive, *fixed, *cell, *sim;
+  } cases[] = {
+      {0, "0", "0", "0", "0,000", "0", "0"},
+      {-0.0, "0", "0", "0", "0,000", "0", "0"},
+      {12.5, "12,5", "12,5", "12,5", "12,500", "12,5", "12,5"},
+      {2.0 / 3, "0,6667", "0,6666666666666666", "0,666666666666667", "0,667", "0,6666666666666666",
+       "0,666666666666667"},
+      {12345.6, "1,235E04", "1,23456E04", "12345,6", "12345,600", "12345,6", "12345,6"},
+      {0.00005, "0,00005", "0,00005", "0,00005", "0,000", "0,00005", "5E-05"},
+      {1.5e-6, "1,5E-06", "1,5E-06", "1,5E-6", "0,000", "1,5E-6", "1,5E-06"},
+      {-2.5e20, "-2,5E20", "-2,5E20", "-2,5E20", "-2,5E20", "-2,5E20", "-2,5E20"},
+      {1234567890123456, "1,235E15", "1,234567890123456E15", "1,23456789012346E15", "1,23456789E15",
+       "1,234567890123456E15", "1,23456789012346E15"},
+      {std::nan(""), "NaN", "NaN", "NaN", "NaN", "NaN", "NaN"},
+      {inf, "INF", "INF", "INF", "INF", "INF", "INF"},
+      {-inf, "-INF", "-INF", "-INF", "-INF", "-INF", "-INF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RealToText(c.v), c.display) << c.v;
+    EXPECT_EQ(RealToExactText(c.v), c.exact) << c.v;
+    EXPECT_EQ(ArchiveRealText(c.v), c.archive) << c.v;
+    EXPECT_EQ(FixedText(c.v), c.fixed) << c.v;
+    EXPECT_EQ(NumberCellText(c.v), c.cell) << c.v;
+    EXPECT_EQ(SimRealText(c.v), c.sim) << c.v;
+  }
+}
+
+class ArchiveRealTest : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(ArchiveRealTest, GeneralFormWith15Digits) {
+  EXPECT_EQ(ArchiveRealText(GetParam().value), GetParam().text) << GetParam().value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArchiveRealTest,
+    ::testing::Values(RealCase{0, "0"}, RealCase{-0.0, "0"}, RealCase{1, "1"}, RealCase{-7, "-7"},
+                      RealCase{12.5, "12,5"}, RealCase{0.1, "0,1"}, RealCase{1.0 / 3, "0,333333333333333"},
+                      RealCase{2.0 / 3, "0,666666666666667"}, RealCase{123456789012345, "123456789012345"},
+                      RealCase{1234567890123456, "1,23456789012346E15"}, RealCase{1e15, "1E15"},
+                      RealCase{0.00001, "0,00001"}, RealCase{0.000001, "1E-6"}, RealCase{1.5e-7, "1,5E-7"},
+                      RealCase{-2.5e20, "-2,5E20"}, RealCase{2100000000, "2100000000"},
+                      RealCase{0.30000000000000004, "0,3"}, RealCase{9.9999999999999999e14, "1E15"},
+                      RealCase{std::numeric_limits<double>::quiet_NaN(), "NaN"},
+                      RealCase{std::numeric_limits<double>::infinity(), "INF"},
+                      RealCase{-std::numeric_limits<double>::infinity(), "-INF"}));
+
+TEST(NumberCellText, ShortestFormThatReadsBack) {
+  const struct {
+    double v;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {-0.0, "0"},
+      {1, "1"},
+      {-3, "-3"},
+      {12.5, "12,5"},
+      {0.1, "0,1"},
+      {2.0 / 3.0, "0,6666666666666666"},
+      {0.1 + 0.2, "0,30000000000000004"},
+      {1234567, "1234567"},
+      {123456789012345, "123456789012345"},
+      {1e15, "1E15"},
+      {1e20, "1E20"},
+      {-2.5e-7, "-2,5E-7"},
+      {0.00001, "0,00001"},
+      {0.000001, "1E-6"},
+      {12345.6, "12345,6"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+      {std::numeric_limits<double>::infinity(), "INF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NumberCellText(c.v), c.text) << c.v;
+    if (std::isfinite(c.v)) {
+      EXPECT_EQ(TextToReal(NumberCellText(c.v)), c.v) << c.text;
+    }
+  }
+}
+
+TEST(FixedTextTest, ThreeDecimalsAfterAtMostTenSignificantDigits) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<double, const char*> cases[] = {
+      {0, "0,000"},
+      {-0.0, "0,000"},
+      {12.5, "12,500"},
+      {-0.125, "-0,125"},
+      {2.0005, "2,001"},  // halves away from zero on the shortest form, not the binary value
+      {-2.0005, "-2,001"},
+      {1.0004999, "1,000"},
+      {0.0005, "0,001"},
+      {0.0004, "0,000"},
+      {-0.0004, "0,000"},
+      {999.9995, "1000,000"},
+      {1234567.891234, "1234567,891"},
+      {123456789.0126, "123456789,000"},  // ten significant digits: 123456789,0
+      {9999999999.4, "9999999999,000"},
+      {9999999999.6, "1E10"},
+      {12345678901.0, "1,23456789E10"},
+      {-5e20, "-5E20"},
+      {std::nan(""), "NaN"},
+      {inf, "INF"},
+      {-inf, "-INF"},
+  };
+  for (const auto& [v, text] : cases) EXPECT_EQ(FixedText(v), text) << v;
+  EXPECT_EQ(FixedText(12.345, 2), "12,35");
+  EXPECT_EQ(FixedText(12.5, 0), "13");
 }
 
 struct ParseCase {

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "history/audit_log.h"
+#include "model/number_text.h"
 #include "model/version.h"
 #include "views/application_page.h"
 #include "views/cells.h"
@@ -26,35 +27,6 @@ std::vector<std::string> Texts(const std::vector<Cell>& row) {
   std::vector<std::string> out;
   for (const Cell& c : row) out.push_back(c.text);
   return out;
-}
-
-TEST(FixedTextTest, ThreeDecimalsAfterAtMostTenSignificantDigits) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const std::pair<double, const char*> cases[] = {
-      {0, "0,000"},
-      {-0.0, "0,000"},
-      {12.5, "12,500"},
-      {-0.125, "-0,125"},
-      {2.0005, "2,001"},  // halves away from zero on the shortest form, not the binary value
-      {-2.0005, "-2,001"},
-      {1.0004999, "1,000"},
-      {0.0005, "0,001"},
-      {0.0004, "0,000"},
-      {-0.0004, "0,000"},
-      {999.9995, "1000,000"},
-      {1234567.891234, "1234567,891"},
-      {123456789.0126, "123456789,000"},  // ten significant digits: 123456789,0
-      {9999999999.4, "9999999999,000"},
-      {9999999999.6, "1E10"},
-      {12345678901.0, "1,23456789E10"},
-      {-5e20, "-5E20"},
-      {std::nan(""), "NaN"},
-      {inf, "INF"},
-      {-inf, "-INF"},
-  };
-  for (const auto& [v, text] : cases) EXPECT_EQ(FixedText(v), text) << v;
-  EXPECT_EQ(FixedText(12.345, 2), "12,35");
-  EXPECT_EQ(FixedText(12.5, 0), "13");
 }
 
 class PagesTest : public testing_views::TwoProcessorApp {};
