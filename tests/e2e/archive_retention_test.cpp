@@ -58,7 +58,7 @@ int64_t SegmentRows(const fs::path& folder) {
 TEST(ArchiveRolloverRunTest, AtASizeEverySegmentIsCompressedAndNoRowIsLost) {
   const ExampleCopy copy("rollover-size");
   const ToolResult r = copy.Run({"--ticks", "240", "--start-at", "10.01.2027 12:00:00",
-                                 "--archive-rollover-daily", "off", "--archive-rollover-gb", "0,00002"});
+                                 "--archive-rollover-daily", "off", "--archive-rollover-gb", "0,0001"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const fs::path folder = copy.dir() / "data" / "fractionator" / "Column";
   const std::vector<std::string> names = Names(folder);
@@ -68,7 +68,8 @@ TEST(ArchiveRolloverRunTest, AtASizeEverySegmentIsCompressedAndNoRowIsLost) {
   // Every cycle of the processor wrote one row: they are all in the segments and the live file.
   const long cycles = Count(r.out, "\tФракционатор/Column\t");
   EXPECT_EQ(SegmentRows(folder) + static_cast<int64_t>(LiveRowTimes(copy.Archive("Column")).size()), cycles);
-  EXPECT_LT(fs::file_size(copy.Archive("Column")), 20000u + 4000u);
+  // The live file passed 100 kB by one row at most (a row of Column is about 10 kB).
+  EXPECT_LT(fs::file_size(copy.Archive("Column")), 100000u + 12000u);
 }
 
 TEST(ArchiveRolloverRunTest, AtMidnightTheDayBeforeBecomesOneSegment) {
