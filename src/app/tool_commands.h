@@ -1,6 +1,7 @@
 // The subcommands of velmora-tool as plain functions: each returns the exit code.
 #pragma once
 
+#include <array>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ struct RunArgs {
   std::string optLog;
   std::string archive = "keep";      // keep | new | cancel: the answer when an archive differs
   std::vector<long long> refreshAt;  // ticks of an OPC refresh request (and a new activation)
+  std::string startAt;               // with --fast: "DATE TIME" the simulated clock starts at
+  std::string stationConf;           // station settings file; empty: the user's station.conf; "none"
+  // The station settings given as options, by kStationSettingKeys' order; empty: as the file has it.
+  std::array<std::string, 4> settings;
 };
 int Run(const RunArgs& args, std::ostream& out, std::ostream& err);
 // archive export ARCHIVE OUT [--mask FILE] [--from "DATE TIME" --to "DATE TIME"]: writes what the

@@ -5,6 +5,8 @@
 
 #include "app/tool_commands.h"
 #include "engine/headless_run.h"
+#include "history/archive_time.h"
+#include "io/station_settings_file.h"
 
 namespace velmora::tool {
 namespace {
@@ -35,6 +37,33 @@ int Run(const RunArgs& args, std::ostream& out, std::ostream& err) {
     opts.archiveChoice = ArchiveChoice::Cancel;
   else
     opts.archiveChoice = ArchiveChoice::Keep;
+  if (!args.startAt.empty()) {
+    if (!args.fast) {
+      err << "--start-at sets the simulated clock of --fast; give both\n";
+      return 2;
+    }
+    const auto start = ParseDateTime(args.startAt);
+    if (!start) {
+      err << "--start-at needs a date and time such as \"31.12.2026 23:59:00\", not \"" << args.startAt
+          << "\"\n";
+      return 2;
+    }
+    opts.startAt = LocalTimePoint(*start);
+  }
+  std::optional<std::filesystem::path> conf;
+  if (args.stationConf.empty())
+    conf = StationSettingsPath();
+  else if (args.stationConf != "none")
+    conf = args.stationConf;
+  opts.settings = LoadStationSettings(conf, opts.settingsProblems);
+  for (std::size_t i = 0; i < args.settings.size(); ++i) {
+    std::string why;
+    if (!args.settings[i].empty() &&
+        !SetStationSetting(opts.settings, kStationSettingKeys[i], args.settings[i], why)) {
+      err << "--" << kStationSettingKeys[i] << ' ' << why << '\n';
+      return 2;
+    }
+  }
   opts.stop = &g_stop;
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);

@@ -1,6 +1,7 @@
 // velmora-tool: command-line entry of the engine (the only file that includes CLI11).
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <iostream>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "app/tool_commands.h"
 #include "engine/process_memory.h"
+#include "io/station_settings_file.h"
 
 namespace {
 
@@ -151,6 +153,28 @@ int main(int argc, char** argv) {
                   "At tick N, request an OPC refresh of every processor and, with --activate, ask again "
                   "for every element out of service (repeatable; N is 1 or more)")
       ->check(AtLeast(1));
+  run->add_option("--start-at", run_args.startAt,
+                  "With --fast, start the simulated clock at this \"DATE TIME\" (\"31.12.2026 23:59:00\")");
+  run->add_option("--station-conf", run_args.stationConf,
+                  "Read the station settings from this file instead of station.conf in the user's config "
+                  "folder; none: read no file");
+  const std::array<const char*, 4> setting_help = {
+      "on or off: a new archive segment at the first row of each day (default on)",
+      "A new archive segment once the live file has this many GB, or off (default 1)",
+      "Delete archive segments and audit files older than this many days, or off (default 400)",
+      "Delete the oldest archive segments while all of them hold more than this many GB, or off (default "
+      "off)"};
+  for (std::size_t i = 0; i < run_args.settings.size(); ++i) {
+    const std::string key(velmora::kStationSettingKeys[i]);
+    run->add_option("--" + key, run_args.settings[i], setting_help[i])
+        ->check(CLI::Validator(
+            [key](std::string& value) {
+              velmora::StationSettings s;
+              std::string why;
+              return velmora::SetStationSetting(s, key, value, why) ? std::string() : key + " " + why;
+            },
+            "VALUE"));
+  }
   run->callback([&] { exit_code = velmora::tool::Run(run_args, std::cout, std::cerr); });
   auto* archive = app.add_subcommand("archive", "Export an archive or look a value up in it");
   archive->require_subcommand(1);

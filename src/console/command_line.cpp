@@ -2,7 +2,10 @@
 #include "console/command_line.h"
 
 #include <QCommandLineParser>
+#include <optional>
+#include <vector>
 
+#include "io/station_settings_file.h"
 #include "io/user_folders.h"
 #include "model/version.h"
 
@@ -22,6 +25,12 @@ QString ConsoleUsage() {
       "  --ticks N          stop ticking after N ticks (0 or more)\n"
       "  --screens DIR      after the ticks, save pictures of the pages to DIR and quit\n"
       "  --quit-when-shown  quit once the window has been painted with the project in it\n"
+      "  --station-conf FILE  read the station settings from FILE instead of\n"
+      "                     $XDG_CONFIG_HOME/velmora/station.conf; none: read no file\n"
+      "  --archive-rollover-daily on|off  a new archive segment each day (default on)\n"
+      "  --archive-rollover-gb GB  a new segment once the live archive has GB (default 1)\n"
+      "  --archive-keep-days N  delete segments and audit files older than N days (default 400)\n"
+      "  --archive-keep-gb GB  delete the oldest segments beyond GB in all (default off)\n"
       "  -h, --help         print this text and exit\n"
       "  -v, --version      print the version and exit\n"
       "\n"
@@ -40,7 +49,13 @@ ConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
   const QCommandLineOption ticks(QStringLiteral("ticks"), QString(), QStringLiteral("N"));
   const QCommandLineOption screens(QStringLiteral("screens"), QString(), QStringLiteral("DIR"));
   const QCommandLineOption quit_when_shown(QStringLiteral("quit-when-shown"), QString());
-  cli.addOptions({help, version, workdir, fast, activate, ticks, screens, quit_when_shown});
+  const QCommandLineOption station_conf(QStringLiteral("station-conf"), QString(), QStringLiteral("FILE"));
+  std::vector<QCommandLineOption> setting_options;
+  for (std::string_view key : kStationSettingKeys)
+    setting_options.emplace_back(QString::fromLatin1(key.data(), static_cast<int>(key.size())), QString(),
+                                 QStringLiteral("VALUE"));
+  cli.addOptions({help, version, workdir, fast, activate, ticks, screens, quit_when_shown, station_conf});
+  for (const QCommandLineOption& o : setting_options) cli.addOption(o);
   cli.addPositionalArgument(QStringLiteral("project"), QString());
 
   auto refuse = [&](const QString& why) {
@@ -75,6 +90,21 @@ ConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
           QStringLiteral("--ticks needs a whole number of 0 or more, not \"%1\"").arg(cli.value(ticks)));
   }
   if (cli.isSet(screens)) result.screensDir = cli.value(screens);
+  std::optional<std::filesystem::path> conf = StationSettingsPath();
+  if (cli.isSet(station_conf))
+    conf = cli.value(station_conf) == QStringLiteral("none")
+               ? std::nullopt
+               : std::optional<std::filesystem::path>(cli.value(station_conf).toStdString());
+  StationSettings& settings = result.engine.settings;
+  settings = LoadStationSettings(conf, result.engine.settingsProblems);
+  for (std::size_t i = 0; i < setting_options.size(); ++i) {
+    if (!cli.isSet(setting_options[i])) continue;
+    std::string why;
+    if (!SetStationSetting(settings, kStationSettingKeys[i], cli.value(setting_options[i]).toStdString(),
+                           why))
+      return refuse(
+          QStringLiteral("--%1 %2").arg(setting_options[i].names().first(), QString::fromStdString(why)));
+  }
   result.quitWhenShown = cli.isSet(quit_when_shown);
   return result;
 }

@@ -25,7 +25,10 @@ void EngineWorker::Start() {
     manual_ = std::make_unique<ManualClock>(std::chrono::time_point_cast<std::chrono::seconds>(wall_.now()));
     clock = manual_.get();
   }
-  station_ = std::make_unique<Station>(StationSetup{*clock, *notifier_, *prompt_, opts_.workDir});
+  StationSetup setup{*clock, *notifier_, *prompt_, opts_.workDir};
+  setup.settings = opts_.settings;
+  setup.settingsProblems = opts_.settingsProblems;
+  station_ = std::make_unique<Station>(std::move(setup));
   station_->log.SetUser(views::RoleName(view_.role));
   if (!opts_.project.empty()) {
     try {

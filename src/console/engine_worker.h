@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "console/qt_ports.h"
@@ -26,6 +27,9 @@ struct EngineOptions {
   int intervalMs = 1000;
   bool activate = false;  // bring every element into service, as velmora-tool run --activate
   views::Role role = views::Role::Operator;
+  // The station's settings (station.conf and the options) and what was refused in them.
+  StationSettings settings{};
+  std::vector<std::string> settingsProblems{};
 };
 
 class EngineWorker : public QObject {

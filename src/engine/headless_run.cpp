@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "control/opt_log.h"
+#include "engine/archive_upkeep.h"
 #include "engine/auto_activation.h"
 #include "engine/live_cycle_steps.h"
 #include "engine/station.h"
@@ -108,12 +109,16 @@ void PrintRunReport(const TContext& ctx, std::ostream& out) {
 
 int RunHeadless(const HeadlessRunOptions& opts, std::ostream& out, std::ostream& err) {
   SystemClock wall;
-  ManualClock simulated(std::chrono::time_point_cast<std::chrono::seconds>(wall.now()));
+  ManualClock simulated(
+      std::chrono::time_point_cast<std::chrono::seconds>(opts.startAt.value_or(wall.now())));
   const Clock& clock = opts.fast ? static_cast<const Clock&>(simulated) : wall;
 
   StreamNotifier notifier(out, err, opts.trace);
   FixedPrompt prompt(opts.archiveChoice);
-  Station st(StationSetup{clock, notifier, prompt, opts.workDir});
+  StationSetup setup{clock, notifier, prompt, opts.workDir};
+  setup.settings = opts.settings;
+  setup.settingsProblems = opts.settingsProblems;
+  Station st(std::move(setup));
   TContext& ctx = st.ctx;
   std::ofstream optlog_file;
   std::unique_ptr<StreamOptLog> optlog;
@@ -159,6 +164,7 @@ int RunHeadless(const HeadlessRunOptions& opts, std::ostream& out, std::ostream&
     st.Tick();
     PrintCycles(ctx, tick, clock.now(), out);
   }
+  FinishArchiveUpkeep(st);
   PrintRunReport(ctx, out);
   return 0;
 }

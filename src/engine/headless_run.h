@@ -4,10 +4,12 @@
 #include <atomic>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/ports.h"
+#include "model/station_settings.h"
 
 namespace velmora {
 
@@ -24,6 +26,11 @@ struct HeadlessRunOptions {
   // console's "Обновить OPC", and, with `activate`, every element out of service is asked again.
   std::vector<long long> refreshAt;
   const std::atomic<bool>* stop = nullptr;  // set (e.g. by Ctrl-C) to stop after the current tick
+  // With `fast`, the simulated clock starts here instead of at the wall clock's time.
+  std::optional<TimePoint> startAt;
+  // The station's settings and what was refused in them (StationSetup).
+  StationSettings settings{};
+  std::vector<std::string> settingsProblems{};
 };
 
 // Runs the project. Prints one line per processor cycle and the final report to out, errors to err.

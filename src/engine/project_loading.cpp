@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/archive_upkeep.h"
 #include "engine/audit.h"
 #include "engine/tick.h"
 #include "history/project_archives.h"
@@ -95,6 +96,7 @@ bool Prepare(Station& st, int n, const std::filesystem::path& file, const Projec
   if (!PrepareProjectArchives(ctx, app, DataDirectory(file, opts.workDir), st.prompt, st.log,
                               LiveWindowReload(st)))
     return false;
+  StartArchiveUpkeep(st, app);
 
   app.NeedsInit = true;
   for (TProcessor& proc : app.processors)
@@ -193,6 +195,7 @@ std::filesystem::path SaveApplicationAs(Station& st, int n, const std::filesyste
   if (old_path.empty() ||
       DataDirectory(old_path, opts.workDir).lexically_normal() != new_dir.lexically_normal()) {
     MoveProjectArchives(app, new_dir, st.log, LiveWindowReload(st));
+    StartArchiveUpkeep(st, app);
   }
   Audit(st, [&] { st.log.LogApplicationEvent(log_event::AppSave, app.name); });
   return path;

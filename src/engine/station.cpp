@@ -35,6 +35,8 @@ Station::Station(StationSetup setup, CycleSteps& given) : Station(std::move(setu
 Station::Station(StationSetup setup, CycleSteps* given)
     : clock(setup.clock),
       liveWindow(setup.liveWindow),
+      settings(setup.settings),
+      freeSpace(setup.freeSpace),
       messages(setup.clock),
       debug_log_(setup.clock, setup.workDir / "debug.log"),
       traced_(setup.notifier, debug_log_),
@@ -46,8 +48,10 @@ Station::Station(StationSetup setup, CycleSteps* given)
       steps(given ? *given : *own_steps_),
       work_dir_(std::move(setup.workDir)) {
   log.SetListWindow(liveWindow);
+  log.SetRetention(settings);
   messages.SetWindow(liveWindow);
   StartUp(*this);
+  for (const std::string& problem : setup.settingsProblems) notifier.MessageList(problem);
 }
 
 Station::~Station() = default;

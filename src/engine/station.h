@@ -8,14 +8,18 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/archive_upkeep.h"
 #include "engine/cycle_steps.h"
+#include "history/archive_retention.h"
 #include "history/audit_log.h"
 #include "history/debug_log.h"
 #include "history/message_list.h"
 #include "model/application_record.h"
 #include "model/history_records.h"
 #include "model/ports.h"
+#include "model/station_settings.h"
 
 namespace velmora {
 
@@ -32,6 +36,13 @@ struct StationSetup {
   // How far back trend series, timing series and the event list reach in memory (the files keep
   // everything): 24 hours unless set.
   std::chrono::seconds liveWindow = kDefaultLiveWindow;
+  // The station's settings (station.conf and the program's options; LoadStationSettings in
+  // io/station_settings_file.h) and what was refused in them: each problem goes to the message list
+  // at start.
+  StationSettings settings{};
+  std::vector<std::string> settingsProblems{};
+  // The free space of the disk that holds data/ (statvfs unless a test gives a disk of its own).
+  FreeSpaceQuery freeSpace = SystemFreeSpace;
 };
 
 // Everything the engine works with, built in one place. The console, velmora-tool, the benchmarks
@@ -53,6 +64,11 @@ class Station {
   const Clock& clock;
   // The live window of the series, the event list and the message list (StationSetup::liveWindow).
   const std::chrono::seconds liveWindow;
+  // Rollover and retention of the archives and of applog/ (StationSetup::settings).
+  const StationSettings settings;
+  const FreeSpaceQuery freeSpace;
+  // What the archives' upkeep between ticks remembers (engine/archive_upkeep.h).
+  ArchiveUpkeepState upkeep;
   // Every message-list line the station's notifier is given, time-stamped: what the console shows
   // under "Сообщения".
   MessageList messages;

@@ -1,6 +1,7 @@
 // The tick, the application cycle, application initialisation and the reset to initial values.
 #include "engine/tick.h"
 
+#include "engine/archive_upkeep.h"
 #include "engine/cycle_log.h"
 #include "engine/processor_cycle.h"
 #include "model/coded_values.h"
@@ -60,6 +61,11 @@ void RunTick(Station& st) {
     st.steps.RefreshConsole(ctx);
   } catch (...) {
     LogCycleError(st, "Ошибка обновления параметров!");
+  }
+  try {
+    ArchiveUpkeepAfterTick(st);
+  } catch (...) {
+    LogCycleError(st, "Ошибка обслуживания архивов!");
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -75,12 +76,34 @@ class Jobs {
     if (worker_.joinable()) worker_.join();
   }
 
+  // A compression waiting or running already is not asked for twice.
   void Request(const std::filesystem::path& plain, const SegmentCompression& how) {
     std::lock_guard lock(mutex_);
-    if (stop_ || !queued_.insert(plain.string()).second) return;
-    waiting_.push_back({plain, how});
-    if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
-    wake_.notify_all();
+    if (queued_.count(plain.string()) == 0)
+      Add(plain.string(), [plain, how] { return Compress(plain, how); });
+  }
+
+  // A task whose key waits already takes the waiting one's place; one that runs is followed.
+  void Post(const std::string& key, std::function<std::string()> task) {
+    std::lock_guard lock(mutex_);
+    for (Job& job : waiting_)
+      if (job.key == key) {
+        job.run = std::move(task);
+        return;
+      }
+    Add(key, std::move(task));
+  }
+
+  // Asks again for the compressions that failed, whose plain segments are still there.
+  void RetryFailed(const SegmentCompression& how) {
+    std::set<std::string> failed;
+    {
+      std::lock_guard lock(mutex_);
+      failed = std::exchange(failed_, {});
+    }
+    std::error_code ec;
+    for (const std::string& plain : failed)
+      if (std::filesystem::exists(plain, ec)) Request(plain, how);
   }
 
   void WaitIdle() {
@@ -94,9 +117,17 @@ class Jobs {
   }
 
  private:
+  void Add(const std::string& key, std::function<std::string()> task) {
+    if (stop_) return;
+    queued_.insert(key);
+    waiting_.push_back({key, std::move(task)});
+    if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+    wake_.notify_all();
+  }
+
   struct Job {
-    std::filesystem::path plain;
-    SegmentCompression how;
+    std::string key;
+    std::function<std::string()> run;
   };
 
   void Run() {
@@ -107,31 +138,34 @@ class Jobs {
       const Job job = waiting_.front();
       waiting_.pop_front();
       lock.unlock();
-      std::string failure = Compress(job);
+      std::string failure = job.run();
       lock.lock();
-      if (!failure.empty()) failures_.push_back(std::move(failure));
-      queued_.erase(job.plain.string());
+      if (!failure.empty()) {
+        failures_.push_back(std::move(failure));
+        failed_.insert(job.key);
+      }
+      queued_.erase(queued_.find(job.key));
       if (queued_.empty()) idle_.notify_all();
     }
   }
 
   // Compresses, checks the result and only then deletes the plain segment; "" or why it failed.
-  static std::string Compress(const Job& job) {
-    const std::filesystem::path compressed = CompressedPath(job.plain);
+  static std::string Compress(const std::filesystem::path& plain, const SegmentCompression& how) {
+    const std::filesystem::path compressed = CompressedPath(plain);
     try {
-      CompressSegment(job.plain, compressed, job.how);
-      if (!SegmentComplete(job.plain, compressed)) {
+      CompressSegment(plain, compressed, how);
+      if (!SegmentComplete(plain, compressed)) {
         std::error_code ec;
         std::filesystem::remove(compressed, ec);
         return fmt::format("the compressed segment {} does not read back whole; the plain one is kept",
                            compressed.string());
       }
       std::error_code ec;
-      std::filesystem::remove(job.plain, ec);
-      FlushFolder(job.plain.parent_path());
+      std::filesystem::remove(plain, ec);
+      FlushFolder(plain.parent_path());
       return {};
     } catch (const std::exception& e) {
-      return fmt::format("the segment {} stays uncompressed: {}", job.plain.string(), e.what());
+      return fmt::format("the segment {} stays uncompressed: {}", plain.string(), e.what());
     }
   }
 
@@ -139,8 +173,9 @@ class Jobs {
   std::condition_variable wake_;
   std::condition_variable idle_;
   std::deque<Job> waiting_;
-  std::set<std::string> queued_;
+  std::multiset<std::string> queued_;  // keys of the tasks waiting or running
   std::vector<std::string> failures_;
+  std::set<std::string> failed_;  // keys of the tasks that failed, retried at the next rollover
   bool stop_ = false;
   std::thread worker_;
 };
@@ -211,7 +246,9 @@ void RollOver(TProcArchive& a) {
   FlushFolder(live.parent_path());
   std::filesystem::remove(RowOrderPath(live), ec);
   rewriteArch(a);
+  ++a.rollovers;
   segment_jobs::Request(plain);
+  TheJobs().RetryFailed({});
 }
 
 void FinishSegments(const std::filesystem::path& folder, const SegmentCompression& how) {
@@ -240,6 +277,7 @@ namespace segment_jobs {
 void Request(const std::filesystem::path& plain, const SegmentCompression& how) {
   TheJobs().Request(plain, how);
 }
+void Post(const std::string& key, std::function<std::string()> task) { TheJobs().Post(key, std::move(task)); }
 void WaitIdle() { TheJobs().WaitIdle(); }
 std::vector<std::string> TakeFailures() { return TheJobs().TakeFailures(); }
 }  // namespace segment_jobs

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ bool RollOverDue(const TProcArchive& a, CivilSeconds t);
 
 // Closes the live file: moves it into the segment folder as "<first row's time>.arc" (a rename;
 // the folder flushed), asks for its compression off the tick, and starts the live file anew with
-// its header. Throws ArchiveError; the live file then stays as it was.
+// its header; the compressions that failed before are asked for again. Counts `a.rollovers`.
+// Throws ArchiveError; the live file then stays as it was.
 void RollOver(TProcArchive& a);
 
 // Finishes what a crash left in a segment folder: removes temporary files of unfinished
@@ -42,6 +44,10 @@ void FinishSegments(const std::filesystem::path& folder, const SegmentCompressio
 // that fails (disk full) leaves the plain segment and is asked for again at the next rollover.
 namespace segment_jobs {
 void Request(const std::filesystem::path& plain, const SegmentCompression& how = {});
+// Runs other file work of the archives on the same thread, after what waits; a task whose key waits
+// already takes the waiting one's place. What it returns, when not empty, is a failure as
+// TakeFailures gives.
+void Post(const std::string& key, std::function<std::string()> task);
 // Waits until no compression is waiting or running (tests, orderly shutdown).
 void WaitIdle();
 // What went wrong since the last call, one line per failed compression, for the audit log.

@@ -132,6 +132,22 @@ CivilSeconds LocalCivilSeconds(TimePoint t) {
   return SecondsFromCivilDays(days) + tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
 }
 
+TimePoint LocalTimePoint(CivilSeconds t) {
+  const int64_t days = (t >= 0 ? t / kSecondsPerDay : (t - kSecondsPerDay + 1) / kSecondsPerDay);
+  const int64_t rest = t - days * kSecondsPerDay;
+  const Civil c = CivilFromDays(days + kDayZeroFromUnix);
+  std::tm tm{};
+  tm.tm_year = static_cast<int>(c.y - 1900);
+  tm.tm_mon = static_cast<int>(c.m) - 1;
+  tm.tm_mday = static_cast<int>(c.d);
+  tm.tm_hour = static_cast<int>(rest / 3600);
+  tm.tm_min = static_cast<int>(rest / 60 % 60);
+  tm.tm_sec = static_cast<int>(rest % 60);
+  tm.tm_isdst = -1;
+  return std::chrono::time_point_cast<TimePoint::duration>(
+      std::chrono::system_clock::from_time_t(std::mktime(&tm)));
+}
+
 double DateTimeValue(CivilSeconds t) {
   const int64_t days = t >= 0 ? t / kSecondsPerDay : -((-t + kSecondsPerDay - 1) / kSecondsPerDay);
   const int64_t rest = t - days * kSecondsPerDay;

@@ -31,6 +31,8 @@ std::optional<CivilSeconds> ParseDateTime(std::string_view text);
 
 // The local civil time of a moment, its milliseconds dropped.
 CivilSeconds LocalCivilSeconds(TimePoint t);
+// The moment of a local civil time (where a clock change repeats an hour, the C library picks one).
+TimePoint LocalTimePoint(CivilSeconds t);
 // The chart's date-time value: days since 30.12.1899, the time of day as the fraction.
 double DateTimeValue(CivilSeconds t);
 

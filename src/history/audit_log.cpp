@@ -1,10 +1,19 @@
 // The audit log: builders, event type names, line format, event list and file handling.
 #include "history/audit_log.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <utility>
 
 #include "history/archive_cells.h"
+#include "history/archive_retention.h"
+#include "history/archive_rollover.h"
 #include "model/date_text.h"
 #include "model/file_write.h"
 #include "model/text_codec.h"
@@ -159,6 +168,8 @@ void TUserLog::Finish(std::string_view object, std::string_view name, std::strin
   bytes += "\r\n";
   if (!file_started_) StartFile();
   AppendLine(bytes);
+  // What starting the file did (old runs deleted) follows the event that started it.
+  for (const std::string& note : std::exchange(notes_, {})) LogSystemMessage(log_event::Other, note);
 }
 
 void TUserLog::TrimRows() {
@@ -166,15 +177,21 @@ void TUserLog::TrimRows() {
   while (rows_.size() > kMaxEventRows || (rows_.size() > 1 && rows_.back().at < oldest)) rows_.pop_back();
 }
 
-// Keeps the previous run's trail as applog.log.1, then starts this run's file empty. Until this
-// succeeds the next event tries again, and the previous file is never emptied in place.
+// Keeps the previous run's trail in applog/ under the time of its first line, then starts this
+// run's file empty; the files in applog/ beyond the retention limits are deleted, each deletion then
+// written as an event of this run. Until the move succeeds the next event tries again, and the
+// previous file is never emptied in place.
 void TUserLog::StartFile() {
   std::error_code ec;
   const bool exists = std::filesystem::exists(std::filesystem::symlink_status(path_, ec));
   if (ec && ec != std::errc::no_such_file_or_directory) throw LogFileError(path_, "check", ec.message());
-  if (exists) {
-    std::filesystem::rename(path_, PreviousPath(), ec);
-    if (ec) throw LogFileError(path_, "move it to " + PreviousPath().string(), ec.message());
+  if (exists) KeepRun(path_);
+  // A trail an earlier version kept as applog.log.1 joins the others.
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(PreviousPath(), ec))) {
+    try {
+      KeepRun(PreviousPath());
+    } catch (const LogFileError&) {
+    }
   }
   try {
     CreateEmptyFile(path_);
@@ -182,6 +199,66 @@ void TUserLog::StartFile() {
     throw LogFileError(path_, "create", e.reason());
   }
   file_started_ = true;
+  if (exists) DeleteOldRuns();
+}
+
+std::filesystem::path TUserLog::RunsFolder() const { return path_.parent_path() / "applog"; }
+
+// Moves a finished run's file into applog/ under "<first line's date and time>.log" (the file's
+// modification time when its first line has none), "_1", "_2"... added when the name is taken:
+// a rename that never replaces a file, then both folders flushed.
+void TUserLog::KeepRun(const std::filesystem::path& file) {
+  const std::filesystem::path folder = RunsFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw LogFileError(file, "make the folder " + folder.string(), ec.message());
+  std::optional<CivilSeconds> start;
+  if (std::ifstream in(file, std::ios::binary); in) {
+    std::string first;
+    std::getline(in, first);
+    start = ParseDateTime(first.substr(0, first.find(';')));
+  }
+  if (!start) {
+    const auto written = std::filesystem::last_write_time(file, ec);
+    start = LocalCivilSeconds(
+        ec ? clock_.now()
+           : std::chrono::time_point_cast<TimePoint::duration>(std::chrono::file_clock::to_sys(written)));
+  }
+  const std::string stem = SegmentStem(*start);
+  for (int n = 0;; ++n) {
+    const std::filesystem::path target =
+        folder / (n == 0 ? stem + ".log" : stem + "_" + std::to_string(n) + ".log");
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) break;
+    const int error = errno;
+    if (error == EEXIST) continue;
+    if (error == EINVAL || error == ENOSYS) {  // a file system without the flag
+      if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) continue;
+      std::filesystem::rename(file, target, ec);
+      if (!ec) break;
+      throw LogFileError(file, "move it to " + target.string(), ec.message());
+    }
+    throw LogFileError(file, "move it to " + target.string(), std::strerror(error));
+  }
+  for (const auto& f :
+       {folder, path_.parent_path().empty() ? std::filesystem::path(".") : path_.parent_path()}) {
+    const FileDescriptor fd = OpenFile(f, O_RDONLY | O_DIRECTORY);
+    if (fd.valid()) ::fsync(fd.get());
+  }
+}
+
+void TUserLog::DeleteOldRuns() {
+  const DatedSeries runs{DatedFiles(RunsFolder(), {".log"}), LocalCivilSeconds(clock_.now())};
+  const std::vector<Deletion> plan = PlanRetention({runs}, LocalCivilSeconds(clock_.now()), retention_);
+  if (plan.empty()) return;
+  for (const Deletion& d : plan) {
+    std::error_code ec;
+    if (std::filesystem::remove(d.path, ec) || !ec)
+      notes_.push_back(DeletionText(d, retention_));
+    else
+      notes_.push_back("Не удален файл " + d.path.string() + ": " + ec.message());
+  }
+  const FileDescriptor fd = OpenFile(RunsFolder(), O_RDONLY | O_DIRECTORY);
+  if (fd.valid()) ::fsync(fd.get());
 }
 
 // The lines that failed before, then this one, with one write: the file takes them whole or not at

@@ -12,6 +12,7 @@
 
 #include "model/format_settings.h"
 #include "model/ports.h"
+#include "model/station_settings.h"
 
 namespace velmora {
 
@@ -117,10 +118,12 @@ inline constexpr std::size_t kMaxEventRows = 10000;
 // Lines the file could not take (disk full) kept to be written when it can again, at most this many.
 inline constexpr std::size_t kMaxPendingLines = 1000;
 
-// The audit log of one program run. The first event of the run moves an existing applog.log to
-// applog.log.1 (replacing an older one) and starts an empty file; every event then appends one
-// line in Windows-1251 ended by CR LF. Each event is put at the top of the event list before the
-// file is written, so a file error (raised as LogFileError) never loses it from the list.
+// The audit log of one program run. The first event of the run moves an existing applog.log into
+// the folder applog/ beside it, named by the date and time of its first line
+// ("applog/2026-12-12_09-05-07.log", never replacing a file there), deletes the files of applog/
+// beyond the retention limits (SetRetention; each deletion is then an event of this run) and starts
+// an empty file; every event then appends one line in Windows-1251 ended by CR LF. Each event is listed
+// before the file is written, so a file error (raised as LogFileError) never loses it from the list.
 class TUserLog {
  public:
   explicit TUserLog(const Clock& clock, std::filesystem::path path = "applog.log",
@@ -131,8 +134,12 @@ class TUserLog {
   const std::string& User() const { return user_; }
 
   const std::filesystem::path& Path() const { return path_; }
-  // applog.log.1: where the previous run's file goes.
+  // applog.log.1: where earlier versions kept the previous run (moved into applog/ at the start).
   std::filesystem::path PreviousPath() const;
+  // applog/ beside applog.log: every earlier run's file.
+  std::filesystem::path RunsFolder() const;
+  // How long applog/ keeps runs: archive-keep-days and archive-keep-gb (the other settings are not used).
+  void SetRetention(const StationSettings& limits) { retention_ = limits; }
 
   // The record of the latest event.
   const TLogEvent& Event() const { return event_; }
@@ -179,6 +186,8 @@ class TUserLog {
   // Fills the texts (each cut to its limit), adds the row, then writes the file.
   void Finish(std::string_view object, std::string_view name, std::string_view message);
   void StartFile();
+  void KeepRun(const std::filesystem::path& file);
+  void DeleteOldRuns();
   void AppendLine(const std::string& bytes);
   // Drops the list's rows beyond its window and its size.
   void TrimRows();
@@ -194,6 +203,8 @@ class TUserLog {
   std::chrono::seconds list_window_{std::chrono::hours(24)};
   std::string pending_;  // lines that failed to be written, oldest first
   std::size_t pending_lines_ = 0;
+  StationSettings retention_;
+  std::vector<std::string> notes_;  // events that starting the file has to tell
 };
 
 // One field of a parameter dialog: its caption and its texts when the dialog opened and at "Применить".

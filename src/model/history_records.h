@@ -79,9 +79,12 @@ struct TProcArchive {
   // once and its end once.
   bool writeFailing = false;
   // When the live file is closed and moved into the segment folder: at the first row of a new day,
-  // and once the file has this many bytes (0: never). Off until every reader reads the segments too.
+  // and once the file has this many bytes (0: never). Off in the record; the station sets them from
+  // its settings (StationSettings) when it binds the archive.
   bool rolloverDaily = false;
   int64_t rolloverBytes = 0;
+  // Rollovers done so far, so that the station knows when to look at the segments' retention.
+  int64_t rollovers = 0;
 };
 
 }  // namespace velmora

@@ -34,7 +34,8 @@ TEST(CommandLine, EveryToolCommandHelpsAndNamesItsOptions) {
       {{"roundtrip"}, {"IN", "OUT"}},
       {{"run"},
        {"FILE", "--ticks", "--fast", "--activate", "--trace", "--workdir", "--optlog", "--archive",
-        "--refresh-at"}},
+        "--refresh-at", "--start-at", "--station-conf", "--archive-rollover-daily", "--archive-rollover-gb",
+        "--archive-keep-days", "--archive-keep-gb"}},
       {{"archive"}, {"export", "query"}},
       {{"archive", "export"},
        {"ARCHIVE", "OUT", "--mask", "relative to the processor", "\"*\"", "--from", "--to"}},
@@ -115,6 +116,11 @@ TEST(CommandLine, TheConsoleAnswersWithoutADisplay) {
       {{"--ticks", "-5"}, 2, "", "--ticks needs a whole number of 0 or more, not \"-5\""},
       {{"--ticks"}, 2, "", "Missing value after '--ticks'"},
       {{"a.flt", "b.flt"}, 2, "", "one project at a time: a.flt and b.flt"},
+      {{"-h"}, 0, "--archive-keep-gb GB", ""},
+      {{"--station-conf", "none", "--archive-rollover-daily", "maybe"},
+       2,
+       "",
+       "--archive-rollover-daily is on or off, not \"maybe\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.args));

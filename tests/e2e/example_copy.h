@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,6 +45,11 @@ class ExampleCopy {
     std::vector<std::string> args{
         "run", Project().string(), "--fast", "--activate", "--workdir", dir_.string()};
     args.insert(args.end(), extra.begin(), extra.end());
+    // The user's own station.conf stays out of the tests unless one names a file.
+    if (std::find(extra.begin(), extra.end(), "--station-conf") == extra.end()) {
+      args.push_back("--station-conf");
+      args.push_back("none");
+    }
     return RunTool(args);
   }
   std::filesystem::path Archive(const std::string& processor) const {

@@ -162,6 +162,23 @@ TEST_F(RolloverTest, DiskFullDuringCompressionKeepsThePlainSegmentUntilTheRetry)
   EXPECT_EQ(Values(p), Expected());
 }
 
+TEST_F(RolloverTest, ACompressionThatFailedIsRetriedAtTheNextRollover) {
+  TProcessor& p = Proc();
+  Write(p, At(2026, 12, 12, 9, 0, 0), 60);
+  file_space::SetLimit(static_cast<int64_t>(BuildHeader(p.archive).size()) + 2 + 100);
+  RollOver(p.archive);
+  segment_jobs::WaitIdle();
+  file_space::SetLimit(std::nullopt);
+  ASSERT_EQ(segment_jobs::TakeFailures().size(), 1u);
+  Write(p, At(2026, 12, 12, 12, 0, 0), 5);
+  RollOver(p.archive);
+  segment_jobs::WaitIdle();
+  EXPECT_TRUE(segment_jobs::TakeFailures().empty());
+  EXPECT_EQ(Names(Folder(p)),
+            (std::vector<std::string>{"2026-12-12_09-00-00.arc.zst", "2026-12-12_12-00-00.arc.zst"}));
+  EXPECT_EQ(Values(p), Expected());
+}
+
 TEST(SegmentNameTest, NamesSortAsTimesAndReadBack) {
   const CivilSeconds t = *ParseDateTime("05.01.2027 7:08:09");
   EXPECT_EQ(SegmentStem(t), "2027-01-05_07-08-09");

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -128,30 +129,98 @@ TEST_F(UserLogTest, UserSwitchFromAdministratorToOperator) {
                                      "Name=Пользователь; oldval=;newval=;"});
 }
 
-TEST_F(UserLogTest, FirstEventMovesThePreviousRunsFileAside) {
-  WriteBytes(LogPath(), "previous run\r\n");
-  WriteBytes(dir_ / "applog.log.1", "older run\r\n");
+// The names of the files in applog/, sorted.
+std::vector<std::string> KeptRuns(const fs::path& dir) {
+  std::vector<std::string> names;
+  if (fs::exists(dir / "applog"))
+    for (const auto& e : fs::directory_iterator(dir / "applog"))
+      names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(UserLogTest, FirstEventMovesThePreviousRunsFileIntoApplogUnderItsFirstTime) {
+  WriteBytes(LogPath(), "01.12.2026 8:00:00;Unknown;Other;previous run\r\n");
   {
     TUserLog log(clock_, LogPath());
     log.LogSystemMessage(255, "one");
-    EXPECT_EQ(ReadBytes(dir_ / "applog.log.1"), "previous run\r\n");
+    EXPECT_EQ(ReadBytes(dir_ / "applog" / "2026-12-01_08-00-00.log"),
+              "01.12.2026 8:00:00;Unknown;Other;previous run\r\n");
     EXPECT_EQ(Lines().size(), 1u);
     log.LogSystemMessage(255, "two");
     ASSERT_EQ(Lines().size(), 2u);
     EXPECT_NE(Lines()[1].find(";two;"), std::string::npos);
-    EXPECT_EQ(ReadBytes(dir_ / "applog.log.1"), "previous run\r\n");  // only the first event rotates
+    EXPECT_EQ(KeptRuns(dir_).size(), 1u);  // only the first event moves the file
   }
   TUserLog next_run(clock_, LogPath());
   next_run.LogSystemMessage(255, "three");
-  EXPECT_NE(Cp1251ToUtf8(ReadBytes(dir_ / "applog.log.1")).find(";one;"), std::string::npos);
+  EXPECT_NE(Cp1251ToUtf8(ReadBytes(dir_ / "applog" / "2026-12-12_09-05-07.log")).find(";one;"),
+            std::string::npos);
   ASSERT_EQ(Lines().size(), 1u);
   EXPECT_NE(Lines()[0].find(";three;"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "applog.log.1"));
+}
+
+TEST_F(UserLogTest, ThreeRunsInOneFolderLeaveThreeFilesAndNoNameIsReplaced) {
+  // The first two runs start in the same second: the second file gets "_1".
+  for (const char* event : {"first", "second", "third"}) {
+    TUserLog log(clock_, LogPath());
+    log.LogSystemMessage(255, event);
+  }
+  EXPECT_EQ(KeptRuns(dir_),
+            (std::vector<std::string>{"2026-12-12_09-05-07.log", "2026-12-12_09-05-07_1.log"}));
+  EXPECT_NE(Cp1251ToUtf8(ReadBytes(dir_ / "applog" / "2026-12-12_09-05-07.log")).find(";first;"),
+            std::string::npos);
+  EXPECT_NE(Cp1251ToUtf8(ReadBytes(dir_ / "applog" / "2026-12-12_09-05-07_1.log")).find(";second;"),
+            std::string::npos);
+  EXPECT_NE(Lines()[0].find(";third;"), std::string::npos);
+}
+
+TEST_F(UserLogTest, AnOldApplogLog1AndAFileWithoutATimeJoinTheKeptRuns) {
+  WriteBytes(LogPath(), "no time here\r\n");
+  WriteBytes(dir_ / "applog.log.1", "02.12.2026 7:00:00;older run\r\n");
+  fs::last_write_time(LogPath(), fs::file_time_type::clock::from_sys(
+                                     time_point_cast<seconds>(sys_days{2026y / 12 / 10} + 6h)));
+  TUserLog log(clock_, LogPath());
+  log.LogSystemMessage(255, "now");
+  EXPECT_EQ(KeptRuns(dir_), (std::vector<std::string>{"2026-12-02_07-00-00.log", "2026-12-10_06-00-00.log"}));
+  EXPECT_EQ(ReadBytes(dir_ / "applog" / "2026-12-10_06-00-00.log"), "no time here\r\n");
+}
+
+TEST_F(UserLogTest, RunsBeyondTheRetentionLimitsAreDeletedAndTheDeletionsAudited) {
+  fs::create_directories(dir_ / "applog");
+  // Each run lasts until the next starts; the newest until now (12.12.2026 9:05:07).
+  WriteBytes(dir_ / "applog" / "2026-11-01_00-00-00.log", std::string(100, 'a'));  // to 20.11: 22 days old
+  WriteBytes(dir_ / "applog" / "2026-11-20_00-00-00.log", std::string(100, 'b'));  // to 05.12: within 10 days
+  WriteBytes(dir_ / "applog" / "2026-12-05_00-00-00.log", std::string(100, 'c'));
+  WriteBytes(dir_ / "applog" / "notes.txt", "not a run");
+  WriteBytes(LogPath(), "11.12.2026 0:00:00;last run\r\n");
+  TUserLog log(clock_, LogPath());
+  StationSettings limits;
+  limits.archiveKeepDays = 10;
+  limits.archiveKeepBytes = 200;  // the runs left hold 100 + 100 + 29 bytes: the oldest goes
+  log.SetRetention(limits);
+  log.LogSystemMessage(255, "start");
+  EXPECT_EQ(KeptRuns(dir_),
+            (std::vector<std::string>{"2026-12-05_00-00-00.log", "2026-12-11_00-00-00.log", "notes.txt"}));
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find(";start;"), std::string::npos);
+  EXPECT_NE(lines[1].find("Удален файл " + (dir_ / "applog" / "2026-11-01_00-00-00.log").string() +
+                          ": старше 10 дн."),
+            std::string::npos)
+      << lines[1];
+  EXPECT_NE(lines[2].find("Удален файл " + (dir_ / "applog" / "2026-11-20_00-00-00.log").string() +
+                          ": вместе с остальными больше 0,00 ГБ"),
+            std::string::npos)
+      << lines[2];
 }
 
 TEST_F(UserLogTest, NoPreviousFileLeavesNoRotatedFile) {
   TUserLog log(clock_, LogPath());
   log.LogSystemMessage(255, "x");
   EXPECT_FALSE(fs::exists(dir_ / "applog.log.1"));
+  EXPECT_FALSE(fs::exists(dir_ / "applog"));
   EXPECT_EQ(Lines().size(), 1u);
 }
 
@@ -266,8 +335,7 @@ TEST_F(UserLogTest, UnwritablePathRaisesButKeepsTheEvent) {
 
 TEST_F(UserLogTest, FailedRotationNeverEmptiesThePreviousFile) {
   WriteBytes(LogPath(), "previous run\r\n");
-  fs::create_directory(dir_ / "applog.log.1");
-  fs::create_directory(dir_ / "applog.log.1" / "inside");  // a non-empty folder cannot be replaced
+  WriteBytes(dir_ / "applog", "a file where the folder of runs should be");
   TUserLog log(clock_, LogPath());
   EXPECT_THROW(log.LogSystemMessage(255, "x"), LogFileError);
   EXPECT_EQ(ReadBytes(LogPath()), "previous run\r\n");
