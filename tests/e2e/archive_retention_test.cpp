@@ -161,12 +161,13 @@ class NearlyFullDiskTest : public ::testing::Test {
   StationSetup MakeSetup() {
     StationSetup setup{clock_, notifier_, prompt_, copy_.dir()};
     setup.settings.archiveRolloverBytes = 20000;
-    // Roomy, or, once `low_` is set, 0,5 GB free and 0,5 GB more for each watched file deleted.
+    // Roomy, or, once `low_` is set, a 20 GB disk with 0,5 GB free and 0,5 GB more for each watched
+    // file deleted (nearly full below 2 GB: 5 % of it is less).
     setup.freeSpace = [this](const fs::path&) -> std::optional<DiskSpace> {
       if (!low_) return DiskSpace{50 * kBytesPerGb, 100 * kBytesPerGb};
       const auto gone = std::count_if(watched_.begin(), watched_.end(),
                                       [](const DatedFile& f) { return !fs::exists(f.path); });
-      return DiskSpace{kBytesPerGb / 2 * (1 + gone), 100 * kBytesPerGb};
+      return DiskSpace{kBytesPerGb / 2 * (1 + gone), 20 * kBytesPerGb};
     };
     return setup;
   }
@@ -195,11 +196,10 @@ class NearlyFullDiskTest : public ::testing::Test {
   AutoActivation activation_{&st_.log, &notifier_};
 };
 
-// Disabled: in this process the disk passes deleted 9 segments where 3 gave the disk room; the
-// history test RetentionRunTest covers the order of deletion until the cause is known.
-TEST_F(NearlyFullDiskTest, DISABLED_TheOldestSegmentsGoFirstAndTheMessageListSaysSoOnce) {
+TEST_F(NearlyFullDiskTest, TheOldestSegmentsGoFirstAndTheMessageListSaysSoOnce) {
   ASSERT_EQ(st_.Load(copy_.Project()), 1);
   Ticks(240);
+  segment_jobs::WaitIdle();  // every segment compressed, so a watched file goes only when deleted
   watched_ = SegmentFiles(Folder("Column"));
   for (const DatedFile& f : SegmentFiles(Folder("Feed"))) watched_.push_back(f);
   std::sort(watched_.begin(), watched_.end(),
