@@ -97,7 +97,7 @@ bool LineReader::Fill() {
   const std::size_t room = static_cast<std::size_t>(std::min<uint64_t>(cap_ - end_, left_));
   if (fd_ < 0) {
     const std::size_t n = std::min(room, text_.size() - text_pos_);
-    std::memcpy(buf_.get() + end_, text_.data() + text_pos_, n);
+    if (n > 0) std::memcpy(buf_.get() + end_, text_.data() + text_pos_, n);  // an empty text may have no data
     text_pos_ += n;
     end_ += n;
     if (n == 0) eof_ = true;
@@ -187,13 +187,22 @@ void ArchiveReadReport::Append(const ArchiveReadReport& part, int64_t line_offse
   rows += part.rows;
   skipped += part.skipped;
   missingHeader = missingHeader || part.missingHeader;
+  damage.insert(damage.end(), part.damage.begin(), part.damage.end());
+  lostRows += part.lostRows;
   for (const auto& issue : part.issues)
     if (issues.size() < archive::kMaxReportedIssues) issues.push_back({issue.line + line_offset, issue.reason});
 }
 
 std::string ArchiveReadReport::Summary() const {
   std::string out;
-  if (missingHeader) out = "no header line (the first line does not begin with SystemTime)";
+  for (const auto& d : damage) {
+    if (!out.empty()) out += "; ";
+    out += d;
+  }
+  if (missingHeader) {
+    if (!out.empty()) out += "; ";
+    out += "no header line (the first line does not begin with SystemTime)";
+  }
   for (const auto& issue : issues) {
     if (!out.empty()) out += "; ";
     out += fmt::format("line {}: {}", issue.line, issue.reason);
