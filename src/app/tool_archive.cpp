@@ -40,9 +40,13 @@ bool IsFolder(const std::filesystem::path& archive) {
   return std::filesystem::is_directory(archive, ec);
 }
 
-// The header a history's rows are read under; refused as HeaderOf refuses a file.
+// The header a history's rows are read under (a segment folder's, or a compressed segment's);
+// refused as HeaderOf refuses a file.
 ArchiveHeader HistoryHeaderOf(const std::filesystem::path& folder) {
   const ArchiveHistory history = ArchiveHistory::OfPath(folder);
+  std::error_code ec;
+  if (!IsFolder(folder) && !std::filesystem::exists(folder, ec))
+    throw ArchiveError(folder, "the archive " + folder.string() + " does not exist");
   if (history.empty())
     throw ArchiveError(folder,
                        "the folder " + folder.string() + " holds no archive segments and no " +
@@ -53,9 +57,10 @@ ArchiveHeader HistoryHeaderOf(const std::filesystem::path& folder) {
   return header;
 }
 
-// The processor name an archive's columns carry (UTF-8).
+// The processor name an archive's columns carry (UTF-8); a compressed segment's from its header frame.
 std::string ArchiveProcName(const std::filesystem::path& archive) {
-  return Cp1251ToUtf8((IsFolder(archive) ? HistoryHeaderOf(archive) : HeaderOf(archive)).ProcName());
+  const bool history = IsFolder(archive) || archive.filename().string().ends_with(".zst");
+  return Cp1251ToUtf8((history ? HistoryHeaderOf(archive) : HeaderOf(archive)).ProcName());
 }
 
 // The live archive of a segment folder: the folder's path with ".arc" (data/P/Unit1 -> data/P/Unit1.arc).

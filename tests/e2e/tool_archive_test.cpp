@@ -152,6 +152,15 @@ TEST_F(ToolArchiveTest, SplitThenTheFolderReadsAsTheFileDid) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(Read("b.csv"), Read("a.csv")) << fmt::format("{}", fmt::join(extra, " "));
   }
+  // One compressed segment is read as a file: its day's rows.
+  EXPECT_EQ(RunTool({"archive", "export", Path("whole.arc"), Path("a.csv"), "--mask", Path("mask.txt"),
+                     "--from", "10.12.2026 0:00:00", "--to", "10.12.2026 23:59:59"})
+                .exit_code,
+            0);
+  const auto one = RunTool({"archive", "export", Path("Unit1/2026-12-10_00-00-00.arc.zst"), Path("c.csv"),
+                            "--mask", Path("mask.txt")});
+  EXPECT_EQ(one.exit_code, 0) << one.err;
+  EXPECT_EQ(Read("c.csv"), Read("a.csv"));
   // Nothing is left to split; a folder without any archive is refused by name.
   EXPECT_EQ(RunTool({"archive", "split", Path(archive_)}).out,
             "the rows of " + Path(archive_) + " lie on one day: nothing to split\n");
