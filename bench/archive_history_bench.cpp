@@ -151,7 +151,10 @@ void TrendPageLoad(benchmark::State& state, bool from_segments) {
   for (auto _ : state) {
     const auto columns = LoadColumnRange(from_segments ? h.segmented : h.plain, kPage, from, to);
     points = columns[0].points.size();
-    if (points != static_cast<std::size_t>(to - from)) std::abort();
+    if (points != static_cast<std::size_t>(to - from)) {
+      state.SkipWithError(("rows " + std::to_string(points) + " of " + std::to_string(to - from)).c_str());
+      break;
+    }
   }
   state.counters["rows"] = static_cast<double>(points);
 }
