@@ -46,13 +46,21 @@ struct RunArgs {
 int Run(const RunArgs& args, std::ostream& out, std::ostream& err);
 // archive export ARCHIVE OUT [--mask FILE] [--from "DATE TIME" --to "DATE TIME"]: writes what the
 // console's export writes (empty mask, from and to: none). Skipped bad rows are listed on err.
+// ARCHIVE may be a processor's segment folder: its segments and live file are exported as one.
 int ArchiveExport(const std::string& archive, const std::string& out, const std::string& mask,
                   const std::string& from, const std::string& to, std::ostream& err);
 
 // archive query ARCHIVE DATE TIME ATTR: prints the archive's cell of column <processor>.ATTR valid
-// at that date and time, "NaN" when there is none.
+// at that date and time, "NaN" when there is none. ARCHIVE may be a processor's segment folder;
+// segments that cannot be read are named on err.
 int ArchiveQuery(const std::string& archive, const std::string& date, const std::string& time,
                  const std::string& attr, std::ostream& out, std::ostream& err);
+// archive segments DIR|FILE: one line per segment (name, time range, rows, bytes on disk, plain /
+// compressed ratio); what cannot be read goes to err and gives 1.
+int ArchiveSegments(const std::string& folder_or_file, std::ostream& out, std::ostream& err);
+// archive split ARCHIVE: cuts an old-style archive into daily segments (SplitArchive), compresses
+// them and prints each segment's path, then the rows the live file keeps; errors go to err and give 1.
+int ArchiveSplit(const std::string& archive, std::ostream& out, std::ostream& err);
 
 // table FILE: reads a table file as the import window does and prints it: "rows<TAB>cols", then one
 // line per table row with its cells separated by tabs. A missing, unreadable or unsupported file

@@ -181,7 +181,11 @@ int main(int argc, char** argv) {
   std::string archive_file, out_file, mask_file, from_text, to_text;
   auto* exporter =
       archive->add_subcommand("export", "Write an archive extract, as the console's export does");
-  exporter->add_option("ARCHIVE", archive_file, "Archive file (.arc)")->required();
+  exporter
+      ->add_option(
+          "ARCHIVE", archive_file,
+          "Archive file (.arc, .arc.zst) or a processor's segment folder (data/<project>/<processor>)")
+      ->required();
   exporter->add_option("OUT", out_file, "File to write")->required();
   exporter->add_option("--mask", mask_file,
                        "Mask file: one column pattern a line, relative to the processor (PV1.ProcValue), "
@@ -196,7 +200,10 @@ int main(int argc, char** argv) {
   });
   std::string date_text, time_text, attr_text;
   auto* query = archive->add_subcommand("query", "Print the archived value of a column at a date and time");
-  query->add_option("ARCHIVE", archive_file, "Archive file (.arc)")->required();
+  query
+      ->add_option("ARCHIVE", archive_file,
+                   "Archive file (.arc) or a processor's segment folder (data/<project>/<processor>)")
+      ->required();
   query->add_option("DATE", date_text, "dd.MM.yyyy")->required();
   query->add_option("TIME", time_text, "H:mm:ss")->required();
   query->add_option("ATTR", attr_text, "Column after the processor name, e.g. PV1.ProcValue")->required();
@@ -204,6 +211,20 @@ int main(int argc, char** argv) {
     exit_code =
         velmora::tool::ArchiveQuery(archive_file, date_text, time_text, attr_text, std::cout, std::cerr);
   });
+
+  std::string segments_path;
+  auto* segments = archive->add_subcommand("segments", "List a processor's archive segments");
+  segments->add_option("DIR", segments_path, "Segment folder (data/<project>/<processor>) or one segment")
+      ->required();
+  segments->callback(
+      [&] { exit_code = velmora::tool::ArchiveSegments(segments_path, std::cout, std::cerr); });
+
+  std::string split_file;
+  auto* split = archive->add_subcommand(
+      "split", "Cut an old-style archive into daily compressed segments; the file keeps the last day");
+  split->add_option("ARCHIVE", split_file, "The processor's archive (data/<project>/<processor>.arc)")
+      ->required();
+  split->callback([&] { exit_code = velmora::tool::ArchiveSplit(split_file, std::cout, std::cerr); });
 
   std::string table_file;
   auto* table = app.add_subcommand("table", "Print a table file (.xls, .xlsx, .txt) as the import window shows it");

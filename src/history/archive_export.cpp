@@ -3,6 +3,7 @@
 
 #include "history/archive_cells.h"
 #include "history/archive_file.h"
+#include "history/archive_history.h"
 #include "model/processor_record.h"
 #include "model/text_codec.h"
 
@@ -49,17 +50,24 @@ bool PatternMatch(std::string_view name, std::string_view pattern) {
 
 namespace {
 
-void RequireHeader(const ArchiveScan& scan, const std::filesystem::path& archive) {
+void RequireHeader(const HistoryScan& scan, const ArchiveHistory& history) {
   if (!scan.header().valid())
-    throw ArchiveError(archive, "the archive " + archive.string() + " has no header line (SystemTime;...)");
+    throw ArchiveError(history.name(),
+                       "the archive " + history.name().string() + " has no header line (SystemTime;...)");
+}
+
+// The part of the history a period asks for (all of it without one).
+HistoryScan ScanFor(const ArchiveHistory& history, const std::optional<ExportPeriod>& period) {
+  if (!period) return HistoryScan(history);
+  return HistoryScan(history, period->start, period->end + 1);
 }
 
 }  // namespace
 
-ArchiveReadReport get(const std::filesystem::path& archive, const std::filesystem::path& out,
+ArchiveReadReport get(const ArchiveHistory& history, const std::filesystem::path& out,
                       const std::optional<ExportPeriod>& period) {
-  ArchiveScan scan(archive);
-  RequireHeader(scan, archive);
+  HistoryScan scan = ScanFor(history, period);
+  RequireHeader(scan, history);
   ArchiveReplacement file(out);
   file.Append(scan.header().line());
   file.Append("\r\n");
@@ -74,10 +82,10 @@ ArchiveReadReport get(const std::filesystem::path& archive, const std::filesyste
   return scan.report();
 }
 
-ArchiveReadReport get(const std::filesystem::path& archive, const std::vector<std::string>& patterns,
+ArchiveReadReport get(const ArchiveHistory& history, const std::vector<std::string>& patterns,
                       const std::filesystem::path& out, const std::optional<ExportPeriod>& period) {
-  ArchiveScan scan(archive);
-  RequireHeader(scan, archive);
+  HistoryScan scan = ScanFor(history, period);
+  RequireHeader(scan, history);
   const ArchiveHeader& header = scan.header();
   std::vector<int> selected;
   for (int c = 1; c <= header.size(); ++c) {
@@ -113,11 +121,22 @@ ArchiveReadReport get(const std::filesystem::path& archive, const std::vector<st
   return scan.report();
 }
 
+ArchiveReadReport get(const std::filesystem::path& archive, const std::filesystem::path& out,
+                      const std::optional<ExportPeriod>& period) {
+  return get(ArchiveHistory::OfPath(archive), out, period);
+}
+
+ArchiveReadReport get(const std::filesystem::path& archive, const std::vector<std::string>& patterns,
+                      const std::filesystem::path& out, const std::optional<ExportPeriod>& period) {
+  return get(ArchiveHistory::OfPath(archive), patterns, out, period);
+}
+
 ArchiveReadReport ExportArchive(const TProcArchive& a, const std::filesystem::path& mask,
                                 const std::filesystem::path& out, const std::optional<ExportPeriod>& period,
                                 TUserLog& log, std::string_view application) {
-  ArchiveReadReport report = mask.empty() ? get(a.archName, out, period)
-                                          : get(a.archName, ReadMaskFile(mask, a.procName), out, period);
+  const ArchiveHistory history = ArchiveHistory::OfArchive(a.archName);
+  ArchiveReadReport report =
+      mask.empty() ? get(history, out, period) : get(history, ReadMaskFile(mask, a.procName), out, period);
   log.LogProcessorEvent(log_event::ArchiveSave, application, a.p != nullptr ? a.p->name : a.procName);
   return report;
 }

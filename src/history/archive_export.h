@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "history/archive_history.h"
 #include "history/archive_reader.h"
 #include "history/archive_time.h"
 #include "history/audit_log.h"
@@ -38,13 +39,22 @@ bool PatternMatch(std::string_view name, std::string_view pattern);
 // in header order; their header cells and the rows' cells lower-cased. The output is written beside
 // and renamed, so `out` may be the archive itself. Bad rows are skipped and reported. Throws
 // ArchiveError when the archive has no header or a file cannot be read or written.
+//
+// Over a history of several parts the header is the newest one (see ArchiveHistory::Header); rows of
+// a segment with another header are written under it, their cells found by column name. Segments
+// that cannot be read are named in the report's damage and the others exported.
+ArchiveReadReport get(const ArchiveHistory& history, const std::filesystem::path& out,
+                      const std::optional<ExportPeriod>& period);
+ArchiveReadReport get(const ArchiveHistory& history, const std::vector<std::string>& patterns,
+                      const std::filesystem::path& out, const std::optional<ExportPeriod>& period);
+// The same for a file, or a processor's segment folder (ArchiveHistory::OfPath).
 ArchiveReadReport get(const std::filesystem::path& archive, const std::filesystem::path& out,
                       const std::optional<ExportPeriod>& period);
 ArchiveReadReport get(const std::filesystem::path& archive, const std::vector<std::string>& patterns,
                       const std::filesystem::path& out, const std::optional<ExportPeriod>& period);
 
-// The console's export of a processor's archive: with or without a mask file (an empty mask path
-// means none), then the audit entry "Выгрузка архива".
+// The console's export of a processor's history (segments and live file): with or without a mask
+// file (an empty mask path means none), then the audit entry "Выгрузка архива".
 ArchiveReadReport ExportArchive(const TProcArchive& a, const std::filesystem::path& mask,
                                 const std::filesystem::path& out, const std::optional<ExportPeriod>& period,
                                 TUserLog& log, std::string_view application);

@@ -31,8 +31,13 @@ std::string ArchiveValueAt(const std::filesystem::path& archive, std::string_vie
 // in the row-order file beside the archive (the writer keeps it current); an archive whose order is
 // unknown is checked once (see CheckRowOrder and `how`). An archive with rows out of order (a clock
 // set back), or whose check is still running off the tick, is read row by row, as ArchiveValueAt does.
+//
+// Over a processor's history (see ArchiveHistory) the segment is chosen from the names and, when
+// compressed, the one frame that holds the time decompressed; the live file's rows follow the last
+// segment's. A segment that cannot be read is noted in *report (by name, with its rows) when given;
+// a look-up whose row was lost that way gives "NaN".
 std::string FindArchiveValue(const TProcArchive& a, CivilSeconds target, std::string_view attr,
-                             OrderCheck how = OrderCheck::kOffTick);
+                             OrderCheck how = OrderCheck::kOffTick, ArchiveReadReport* report = nullptr);
 
 // getArchiveParam: the value of column procName "." AtrName at date and time (the system's short
 // date and long time texts) from the processor's archive. "NaN" also when the date or time does not
@@ -62,15 +67,17 @@ std::vector<ColumnSeries> LoadColumnSeries(const std::filesystem::path& archive,
                                            ArchiveReadReport* report = nullptr, uint64_t begin = 0,
                                            uint64_t end = UINT64_MAX);
 
-// The same for the processor's archive, only the rows whose times lie in [from, to) (an end not
-// given is open): the bytes that hold them are found by bisection, so the time does not grow with
-// the archive. Rows known to be out of order (a clock set back), or whose order is still being
-// checked off the tick, are all read, and filtered.
+// The same for the processor's history (segments and live file), only the rows whose times lie in
+// [from, to) (an end not given is open): the segments that hold them are chosen by name, a compressed
+// one's frames by its seek table (decompressed on several cores), and the live file's bytes found by
+// bisection, so the time does not grow with the history. Rows known to be out of order (a clock set
+// back), or whose order is still being checked off the tick, are all read, and filtered. Damaged
+// segments are noted in report->damage and the others read.
 std::vector<ColumnSeries> LoadColumnRange(const TProcArchive& a, std::span<const std::string> keys,
                                           std::optional<CivilSeconds> from, std::optional<CivilSeconds> to,
                                           ArchiveReadReport* report = nullptr);
 
-// loadDataToSeries: the points of column procName "." attr of the processor's archive. Throws
+// loadDataToSeries: the points of column procName "." attr of the processor's history. Throws
 // ArchiveError when the column does not exist.
 std::vector<TrendPoint> loadDataToSeries(const TProcArchive& a, std::string_view attr);
 
@@ -83,7 +90,8 @@ struct LabHistoryRow {
 
 // loadLabDataToGrid as data: for the economic function's output variable (PV<OutputOrder>), one row
 // per new laboratory time not earlier than startTime, in file order. The console's grid shows these
-// rows from its row 1 and has one row more than there are rows.
+// rows from its row 1 and has one row more than there are rows. Read over the processor's history,
+// from the segment that holds startTime on.
 std::vector<LabHistoryRow> loadLabDataToGrid(const TProcArchive& a, const TEF& currentEF,
                                              CivilSeconds startTime, ArchiveReadReport* report = nullptr);
 

@@ -68,7 +68,6 @@ LineReader::LineReader(const std::filesystem::path& path, uint64_t offset, uint6
 LineReader LineReader::FromText(std::string_view text, std::size_t max_line) {
   LineReader r(max_line);
   r.text_ = text;
-  r.Allocate(text.size());
   return r;
 }
 
@@ -95,14 +94,6 @@ LineReader::LineReader(LineReader&& o) noexcept
 bool LineReader::Fill() {
   if (eof_) return false;
   const std::size_t room = static_cast<std::size_t>(std::min<uint64_t>(cap_ - end_, left_));
-  if (fd_ < 0) {
-    const std::size_t n = std::min(room, text_.size() - text_pos_);
-    std::memcpy(buf_.get() + end_, text_.data() + text_pos_, n);
-    text_pos_ += n;
-    end_ += n;
-    if (n == 0) eof_ = true;
-    return n > 0;
-  }
   for (;;) {
     const ssize_t n = ::read(fd_, buf_.get() + end_, room);
     if (n < 0 && errno == EINTR) continue;
@@ -119,6 +110,19 @@ bool LineReader::Fill() {
 
 bool LineReader::Next(std::string_view& line, bool& too_long) {
   too_long = false;
+  if (fd_ < 0) {
+    // Text held in memory: its lines are handed out where they lie, nothing copied.
+    if (text_pos_ >= text_.size()) return false;
+    const std::size_t nl = text_.find('\n', text_pos_);
+    std::size_t stop = nl == std::string_view::npos ? text_.size() : nl;
+    const std::size_t start = text_pos_;
+    text_pos_ = nl == std::string_view::npos ? text_.size() : nl + 1;
+    if (stop > start && text_[stop - 1] == '\r') --stop;
+    ++line_number_;
+    too_long = stop - start > max_line_;
+    line = too_long ? std::string_view() : text_.substr(start, stop - start);
+    return true;
+  }
   std::size_t scan = begin_;
   for (;;) {
     if (const void* hit = std::memchr(buf_.get() + scan, '\n', end_ - scan)) {
@@ -187,13 +191,22 @@ void ArchiveReadReport::Append(const ArchiveReadReport& part, int64_t line_offse
   rows += part.rows;
   skipped += part.skipped;
   missingHeader = missingHeader || part.missingHeader;
+  damage.insert(damage.end(), part.damage.begin(), part.damage.end());
+  lostRows += part.lostRows;
   for (const auto& issue : part.issues)
     if (issues.size() < archive::kMaxReportedIssues) issues.push_back({issue.line + line_offset, issue.reason});
 }
 
 std::string ArchiveReadReport::Summary() const {
   std::string out;
-  if (missingHeader) out = "no header line (the first line does not begin with SystemTime)";
+  for (const auto& d : damage) {
+    if (!out.empty()) out += "; ";
+    out += d;
+  }
+  if (missingHeader) {
+    if (!out.empty()) out += "; ";
+    out += "no header line (the first line does not begin with SystemTime)";
+  }
   for (const auto& issue : issues) {
     if (!out.empty()) out += "; ";
     out += fmt::format("line {}: {}", issue.line, issue.reason);

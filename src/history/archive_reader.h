@@ -78,11 +78,16 @@ struct ArchiveReadReport {
   int64_t skipped = 0;  // data rows skipped as bad
   std::vector<ReadIssue> issues;
   bool missingHeader = false;
+  // Segments of a history that could not be read (wholly or in part): each named with the rows lost.
+  std::vector<std::string> damage;
+  int64_t lostRows = 0;
 
   void Note(int64_t line, std::string reason);
-  // Adds the report of the next part of the file, whose line numbers count from line_offset + 1.
+  // Adds the report of the next part of the file, whose line numbers count from line_offset + 1 (its
+  // damage too).
   void Append(const ArchiveReadReport& part, int64_t line_offset);
-  // "line 7: 12 cells where the header has 130; ..." and the count of further ones; "" when clean.
+  // The damage first, then "line 7: 12 cells where the header has 130; ..." and the count of further
+  // ones; "" when clean.
   std::string Summary() const;
 };
 

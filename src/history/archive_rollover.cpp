@@ -17,6 +17,7 @@
 #include "history/archive_cells.h"
 #include "history/archive_row_order.h"
 #include "history/archive_seek.h"
+#include "history/archive_split.h"
 #include "history/archive_writer.h"
 #include "model/file_write.h"
 
@@ -25,16 +26,6 @@ namespace {
 
 constexpr std::string_view kPlainExtension = ".arc";
 constexpr std::string_view kSegmentExtension = ".arc.zst";
-
-void FlushFolder(const std::filesystem::path& folder) {
-  const FileDescriptor fd = OpenFile(folder, O_RDONLY | O_DIRECTORY);
-  if (fd.valid()) ::fsync(fd.get());
-}
-
-// The civil date of a moment as days since day zero.
-int64_t Day(CivilSeconds t) {
-  return t >= 0 ? t / kSecondsPerDay : (t - kSecondsPerDay + 1) / kSecondsPerDay;
-}
 
 std::filesystem::path CompressedPath(const std::filesystem::path& plain) {
   std::filesystem::path p = plain;
@@ -187,6 +178,15 @@ Jobs& TheJobs() {
 
 }  // namespace
 
+int64_t CivilDay(CivilSeconds t) {
+  return t >= 0 ? t / kSecondsPerDay : (t - kSecondsPerDay + 1) / kSecondsPerDay;
+}
+
+void FlushFolder(const std::filesystem::path& folder) {
+  const FileDescriptor fd = OpenFile(folder, O_RDONLY | O_DIRECTORY);
+  if (fd.valid()) ::fsync(fd.get());
+}
+
 std::filesystem::path SegmentFolder(const std::filesystem::path& archive) {
   std::filesystem::path folder = archive;
   return folder.replace_extension();
@@ -215,7 +215,7 @@ std::optional<CivilSeconds> SegmentStemTime(std::string_view stem) {
 bool RollOverDue(const TProcArchive& a, CivilSeconds t) {
   const auto& order = a.order;
   if (!order.hasRows || order.outOfOrder || order.orderedSize != a.knownSize) return false;
-  if (a.rolloverDaily && Day(t) != Day(order.lastRowTime)) return true;
+  if (a.rolloverDaily && CivilDay(t) != CivilDay(order.lastRowTime)) return true;
   return a.rolloverBytes > 0 && a.knownSize >= a.rolloverBytes;
 }
 
@@ -252,6 +252,9 @@ void RollOver(TProcArchive& a) {
 }
 
 void FinishSegments(const std::filesystem::path& folder, const SegmentCompression& how) {
+  std::filesystem::path live = folder;
+  live += std::string(kPlainExtension);
+  FinishSplit(live);
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) return;
   std::vector<std::filesystem::path> plains;

@@ -24,6 +24,11 @@ std::string SegmentStem(CivilSeconds first);
 // The time a segment's name gives; nothing for a name of another form.
 std::optional<CivilSeconds> SegmentStemTime(std::string_view stem);
 
+// The civil date of a moment as days since day zero (the day a daily rollover or a split cuts at).
+int64_t CivilDay(CivilSeconds t);
+// Flushes a folder so that a rename in it survives a crash (failures ignored).
+void FlushFolder(const std::filesystem::path& folder);
+
 // Whether a row at t starts a new segment: the live file has rows and either t falls on another day
 // than its last row (rolloverDaily) or the file has reached rolloverBytes. Only while the writer
 // knows the file's rows to be in order (it then knows its last row's time).
@@ -37,7 +42,8 @@ void RollOver(TProcArchive& a);
 
 // Finishes what a crash left in a segment folder: removes temporary files of unfinished
 // compressions, deletes a plain segment whose compressed one reads whole, and asks for the
-// compression of every other plain segment. Nothing when the folder does not exist.
+// compression of every other plain segment; first finishes or undoes a split a crash stopped
+// (FinishSplit of the folder's live file). Nothing else when the folder does not exist.
 void FinishSegments(const std::filesystem::path& folder, const SegmentCompression& how = {});
 
 // The compressions run off the tick, one after another on a thread of their own. A compression

@@ -184,7 +184,9 @@ RowBound ArchiveSeeker::Bisect(Before before, bool probe_times) {
     if (!before(row->time)) return {row->start, last ? last : LastRowBefore(lo)};
     last = row;
   }
-  return {hi, last ? last : LastRowBefore(lo)};
+  // hi may lie inside a line longer than kLinearSpan (a probe found no line start after it): the
+  // bound is where the next line begins, so that a range read never cuts a row.
+  return {LineStartFrom(hi), last ? last : LastRowBefore(lo)};
 }
 
 RowBound ArchiveSeeker::UpperBound(CivilSeconds target, bool probe_times) {

@@ -225,7 +225,8 @@ SegmentReader::SegmentReader(SegmentReader&& o) noexcept
       plain_(std::move(o.plain_)),
       damage_(std::move(o.damage_)),
       noted_(std::move(o.noted_)),
-      lost_rows_(o.lost_rows_) {
+      lost_rows_(o.lost_rows_),
+      rows_in_order_(o.rows_in_order_) {
   o.fd_ = -1;
 }
 
@@ -337,6 +338,7 @@ bool SegmentReader::ReadTable() {
   if (line.ends_with("\r\n")) line.remove_suffix(2);
   header_ = ArchiveHeader(line);
   frames_.assign(all.begin() + 1, all.end());
+  rows_in_order_ = (Get<uint32_t>(content, count * kEntryBytes + 4) & kRowsInOrder) != 0;
   return true;
 }
 

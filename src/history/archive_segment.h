@@ -78,6 +78,8 @@ class SegmentReader {
   // What could not be read: "<file>: frame 3 (about 2 000 rows) cannot be decompressed: ..." lines.
   const std::vector<std::string>& damage() const { return damage_; }
   int64_t lostRows() const { return lost_rows_; }
+  // Whether the writer saw the rows' times never go back (false when the seek table is damaged).
+  bool rowsInOrder() const { return rows_in_order_; }
 
  private:
   SegmentReader() = default;
@@ -100,6 +102,7 @@ class SegmentReader {
   std::vector<std::string> damage_;
   std::vector<bool> noted_;
   int64_t lost_rows_ = 0;
+  bool rows_in_order_ = false;
 };
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include "history/archive_cells.h"
 #include "history/archive_columns.h"
 #include "history/archive_file.h"
+#include "history/archive_history.h"
 #include "history/archive_seek.h"
 #include "history/archive_writer.h"
 #include "model/processor_record.h"
@@ -54,9 +55,40 @@ ArchiveComparison CompareFromEnd(const TProcArchive& a, ArchiveSeeker& seeker) {
   return c;
 }
 
-}  // namespace
+// Rows of a plain file: counted, or above kExactRowCountBytes estimated from its size and last row.
+int64_t PlainRows(const std::filesystem::path& file, bool& estimated) {
+  {
+    ArchiveSeeker seeker(file);
+    if (seeker.size() > kExactRowCountBytes) {
+      estimated = true;
+      const auto last = seeker.LastRow();
+      return last ? (seeker.size() - seeker.dataStart()) / std::max<int64_t>(1, last->end - last->start) : 0;
+    }
+  }
+  ArchiveScan scan(file);
+  CivilSeconds t = 0;
+  std::string_view line;
+  int64_t rows = 0;
+  while (scan.NextLine(t, line)) ++rows;
+  return rows;
+}
 
-ArchiveComparison CompareArchive(const TProcArchive& a, const std::filesystem::path& file) {
+// The rows of the segments of a live archive; a segment that cannot be read counts what reads.
+int64_t SegmentRows(const std::filesystem::path& live, bool& estimated) {
+  int64_t rows = 0;
+  const ArchiveHistory history = ArchiveHistory::OfArchive(live);
+  for (const HistoryPart& part : history.parts()) {
+    if (part.live) continue;
+    try {
+      rows += part.compressed ? SegmentReader(part.file).rows() : PlainRows(part.file, estimated);
+    } catch (const ArchiveError&) {
+      // an unreadable segment adds nothing to the count
+    }
+  }
+  return rows;
+}
+
+ArchiveComparison CompareFile(const TProcArchive& a, const std::filesystem::path& file) {
   {
     ArchiveSeeker seeker(file);
     if (seeker.size() > kExactRowCountBytes && seeker.header().valid()) return CompareFromEnd(a, seeker);
@@ -100,13 +132,24 @@ ArchiveComparison CompareArchive(const TProcArchive& a, const std::filesystem::p
   return c;
 }
 
+}  // namespace
+
+ArchiveComparison CompareArchive(const TProcArchive& a, const std::filesystem::path& file) {
+  ArchiveComparison c = CompareFile(a, file);
+  std::error_code ec;
+  if (!a.archName.empty() && std::filesystem::equivalent(file, a.archName, ec))
+    c.segmentRows = SegmentRows(a.archName, c.rowsEstimated);
+  return c;
+}
+
 std::array<std::array<std::string, 3>, 6> ComparisonGrid(const ArchiveComparison& c) {
   std::array<std::array<std::string, 3>, 6> g;
   g[0] = {"", std::string(kCompareArchived), std::string(kCompareCurrent)};
   g[1] = {std::string(kCompareRows[0]), c.archivedName, c.currentName};
   g[2] = {std::string(kCompareRows[1]), c.archivedVSN, std::to_string(c.currentVSN)};
   g[3] = {std::string(kCompareRows[2]), c.archivedPVN, std::to_string(c.currentPVN)};
-  g[4] = {std::string(kCompareRows[3]), (c.rowsEstimated ? "≈" : "") + std::to_string(c.rows), "-"};
+  g[4] = {std::string(kCompareRows[3]), (c.rowsEstimated ? "≈" : "") + std::to_string(c.rows + c.segmentRows),
+          "-"};
   g[5] = {std::string(kCompareRows[4]), c.lastTime, "-"};
   return g;
 }

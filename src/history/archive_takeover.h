@@ -20,7 +20,8 @@ struct ArchiveComparison {
   std::string archivedName;  // the processor name the file's columns carry
   std::string archivedVSN;   // the last row's VSN and PVN cells ("-" when absent)
   std::string archivedPVN;
-  int64_t rows = 0;            // good data rows
+  int64_t rows = 0;            // good data rows of the file
+  int64_t segmentRows = 0;     // rows of the processor's segments, when the file is its live archive
   bool rowsEstimated = false;  // a large file: rows estimated from its size and its last row
   std::string lastTime;        // the last row's date and time, "" without rows
   std::string currentName;
@@ -35,7 +36,10 @@ struct ArchiveComparison {
 
 // Reads the file once for the comparison; a file above kExactRowCountBytes only from its end (the
 // last row's cells and time; the rows estimated from the size), so that a project with archives of
-// months loads as fast as one with new archives. Throws ArchiveError when it cannot be read.
+// months loads as fast as one with new archives. When the file is the processor's own archive, its
+// segments' rows are counted too (from the compressed ones' seek tables), so the rows shown are the
+// whole history's; whether the file holds only a header is still judged by the file alone. Throws
+// ArchiveError when it cannot be read.
 inline constexpr int64_t kExactRowCountBytes = int64_t{64} << 20;
 ArchiveComparison CompareArchive(const TProcArchive& a, const std::filesystem::path& file);
 

@@ -2,6 +2,7 @@
 #include "history/column_scan.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "history/archive_cells.h"
+#include "history/archive_segment.h"
 
 namespace velmora {
 namespace {
@@ -190,6 +192,90 @@ std::vector<std::vector<TrendPoint>> ColumnScan::Points(const std::vector<int>& 
   for (std::size_t c = 0; c < points.size(); ++c) points[c].reserve(counts[c]);
   AppendNumbers(numbers, points);
   for (Part& part : rest) AppendNumbers(part.numbers, points);
+  return points;
+}
+
+std::vector<std::vector<TrendPoint>> SegmentPoints(const std::filesystem::path& segment,
+                                                   const std::vector<int>& columns, std::size_t first,
+                                                   std::size_t last, ArchiveReadReport& report,
+                                                   unsigned parts) {
+  SegmentReader head(segment);
+  report.damage.insert(report.damage.end(), head.damage().begin(), head.damage().end());
+  report.lostRows += head.lostRows();
+  last = std::min(last, head.frames().size());
+  first = std::min(first, last);
+  if (parts == 0) parts = std::min(std::max(1u, std::thread::hardware_concurrency()), kMaxParts);
+  // A segment walked frame by frame (its seek table damaged) is read once, here.
+  if (!head.damage().empty()) parts = 1;
+  parts = static_cast<unsigned>(std::min<std::size_t>(parts, last - first));
+
+  struct Share {
+    PartNumbers numbers;
+    ArchiveReadReport report;
+    std::exception_ptr error;
+  };
+  std::vector<Share> shares(std::max(parts, 1u));
+  auto scan_share = [&](std::size_t k, SegmentReader& r) {
+    Share& share = shares[k];
+    share.numbers.counts.assign(columns.size(), 0);
+    const std::size_t from = first + (last - first) * k / parts;
+    const std::size_t to = first + (last - first) * (k + 1) / parts;
+    try {
+      for (std::size_t i = from; i < to; ++i) {
+        const std::size_t damaged = r.damage().size();
+        const std::string_view text = r.Frame(i);
+        if (r.damage().size() > damaged) {
+          share.report.damage.insert(share.report.damage.end(),
+                                     r.damage().begin() + static_cast<std::ptrdiff_t>(damaged),
+                                     r.damage().end());
+          share.report.lostRows += r.frames()[i].rows;
+          continue;
+        }
+        ArchiveScan scan(r.header(), LineReader::FromText(text));
+        scan.Want(columns);
+        PartNumbers frame = ScanNumbers(scan, columns.size());
+        ArchiveReadReport rows = scan.report();
+        for (auto& issue : rows.issues)
+          issue.reason += fmt::format(" ({} frame {})", segment.filename().string(), i + 1);
+        share.report.Append(rows, 0);
+        for (std::size_t c = 0; c < columns.size(); ++c) share.numbers.counts[c] += frame.counts[c];
+        for (auto& block : frame.blocks) share.numbers.blocks.push_back(std::move(block));
+      }
+    } catch (...) {
+      share.error = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned k = 1; k < parts; ++k) {
+    auto run = [&, k] {
+      try {
+        SegmentReader own(segment);
+        scan_share(k, own);
+      } catch (...) {
+        shares[k].error = std::current_exception();
+      }
+    };
+    try {
+      threads.emplace_back(run);
+    } catch (const std::system_error&) {
+      run();  // no thread to be had: this share here, in turn
+    }
+  }
+  if (parts > 0) scan_share(0, head);
+  for (auto& t : threads) t.join();
+  for (const Share& share : shares)
+    if (share.error) std::rethrow_exception(share.error);
+
+  std::vector<std::vector<TrendPoint>> points(columns.size());
+  std::vector<std::size_t> counts(columns.size(), 0);
+  for (const Share& share : shares)
+    for (std::size_t c = 0; c < counts.size() && c < share.numbers.counts.size(); ++c)
+      counts[c] += share.numbers.counts[c];
+  for (std::size_t c = 0; c < points.size(); ++c) points[c].reserve(counts[c]);
+  for (Share& share : shares) {
+    report.Append(share.report, 0);
+    AppendNumbers(share.numbers, points);
+  }
   return points;
 }
 

@@ -1,5 +1,6 @@
 // One pass over an archive for the numbers of some of its columns. A large file is cut at line
-// starts into parts, one per core, each read and parsed on a thread of its own.
+// starts into parts, one per core, each read and parsed on a thread of its own; a compressed segment's
+// frames are shared out among the cores the same way.
 #pragma once
 
 #include <cstdint>
@@ -38,5 +39,15 @@ class ColumnScan {
   ArchiveScan first_;
   ArchiveReadReport report_;
 };
+
+// The points of columns of a compressed segment's header (from 1; 0 gives none) in its data frames
+// [first, last), in file order: the frames shared out among up to `parts` threads (0: one per core, up
+// to 4), each decompressing and parsing its own. A damaged frame is noted in report.damage with its
+// rows and skipped; the rows' report names the segment and frame. Throws ArchiveError when the
+// segment cannot be opened.
+std::vector<std::vector<TrendPoint>> SegmentPoints(const std::filesystem::path& segment,
+                                                   const std::vector<int>& columns, std::size_t first,
+                                                   std::size_t last, ArchiveReadReport& report,
+                                                   unsigned parts = 0);
 
 }  // namespace velmora

@@ -9,7 +9,7 @@ void ReloadProcessorTrends(TProcessor& proc, TUserLog& log) { ReloadProcessorTre
 
 void ReloadProcessorTrendsFrom(TProcessor& proc, TUserLog& log, std::optional<CivilSeconds> from) {
   const ArchiveReadReport report = loadFromArchive(proc.trends, from);
-  if (report.skipped > 0 || report.missingHeader)
+  if (report.skipped > 0 || report.missingHeader || !report.damage.empty())
     log.LogSystemMessage(log_event::ProcWarning, "Archive of processor " + proc.name + " (" +
                                                      proc.archive.archName + "): " + report.Summary());
 }

@@ -148,5 +148,39 @@ TEST_F(ArchiveTest, RangeReadsOnlyTheRowsBetween) {
   }
 }
 
+// Rows longer than the bisection's last linear span (a full-size processor's rows are about 160 KB):
+// a range's bounds still fall on line starts, so no row at either end is cut or lost.
+TEST_F(ArchiveTest, RangeOfLongRowsEndsOnLineStarts) {
+  TProcessor& p = MakeProc("Unit1", {kCV});
+  p.var(1).Trajectory.assign(100, 123.456789);
+  // Each row's cells after the time 80 times over (the header's names too): about 90 KB a row.
+  auto after_time = [](const std::string& line) { return line.substr(line.find(';') + 1); };
+  const CivilSeconds base = LocalCivilSeconds(At(2026, 12, 12, 0, 0, 0));
+  std::string header = "SystemTime;", text;
+  for (int k = 0; k < 80; ++k) header += after_time(BuildHeader(p.archive));
+  text = header + "\r\n";
+  for (int i = 0; i < 40; ++i) {
+    p.var(1).ProcValue = i;
+    std::string row = RowTimeText(base + i) + ";";
+    for (int k = 0; k < 80; ++k) row += after_time(BuildRow(p.archive, base + i));
+    text += row + "\r\n";
+  }
+  WriteBytes(p.archive.archName, text);
+  ForgetRowOrder(p.archive);
+  p.archive.knownSize = -1;
+  const std::string key = "PV1.ProcValue";
+  for (const auto& [from, to] : {std::pair{3, 17}, std::pair{0, 40}, std::pair{20, 21}, std::pair{39, 60}}) {
+    ArchiveReadReport report;
+    const auto got = LoadColumnRange(p.archive, std::span(&key, 1), base + from, base + to, &report);
+    ASSERT_EQ(got[0].points.size(), static_cast<std::size_t>(std::min(to, 40) - from)) << from << " " << to;
+    EXPECT_EQ(got[0].points.front().value, from);
+    EXPECT_EQ(report.skipped, 0) << report.Summary();
+  }
+  ArchiveSeeker seeker(p.archive.archName);
+  const RowBound bound = seeker.LowerBound(base + 25, true);
+  ASSERT_TRUE(seeker.FirstRowFrom(bound.offset, seeker.size()));
+  EXPECT_EQ(seeker.FirstRowFrom(bound.offset, seeker.size())->start, bound.offset);
+}
+
 }  // namespace
 }  // namespace velmora
