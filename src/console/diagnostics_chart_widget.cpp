@@ -105,14 +105,7 @@ void DiagnosticsChartWidget::Apply(const views::ChartDelta& delta) {
   for (std::size_t i = 0; i < delta.series.size(); ++i) {
     const auto& points = delta.series[i].points;
     if (points.empty()) continue;
-    QVector<double> keys, values;
-    keys.reserve(static_cast<qsizetype>(points.size()));
-    values.reserve(static_cast<qsizetype>(points.size()));
-    for (const views::ChartPoint& p : points) {
-      keys.push_back(p.x);
-      values.push_back(p.y);
-    }
-    plot_->graph(static_cast<int>(i))->addData(keys, values, true);
+    SetGraphPoints(plot_->graph(static_cast<int>(i)), points, true);
     added = true;
   }
   if (!added) return;

@@ -43,17 +43,6 @@ QCustomPlot* NewChart(QWidget* parent, const QString& title) {
   return plot;
 }
 
-void SetLine(QCPGraph* g, const std::vector<views::ChartPoint>& points) {
-  QVector<double> keys, values;
-  keys.reserve(static_cast<qsizetype>(points.size()));
-  values.reserve(static_cast<qsizetype>(points.size()));
-  for (const views::ChartPoint& p : points) {
-    keys.push_back(p.x);
-    values.push_back(p.y);
-  }
-  g->setData(keys, values, true);
-}
-
 // A level drawn across the chart's whole time range; nothing for an open side.
 void SetLevel(QCPGraph* g, const std::optional<double>& level, double from, double to) {
   if (level)
@@ -63,8 +52,8 @@ void SetLevel(QCPGraph* g, const std::optional<double>& level, double from, doub
 }
 
 void Fill(QCustomPlot* plot, const views::PlanChart& c) {
-  SetLine(plot->graph(kPast), c.past);
-  SetLine(plot->graph(kFuture), c.future);
+  SetGraphPoints(plot->graph(kPast), c.past);
+  SetGraphPoints(plot->graph(kFuture), c.future);
   const double from = c.past.empty() ? 0 : c.past.front().x;
   const double to = c.future.empty() ? 1 : c.future.back().x;
   SetLevel(plot->graph(kLower), c.lower, from, to);

@@ -15,11 +15,6 @@
 namespace velmora {
 namespace {
 
-void FlushFolder(const std::filesystem::path& folder) {
-  const FileDescriptor fd = OpenFile(folder, O_RDONLY | O_DIRECTORY);
-  if (fd.valid()) ::fsync(fd.get());
-}
-
 std::string GbText(int64_t bytes) {
   std::string text = fmt::format("{:.2f}", static_cast<double>(bytes) / static_cast<double>(kBytesPerGb));
   std::replace(text.begin(), text.end(), '.', ',');

@@ -10,35 +10,17 @@
 #include <sstream>
 
 #include "io/owner_files.h"
+#include "io/settings_lines.h"
 #include "io/user_folders.h"
 
 namespace velmora::opcua {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
-// The line without a comment that starts with "#" after whitespace.
-std::string_view WithoutComment(std::string_view line) {
-  for (std::size_t i = 1; i < line.size(); ++i)
-    if (line[i] == '#' && (line[i - 1] == ' ' || line[i - 1] == '\t')) return line.substr(0, i);
-  return line;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 // The value as one of `allowed`, in its written form; false when it is none of them.
 template <std::size_t N>
 bool OneOf(std::string_view value, const std::array<std::string_view, N>& allowed, std::string& out) {
   for (std::string_view a : allowed) {
-    if (Lower(a) == Lower(value)) {
+    if (LowerSettingText(a) == LowerSettingText(value)) {
       out = std::string(a);
       return true;
     }
@@ -73,7 +55,7 @@ std::string ServerKey(std::string_view name) {
   std::string_view rest = name;
   std::string out;
   if (const auto scheme = rest.find("://"); scheme != std::string_view::npos) {
-    out = Lower(rest.substr(0, scheme + 3));
+    out = LowerSettingText(rest.substr(0, scheme + 3));
     rest.remove_prefix(scheme + 3);
   }
   rest = rest.substr(0, rest.find('?'));  // the query ("?ns=N") names the same server
@@ -85,7 +67,7 @@ std::string ServerKey(std::string_view name) {
   const auto colon = authority.rfind(':');
   const bool has_port =
       colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket);
-  out += Lower(authority);
+  out += LowerSettingText(authority);
   if (!has_port) out += ":4840";
   out += path;
   return out;
@@ -111,11 +93,11 @@ bool ParseSettings(std::string_view text, const std::filesystem::path& file, Set
   };
   while (std::getline(in, raw)) {
     ++line_no;
-    const std::string_view line = Trim(WithoutComment(Trim(raw)));
+    const std::string_view line = TrimSettingText(WithoutSettingComment(TrimSettingText(raw)));
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     if (line.front() == '[') {
       if (line.back() != ']' || line.size() < 3) return fail("a section is written [opc.tcp://host:port/path]");
-      const std::string name(Trim(line.substr(1, line.size() - 2)));
+      const std::string name(TrimSettingText(line.substr(1, line.size() - 2)));
       if (out.servers.count(ServerKey(name)) != 0) return fail("server " + name + " is given twice");
       current = &out.servers[ServerKey(name)];
       written[ServerKey(name)] = name;
@@ -123,8 +105,8 @@ bool ParseSettings(std::string_view text, const std::filesystem::path& file, Set
     }
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) return fail("expected key=value");
-    const std::string key = Lower(Trim(line.substr(0, eq)));
-    const std::string_view value = Trim(line.substr(eq + 1));
+    const std::string key = LowerSettingText(TrimSettingText(line.substr(0, eq)));
+    const std::string_view value = TrimSettingText(line.substr(eq + 1));
     if (current == nullptr && key == "pki") {
       std::filesystem::path p{std::string(value)};
       if (value.empty()) return fail("pki names the certificate folder");
@@ -132,7 +114,7 @@ bool ParseSettings(std::string_view text, const std::filesystem::path& file, Set
       continue;
     }
     if (current == nullptr && key == "require-security") {
-      const std::string v = Lower(value);
+      const std::string v = LowerSettingText(value);
       if (v != "on" && v != "off") return fail("require-security is on or off");
       out.require_security = v == "on";
       continue;
@@ -156,7 +138,7 @@ bool ParseSettings(std::string_view text, const std::filesystem::path& file, Set
     } else if (key == "pki" || key == "require-security") {
       return fail(key + " is the station's own: write it before the first [server] section");
     } else if (key == "reconnect") {
-      const std::string v = Lower(value);
+      const std::string v = LowerSettingText(value);
       if (v != "on" && v != "off") return fail("reconnect is on or off");
       current->reconnect = v == "on";
     } else {

@@ -8,34 +8,15 @@
 #include <sstream>
 
 #include "io/owner_files.h"
+#include "io/settings_lines.h"
 #include "io/user_folders.h"
 
 namespace velmora {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
-// The line without a comment that starts with "#" after whitespace.
-std::string_view WithoutComment(std::string_view line) {
-  for (std::size_t i = 1; i < line.size(); ++i)
-    if (line[i] == '#' && (line[i - 1] == ' ' || line[i - 1] == '\t')) return line.substr(0, i);
-  return line;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 // Bytes of a size in GB (",", or "." before the fraction); "off" gives 0. Sizes up to 10^6 GB.
 bool ParseGb(std::string_view value, int64_t& bytes) {
-  if (Lower(value) == "off") {
+  if (LowerSettingText(value) == "off") {
     bytes = 0;
     return true;
   }
@@ -70,8 +51,8 @@ std::filesystem::path StationSettingsPath() { return UserConfigFolder() / "stati
 
 bool SetStationSetting(StationSettings& settings, std::string_view key_text, std::string_view value,
                        std::string& why) {
-  const std::string key = Lower(key_text);
-  const std::string v = Lower(value);
+  const std::string key = LowerSettingText(key_text);
+  const std::string v = LowerSettingText(value);
   if (key == "archive-rollover-daily") {
     if (v != "on" && v != "off") {
       why = "is on or off, not \"" + std::string(value) + "\"";
@@ -114,7 +95,7 @@ StationSettings ParseStationSettings(std::string_view text, const std::filesyste
   std::istringstream in{std::string(text)};
   std::string raw;
   for (int line_no = 1; std::getline(in, raw); ++line_no) {
-    const std::string_view line = Trim(WithoutComment(Trim(raw)));
+    const std::string_view line = TrimSettingText(WithoutSettingComment(TrimSettingText(raw)));
     if (line.empty() || line.front() == '#') continue;
     const std::string where = file.string() + ":" + std::to_string(line_no) + ": ";
     const auto eq = line.find('=');
@@ -123,9 +104,9 @@ StationSettings ParseStationSettings(std::string_view text, const std::filesyste
                          "\"; the line is skipped");
       continue;
     }
-    const std::string key = Lower(Trim(line.substr(0, eq)));
+    const std::string key = LowerSettingText(TrimSettingText(line.substr(0, eq)));
     std::string why;
-    if (SetStationSetting(settings, key, Trim(line.substr(eq + 1)), why)) continue;
+    if (SetStationSetting(settings, key, TrimSettingText(line.substr(eq + 1)), why)) continue;
     if (std::find(std::begin(kStationSettingKeys), std::end(kStationSettingKeys), key) ==
         std::end(kStationSettingKeys))
       problems.push_back(where + "\"" + key + "\" " + why + "; the line is skipped");
