@@ -27,29 +27,6 @@ double Span(double lower, double upper, double target) {
   return std::max(1.0, std::fabs(target));
 }
 
-// The linear program in column form.
-struct Program {
-  std::vector<std::vector<std::pair<int, double>>> columns;
-  std::vector<double> colLower, colUpper, cost;
-  std::vector<double> rowLower, rowUpper;
-
-  int Column(double lower, double upper, double c = 0) {
-    columns.emplace_back();
-    colLower.push_back(lower);
-    colUpper.push_back(upper);
-    cost.push_back(c);
-    return static_cast<int>(columns.size()) - 1;
-  }
-  int Row(double lower, double upper) {
-    rowLower.push_back(lower);
-    rowUpper.push_back(upper);
-    return static_cast<int>(rowLower.size()) - 1;
-  }
-  void Set(int col, int row, double value) {
-    columns[static_cast<std::size_t>(col)].emplace_back(row, value);
-  }
-};
-
 PlanResult Fail(PlanResult r, PlanStatus status, std::string reason) {
   r.status = status;
   r.reason = std::move(reason);
@@ -164,7 +141,7 @@ PlanResult SolveMovePlan(const PlanInput& in, PlanSolver* solver) {
     return s[j - t + 1] - s[j - e];
   };
 
-  Program prog;
+  ClpProgram prog;
   // The move of MV m in block b, per cycle, within its move limits; its size costs through a row of
   // its own: move - up + down = 0.
   std::vector<int> move(static_cast<std::size_t>(M) * B);

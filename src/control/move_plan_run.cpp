@@ -39,15 +39,24 @@ std::vector<int> PlannedCVs(const TProcessor& proc) {
   return cvs;
 }
 
-// A track of the plan, with the past it had and the latest measurement appended.
-TPlanTrack Track(const std::vector<TPlanTrack>& before, const TVar& v, int var, double now) {
+// A track of the plan: the past it had with the latest measurement appended, the n-th of the plan's
+// paths over the horizon, the limits and the target.
+template <class Var>
+TPlanTrack Track(const std::vector<TPlanTrack>& before, const TVar& v, const Var& planned, double now,
+                 const std::vector<double>& paths, std::size_t n, int horizon) {
   TPlanTrack t;
   for (const TPlanTrack& old : before)
-    if (old.var == var) t.past = old.past;
-  t.var = var;
+    if (old.var == planned.var) t.past = old.past;
+  t.var = planned.var;
   t.name = v.name;
   t.past.push_back(now);
   if (t.past.size() > kPastKept) t.past.erase(t.past.begin(), t.past.end() - kPastKept);
+  const auto H = static_cast<std::size_t>(horizon);
+  t.future.assign(paths.begin() + static_cast<std::ptrdiff_t>(n * H),
+                  paths.begin() + static_cast<std::ptrdiff_t>((n + 1) * H));
+  t.lower = planned.lower;
+  t.upper = planned.upper;
+  t.target = planned.target;
   return t;
 }
 
@@ -162,31 +171,19 @@ void OptimiseMovePlan(TProcessor& proc, double cur_time, double T, OptLog& log, 
   kept.reason.clear();
   kept.madeAt = cur_time;
   kept.next.clear();
-  const int H = plan.horizon;
   std::vector<TPlanTrack> tracks;
   for (std::size_t m = 0; m < in.mvs.size(); ++m) {
     const PlanMV& mv = in.mvs[m];
     kept.next.emplace_back(mv.var, mv.current + plan.FirstMove(static_cast<int>(m)));
-    TPlanTrack t = Track(kept.mvs, proc.var(mv.var), mv.var, mv.current);
-    t.future.assign(plan.mvPath.begin() + static_cast<std::ptrdiff_t>(m * H),
-                    plan.mvPath.begin() + static_cast<std::ptrdiff_t>((m + 1) * H));
-    t.lower = mv.lower;
-    t.upper = mv.upper;
-    t.target = mv.target;
-    tracks.push_back(std::move(t));
+    tracks.push_back(Track(kept.mvs, proc.var(mv.var), mv, mv.current, plan.mvPath, m, plan.horizon));
   }
   kept.mvs = std::move(tracks);
   tracks.clear();
   for (std::size_t c = 0; c < in.cvs.size(); ++c) {
     const PlanCV& cv = in.cvs[c];
     const TVar& v = proc.var(cv.var);
-    TPlanTrack t = Track(kept.cvs, v, cv.var, v.io == kKindB ? v.ProcValue : v.CorrValue);
-    t.future.assign(plan.cvPath.begin() + static_cast<std::ptrdiff_t>(c * H),
-                    plan.cvPath.begin() + static_cast<std::ptrdiff_t>((c + 1) * H));
-    t.lower = cv.lower;
-    t.upper = cv.upper;
-    t.target = cv.target;
-    tracks.push_back(std::move(t));
+    tracks.push_back(
+        Track(kept.cvs, v, cv, v.io == kKindB ? v.ProcValue : v.CorrValue, plan.cvPath, c, plan.horizon));
   }
   kept.cvs = std::move(tracks);
 }

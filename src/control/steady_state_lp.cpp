@@ -44,29 +44,6 @@ double ConstantValue(const OptProblem& p, const TProcessor& proc, int k) {
   return v.role == kDV ? v.SSvalue : p.V[k] + p.Inno[k];
 }
 
-// The program in Clp's column form, filled column by column.
-struct Program {
-  std::vector<std::vector<std::pair<int, double>>> columns;
-  std::vector<double> colLower, colUpper, cost;
-  std::vector<double> rowLower, rowUpper;
-
-  int Column(double lower, double upper, double c) {
-    columns.emplace_back();
-    colLower.push_back(lower);
-    colUpper.push_back(upper);
-    cost.push_back(c);
-    return static_cast<int>(columns.size()) - 1;
-  }
-  int Row(double lower, double upper) {
-    rowLower.push_back(lower);
-    rowUpper.push_back(upper);
-    return static_cast<int>(rowLower.size()) - 1;
-  }
-  void Set(int col, int row, double value) {
-    columns[static_cast<std::size_t>(col)].emplace_back(row, value);
-  }
-};
-
 // Column and row numbers of one unknown (-1 where it has none).
 struct Slots {
   int x = -1;         // its value
@@ -82,7 +59,7 @@ struct Build {
   LpOutcome out;
   std::vector<int> slot;  // entry in out.vars of each variable, -1 outside the program
   std::vector<Slots> slots;
-  Program prog;
+  ClpProgram prog;
 };
 
 bool Fail(LpOutcome& out, LpStatus status, std::string reason) {
@@ -162,7 +139,7 @@ bool ChooseUnknowns(Build& b, const OptProblem& p, const TProcessor& proc) {
 // Rows and columns of every unknown. False with the fault when an input of a computed variable has
 // a gain or a value that is not a number.
 bool Formulate(Build& b, const OptProblem& p, const TProcessor& proc) {
-  Program& prog = b.prog;
+  ClpProgram& prog = b.prog;
   b.slots.assign(b.out.vars.size(), Slots{});
   // Value columns and the rows that belong to one unknown.
   for (std::size_t n = 0; n < b.out.vars.size(); ++n) {
@@ -247,7 +224,7 @@ bool Formulate(Build& b, const OptProblem& p, const TProcessor& proc) {
 
 // Solves the program with Clp; false with the fault when it has no optimum.
 bool Solve(Build& b, std::vector<double>& solution) {
-  Program& prog = b.prog;
+  ClpProgram& prog = b.prog;
   const int cols = static_cast<int>(prog.columns.size());
   const int rows = static_cast<int>(prog.rowLower.size());
   auto [start, index, value] = PackColumns(prog.columns);
@@ -281,7 +258,7 @@ bool Solve(Build& b, std::vector<double>& solution) {
 
 // Values, costs and what binds, from the solution.
 void Read(Build& b, const std::vector<double>& x) {
-  const Program& prog = b.prog;
+  const ClpProgram& prog = b.prog;
   LpOutcome& out = b.out;
   const auto at = [&](int col) { return col >= 0 ? x[static_cast<std::size_t>(col)] : 0.0; };
   for (std::size_t n = 0; n < out.vars.size(); ++n) {
