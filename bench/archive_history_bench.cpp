@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "big_processor.h"
+#include "file_read.h"
 #include "history/archive_history.h"
 #include "history/archive_query.h"
 #include "history/archive_reader.h"
@@ -103,15 +104,7 @@ History& TheHistory() {
 
 void ReadPlainFileOnce(benchmark::State& state) {
   History& h = TheHistory();
-  std::string block(std::size_t{1} << 20, '\0');
-  for (auto _ : state) {
-    const int fd = ::open(h.plain.archName.c_str(), O_RDONLY);
-    int64_t total = 0;
-    for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;) total += n;
-    ::close(fd);
-    benchmark::DoNotOptimize(total);
-  }
-  state.SetBytesProcessed(state.iterations() * h.bytes);
+  ReadWholeFile(state, h.plain.archName, h.bytes);
   state.counters["segments"] = static_cast<double>(h.starts.size() - 1);
   state.counters["compressed_bytes"] = static_cast<double>(h.compressed);
   state.counters["ratio"] =

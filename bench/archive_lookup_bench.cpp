@@ -10,6 +10,7 @@
 #include <string>
 
 #include "big_processor.h"
+#include "file_read.h"
 #include "history/archive_query.h"
 #include "history/archive_reader.h"
 #include "history/archive_row_order.h"
@@ -66,15 +67,7 @@ History& TheHistory() {
 
 void ReadPlainFileOnce(benchmark::State& state) {
   History& h = TheHistory();
-  std::string block(std::size_t{1} << 20, '\0');
-  for (auto _ : state) {
-    const int fd = ::open(h.proc->archive.archName.c_str(), O_RDONLY);
-    int64_t total = 0;
-    for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;) total += n;
-    ::close(fd);
-    benchmark::DoNotOptimize(total);
-  }
-  state.SetBytesProcessed(state.iterations() * h.bytes);
+  ReadWholeFile(state, h.proc->archive.archName, h.bytes);
 }
 BENCHMARK(ReadPlainFileOnce)->Unit(benchmark::kMillisecond)->Iterations(3);
 
