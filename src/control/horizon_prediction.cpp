@@ -110,7 +110,8 @@ bool PredictHorizon(TProcessor& proc, const std::vector<int>& cvs, const std::ve
         const TVar* in = proc.vars.find(RowVar(*model, r));
         if (model->Ctrl.at(r, col) == 0 || !Counts(in)) continue;
         const TTransferFunction& cell = model->cells.at(r, col);
-        const auto where = [&] {
+        // The bindings are passed by name: older compilers do not capture structured bindings.
+        const auto where = [&, model = model, col = col] {
           return "ячейка [" + std::to_string(r) + "][" + std::to_string(col) + "] модели " + model->name +
                  " (" + in->name + " -> " + cv.name + ")";
         };
