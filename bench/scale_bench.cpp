@@ -391,8 +391,8 @@ const bool kSoakRegistered =
 
 // Disk growth per simulated day at full scale, and what compressing it costs: the station runs
 // VELMORA_ARCHIVE_TICKS seconds (default 3600), then every processor's archive is compressed as a
-// segment with each frame size and zstd level of the table, on this thread, as the segment thread
-// would. The figures are scaled to a day (x 86400 / ticks); the CPU share is the compression's
+// segment with each frame size, group size and zstd level of the table, on this thread, as the
+// segment thread would. The figures are scaled to a day (x 86400 / ticks); the CPU share is the compression's
 // processor time per simulated second, which runs beside the tick, not in it.
 void BM_ArchiveDayOnDisk(benchmark::State& state) {
   const int ticks = EnvInt("VELMORA_ARCHIVE_TICKS", kHour);
@@ -408,28 +408,31 @@ void BM_ArchiveDayOnDisk(benchmark::State& state) {
     fmt::print(stderr, "{} ticks, {} archives: {:.1f} MB plain, {:.2f} GB a day\n", ticks, archives.size(),
                static_cast<double>(plain) / 1e6, static_cast<double>(plain) * day / 1e9);
     state.counters["plain_GB_day"] = static_cast<double>(plain) * day / 1e9;
+    // Frames of whole rows (group 0), and frames cut into groups of columns of that many bytes.
     const struct {
       std::size_t frame;
       int level;
-    } ways[] = {{1 << 18, 3}, {1 << 20, 1}, {1 << 20, 3}, {1 << 20, 9}, {1 << 22, 3}, {1 << 22, 9}};
+      std::size_t group;
+    } ways[] = {{1 << 20, 3, 0},       {1 << 23, 3, 1 << 17}, {1 << 23, 1, 1 << 17}, {1 << 23, 9, 1 << 17},
+                {1 << 22, 3, 1 << 16}, {1 << 23, 3, 1 << 15}, {1 << 24, 3, 1 << 18}};
     for (const auto& way : ways) {
       int64_t packed = 0;
       const auto cpu_start = std::clock();
       for (const fs::path& a : archives) {
         const fs::path target = a.string() + ".bench.zst";
-        CompressSegment(a, target, SegmentCompression{way.frame, way.level});
+        CompressSegment(a, target, SegmentCompression{way.frame, way.level, way.group});
         packed += static_cast<int64_t>(fs::file_size(target));
         fs::remove(target);
       }
       const double cpu_s = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
-      const std::string key = fmt::format("f{}k_l{}", way.frame >> 10, way.level);
-      fmt::print(stderr,
-                 "frame {} kB, level {}: {:.3f} GB a day on disk, ratio {:.1f}, compression {:.1f} s CPU for "
-                 "{:.1f} MB ({:.1f} MB/s), {:.3f} ms per simulated second ({:.3f} % of a core)\n",
-                 way.frame >> 10, way.level, static_cast<double>(packed) * day / 1e9,
-                 static_cast<double>(plain) / static_cast<double>(packed), cpu_s,
-                 static_cast<double>(plain) / 1e6, static_cast<double>(plain) / 1e6 / cpu_s,
-                 cpu_s * 1000 / ticks, cpu_s * 100 / ticks);
+      const std::string key = fmt::format("f{}k_g{}k_l{}", way.frame >> 10, way.group >> 10, way.level);
+      fmt::print(
+          stderr,
+          "frame {} kB, groups {} kB, level {}: {:.3f} GB a day on disk, ratio {:.1f}, compression {:.1f} s "
+          "CPU for {:.1f} MB ({:.1f} MB/s), {:.3f} ms per simulated second ({:.3f} % of a core)\n",
+          way.frame >> 10, way.group >> 10, way.level, static_cast<double>(packed) * day / 1e9,
+          static_cast<double>(plain) / static_cast<double>(packed), cpu_s, static_cast<double>(plain) / 1e6,
+          static_cast<double>(plain) / 1e6 / cpu_s, cpu_s * 1000 / ticks, cpu_s * 100 / ticks);
       state.counters[key + "_GB_day"] = static_cast<double>(packed) * day / 1e9;
       state.counters[key + "_ratio"] = static_cast<double>(plain) / static_cast<double>(packed);
       state.counters[key + "_cpu_ms_per_s"] = cpu_s * 1000 / ticks;

@@ -1,5 +1,6 @@
-// Fuzzes the archive segment reader: any bytes open without a crash, every frame reads or is noted
-// as damage, and a text compressed as a segment reads back line for line.
+// Fuzzes the archive segment reader: any bytes open without a crash, every frame reads (whole or for a
+// few columns) or is noted as damage, and a text compressed as a segment, in whole-row frames and in
+// column-grouped ones, reads back line for line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +17,11 @@ using namespace velmora;
 void ReadAll(std::string bytes) {
   SegmentReader r = SegmentReader::FromBytes(std::move(bytes));
   int64_t plain = 0;
-  for (std::size_t i = 0; i < r.frames().size(); ++i) plain += static_cast<int64_t>(r.Frame(i).size());
+  const int some[] = {0, 2, 5};
+  for (std::size_t i = 0; i < r.frames().size(); ++i) {
+    plain += static_cast<int64_t>(r.Frame(i).size());
+    (void)r.Frame(i, some);
+  }
   (void)r.FrameFor(0);
   if (r.damage().empty() && plain != r.plainBytes()) std::abort();
 }
@@ -45,13 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   try {
     ReadAll(std::string(input));
-    // Compressed in small frames, the text must come back as written.
-    const std::string segment = CompressSegmentBytes(input, {256, 1});
-    SegmentReader r = SegmentReader::FromBytes(segment);
-    if (!r.damage().empty()) std::abort();
-    std::string back = r.header().line() + "\r\n";
-    for (std::size_t i = 0; i < r.frames().size(); ++i) back += r.Frame(i);
-    if (back != Normalised(input)) std::abort();
+    // Compressed in small frames of whole rows or of groups of columns, the text must come back as
+    // written.
+    for (const SegmentCompression how : {SegmentCompression{256, 1, 0}, SegmentCompression{1024, 1, 64}}) {
+      const std::string segment = CompressSegmentBytes(input, how);
+      SegmentReader r = SegmentReader::FromBytes(segment);
+      if (!r.damage().empty()) std::abort();
+      std::string back = r.header().line() + "\r\n";
+      for (std::size_t i = 0; i < r.frames().size(); ++i) back += r.Frame(i);
+      if (back != Normalised(input)) std::abort();
+    }
   } catch (const ArchiveError&) {
   }
   return 0;

@@ -51,6 +51,7 @@ void LiveCycleSteps::SwitchProcessorModes(TContext&, TApp& app, TProcessor& proc
 LiveCycleSteps::LiveCycleSteps(PlantPorts ports)
     : switching{ports.notifier},
       ports_(ports),
+      archive_lab_values_(&ports.notifier),
       access_(OpcBackendContext{ports.clock, ports.notifier, plants_, "."}),
       opc_{access_, ports.notifier, &connects_} {}
 

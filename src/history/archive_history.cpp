@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 #include "history/archive_cells.h"
 #include "history/archive_file.h"
@@ -140,7 +141,7 @@ void HistoryScan::Want(std::vector<int> columns) {
   if (scan_) ApplyWant();
 }
 
-void HistoryScan::ApplyWant() {
+std::vector<int> HistoryScan::PartColumns(const ArchiveHeader& part) const {
   std::vector<int> columns;
   if (lines_ && !same_header_) {
     columns.resize(static_cast<std::size_t>(header_.size()));
@@ -150,14 +151,17 @@ void HistoryScan::ApplyWant() {
   }
   // Cells by name: this part's column of each of the history's columns.
   if (!same_header_)
-    for (int& c : columns) c = c > 0 && c <= header_.size() ? scan_->header().Find(header_.name(c)) : 0;
-  scan_->Want(std::move(columns));
+    for (int& c : columns) c = c > 0 && c <= header_.size() ? part.Find(header_.name(c)) : 0;
+  return columns;
 }
+
+void HistoryScan::ApplyWant() { scan_->Want(PartColumns(scan_->header())); }
 
 void HistoryScan::OpenPart(const HistoryPart& part) {
   where_ = part.file.filename().string();
   try {
     if (!part.compressed) {
+      sparse_ = false;
       scan_.emplace(part.file);
       same_header_ = scan_->header().line() == header_.line();
       ApplyWant();
@@ -189,7 +193,10 @@ bool HistoryScan::Advance() {
   for (;;) {
     if (segment_ && next_frame_ < end_frame_) {
       const std::size_t i = next_frame_++;
-      const std::string_view text = segment_->Frame(i);
+      // Rows wanted cell by cell need only the groups of columns holding those cells.
+      sparse_ = !lines_ && !wanted_.empty();
+      const std::string_view text =
+          segment_->Frame(i, sparse_ ? PartColumns(segment_->header()) : std::vector<int>{});
       if (segment_->damage().size() > seen_damage_) {
         report_.damage.insert(report_.damage.end(),
                               segment_->damage().begin() + static_cast<std::ptrdiff_t>(seen_damage_),
@@ -225,6 +232,7 @@ bool HistoryScan::NextRow(CivilSeconds& time, std::span<const std::string_view>&
 
 bool HistoryScan::NextLine(CivilSeconds& time, std::string_view& line) {
   if (!lines_) {
+    if (scan_ && sparse_) throw std::logic_error("HistoryScan: whole lines asked for after cells");
     lines_ = true;
     if (scan_) ApplyWant();
   }

@@ -77,7 +77,8 @@ class HistoryScan {
   // The next good row. The views stay valid until the next call.
   bool NextRow(CivilSeconds& time, std::span<const std::string_view>& cells);
   // The next good row as a whole line under header(): as written when its part has that header,
-  // else rebuilt from its cells.
+  // else rebuilt from its cells. Not to follow NextRow (whose compressed frames may hold only the
+  // wanted cells).
   bool NextLine(CivilSeconds& time, std::string_view& line);
   // Rows taken and skipped; line numbers are those of each part, the part named in the reason.
   const ArchiveReadReport& report();
@@ -89,6 +90,8 @@ class HistoryScan {
   // Tells the current scan the cells to pick: the wanted ones, or every one for NextLine, by name
   // when its part has another header.
   void ApplyWant();
+  // The columns of a part with that header to pick for the wanted ones.
+  std::vector<int> PartColumns(const ArchiveHeader& part) const;
   // Adds the current scan's report to report_ and ends it.
   void CloseScan();
 
@@ -97,7 +100,8 @@ class HistoryScan {
   std::size_t next_part_ = 0, end_part_ = 0;
   ArchiveHeader header_;
   std::vector<int> wanted_;
-  bool lines_ = false;  // whole lines are asked for
+  bool lines_ = false;   // whole lines are asked for
+  bool sparse_ = false;  // the open frame holds only the wanted cells
   std::optional<ArchiveScan> scan_;
   bool same_header_ = true;
   std::optional<SegmentReader> segment_;

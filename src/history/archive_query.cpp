@@ -24,12 +24,11 @@ bool Exists(const std::filesystem::path& p) {
   return std::filesystem::exists(p, ec);
 }
 
-// The cell (UTF-8) of column `name` in the last good row not later than target, reading row by row
-// and stopping at the first later row (*stopped then set); nothing when no row is that early; "NaN"
-// when the column does not exist.
-std::optional<std::string> ValueInScan(ArchiveScan& scan, std::string_view name, CivilSeconds target,
-                                       bool* stopped = nullptr) {
-  const int column = scan.header().Find(name);
+// The cell (UTF-8) of `column` in the last good row not later than target, reading row by row and
+// stopping at the first later row (*stopped then set); nothing when no row is that early; "NaN" when
+// the column does not exist (0).
+std::optional<std::string> ValueInColumn(ArchiveScan& scan, int column, CivilSeconds target,
+                                         bool* stopped = nullptr) {
   if (column == 0) return "NaN";
   scan.Want({column});
   CivilSeconds time = 0;
@@ -46,6 +45,11 @@ std::optional<std::string> ValueInScan(ArchiveScan& scan, std::string_view name,
   }
   if (!have) return std::nullopt;
   return Cp1251ToUtf8(value);
+}
+
+// The same for the column called `name`.
+std::optional<std::string> ValueInScan(ArchiveScan& scan, std::string_view name, CivilSeconds target) {
+  return ValueInColumn(scan, scan.header().Find(name), target);
 }
 
 // The same from the live archive, by bisection while its order is known (see FindArchiveValue).
@@ -79,9 +83,10 @@ std::optional<std::string> SegmentValueAt(const std::filesystem::path& file, std
   note(0);
   report.lostRows += r.lostRows();
   if (!r.header().valid()) return "NaN";
+  const int column[] = {r.header().Find(name)};
   auto frame_scan = [&](std::size_t i) -> std::optional<ArchiveScan> {
     const std::size_t seen = r.damage().size();
-    const std::string_view text = r.Frame(i);
+    const std::string_view text = r.Frame(i, column);
     if (r.damage().size() > seen) {
       note(seen);
       report.lostRows += r.frames()[i].rows;
@@ -96,7 +101,7 @@ std::optional<std::string> SegmentValueAt(const std::filesystem::path& file, std
       auto scan = frame_scan(i);
       if (!scan) continue;
       bool stopped = false;
-      if (auto got = ValueInScan(*scan, name, target, &stopped)) value = std::move(got);
+      if (auto got = ValueInColumn(*scan, column[0], target, &stopped)) value = std::move(got);
       if (stopped) break;
     }
     return value;
@@ -104,7 +109,7 @@ std::optional<std::string> SegmentValueAt(const std::filesystem::path& file, std
   for (std::size_t i = r.FrameFor(target); i < r.frames().size(); --i) {
     auto scan = frame_scan(i);
     if (!scan) return "NaN";
-    if (auto got = ValueInScan(*scan, name, target)) return got;
+    if (auto got = ValueInColumn(*scan, column[0], target)) return got;
   }
   return std::nullopt;
 }
@@ -159,16 +164,16 @@ std::string getArchiveParam(const TProcArchive& a, std::string_view date, std::s
 std::optional<std::vector<bool>> ArchiveHasColumns(const std::filesystem::path& archive,
                                                    std::string_view procName,
                                                    std::span<const std::string> keys) {
-  if (archive.empty() || !Exists(archive)) return std::nullopt;
-  try {
-    ArchiveScan scan(archive);
-    std::vector<bool> found(keys.size(), false);
-    for (std::size_t k = 0; k < keys.size(); ++k)
-      found[k] = !keys[k].empty() && scan.header().Find(ColumnName(procName, keys[k])) != 0;
-    return found;
-  } catch (const ArchiveError&) {
-    return std::nullopt;
-  }
+  if (archive.empty()) return std::nullopt;
+  // The header the history's readers hand rows out under: the live file's, or the newest segment's
+  // while the live file is not there.
+  const ArchiveHistory history = ArchiveHistory::OfArchive(archive);
+  if (history.empty()) return std::nullopt;
+  const ArchiveHeader header = history.Header();
+  std::vector<bool> found(keys.size(), false);
+  for (std::size_t k = 0; k < keys.size(); ++k)
+    found[k] = !keys[k].empty() && header.Find(ColumnName(procName, keys[k])) != 0;
+  return found;
 }
 
 std::vector<ColumnSeries> LoadColumnSeries(const std::filesystem::path& archive, std::string_view procName,

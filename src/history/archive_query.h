@@ -52,8 +52,9 @@ struct ColumnSeries {
   std::vector<TrendPoint> points;  // (row time as date-time value, cell as number), in file order
 };
 
-// Whether the archive's header holds column procName "." key, for every key (an empty key: false).
-// Reads the header line only; nothing when the file does not exist or cannot be read.
+// Whether the archive's history holds column procName "." key, for every key (an empty key: false),
+// judged by the header its readers use (the live file's, else the newest segment's). Reads a header
+// only; nothing when neither the file nor a segment exists.
 std::optional<std::vector<bool>> ArchiveHasColumns(const std::filesystem::path& archive,
                                                    std::string_view procName,
                                                    std::span<const std::string> keys);

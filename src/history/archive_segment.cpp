@@ -14,16 +14,19 @@
 #include "history/archive_cells.h"
 #include "history/archive_file.h"
 #include "history/binary_fields.h"
+#include "history/segment_blocks.h"
 
 namespace velmora {
 namespace {
 
-// The seek table is a zstd skippable frame, so `zstd -d` of a segment gives the plain archive:
-// magic, content size, then per frame (header frame first) offset u64, compressed u32, plain u32,
-// rows u32, first time i64; then the frame count u32, flags u32, a digest u64 of all before it in
-// the content, and the table's own magic.
+// The seek table is a zstd skippable frame: magic, content size, then per frame (header frame first)
+// offset u64, compressed u32, plain u32, rows u32, first time i64; then the frame count u32, flags
+// u32, a digest u64 of all before it in the content, and the table's own magic. A frame's plain bytes
+// are those of its rows put together. Segments of the first version hold whole-row frames only (and
+// `zstd -d` gives their plain archive); the second adds column-grouped frames.
 constexpr uint32_t kSkippableMagic = 0x184D2A5E;
-constexpr char kTableMagic[8] = {'V', 'L', 'M', 'S', 'E', 'G', '1', '\n'};
+constexpr char kTableMagic[8] = {'V', 'L', 'M', 'S', 'E', 'G', '2', '\n'};
+constexpr char kFirstTableMagic[8] = {'V', 'L', 'M', 'S', 'E', 'G', '1', '\n'};
 constexpr std::size_t kEntryBytes = 8 + 4 + 4 + 4 + 8;
 constexpr std::size_t kTrailerBytes = 4 + 4 + 8 + sizeof kTableMagic;
 constexpr uint32_t kRowsInOrder = 1;
@@ -75,6 +78,9 @@ class SegmentBuilder {
       last_ = *t;
       any_row_ = true;
       ++frame_rows_;
+      if (line.back() != ';') whole_rows_ = true;
+    } else {
+      whole_rows_ = true;
     }
     pending_ += line;
     pending_ += "\r\n";
@@ -108,12 +114,44 @@ class SegmentBuilder {
   const SegmentStats& stats() const { return stats_; }
 
  private:
+  // Compresses `plain` into compressed_; its size.
+  std::size_t Compress(std::string_view plain) {
+    compressed_.resize(ZSTD_compressBound(plain.size()));
+    const std::size_t n =
+        ZSTD_compress2(cctx_, compressed_.data(), compressed_.size(), plain.data(), plain.size());
+    if (ZSTD_isError(n)) throw std::runtime_error(std::string("zstd: ") + ZSTD_getErrorName(n));
+    return n;
+  }
+
+  // The frame's bytes as groups of columns: its description, then each group's zstd frame. Nothing
+  // when the frame is to be kept as whole rows.
+  std::optional<std::string> Grouped() {
+    const std::size_t groups = how_.groupBytes == 0 ? 0 : pending_.size() / how_.groupBytes;
+    if (whole_rows_ || table_.empty() || groups < 2 || frame_rows_ == 0) return std::nullopt;
+    const std::string_view rows(pending_);
+    const std::vector<int> starts = segment_blocks::GroupStarts(rows.substr(0, rows.find('\r')), groups);
+    if (starts.size() < 2 || !segment_blocks::CutRows(rows, header_.size(), starts, texts_))
+      return std::nullopt;
+    std::vector<segment_blocks::Group> layout;
+    std::string bytes;
+    for (std::size_t g = 0; g < starts.size(); ++g) {
+      const std::size_t n = Compress(texts_[g]);
+      bytes.append(compressed_.data(), n);
+      layout.push_back({static_cast<uint32_t>(starts[g]), static_cast<uint32_t>(n),
+                        static_cast<uint32_t>(texts_[g].size())});
+    }
+    return segment_blocks::Descriptor(static_cast<uint32_t>(frame_rows_), layout) + bytes;
+  }
+
   template <class Out>
   void Flush(Out&& out) {
-    compressed_.resize(ZSTD_compressBound(pending_.size()));
-    const std::size_t n =
-        ZSTD_compress2(cctx_, compressed_.data(), compressed_.size(), pending_.data(), pending_.size());
-    if (ZSTD_isError(n)) throw std::runtime_error(std::string("zstd: ") + ZSTD_getErrorName(n));
+    std::string_view bytes;
+    const std::optional<std::string> grouped = Grouped();
+    if (grouped)
+      bytes = *grouped;
+    else
+      bytes = std::string_view(compressed_.data(), Compress(pending_));
+    const std::size_t n = bytes.size();
     SegmentFrame f;
     f.offset = stats_.compressedBytes;
     f.compressedBytes = static_cast<uint32_t>(n);
@@ -121,13 +159,14 @@ class SegmentBuilder {
     f.rows = static_cast<uint32_t>(frame_rows_);
     f.firstTime = frame_rows_ > 0 ? first_ : (table_.empty() ? 0 : table_.back().firstTime);
     table_.push_back(f);
-    out(std::string_view(compressed_.data(), n));
+    out(bytes);
     stats_.compressedBytes += static_cast<int64_t>(n);
     stats_.plainBytes += static_cast<int64_t>(pending_.size());
     stats_.rows += frame_rows_;
     stats_.frames = static_cast<int>(table_.size()) - 1;
     pending_.clear();
     frame_rows_ = 0;
+    whole_rows_ = false;
   }
 
   SegmentCompression how_;
@@ -135,6 +174,7 @@ class SegmentBuilder {
   ArchiveHeader header_;
   std::string pending_;
   std::string compressed_;
+  std::vector<std::string> texts_;  // the groups of a column-grouped frame
   std::vector<SegmentFrame> table_;
   SegmentStats stats_;
   int64_t frame_rows_ = 0;
@@ -142,6 +182,7 @@ class SegmentBuilder {
   CivilSeconds last_ = 0;
   bool any_row_ = false;
   bool in_order_ = true;
+  bool whole_rows_ = false;  // the frame holds a line that cannot be cut into groups of columns
 };
 
 template <class Out>
@@ -262,12 +303,7 @@ std::string SegmentReader::ReadAt(int64_t offset, std::size_t length) {
   return out;
 }
 
-bool SegmentReader::Decompress(int64_t offset, std::size_t compressed, std::size_t plain, std::string& why) {
-  compressed_ = ReadAt(offset, compressed);
-  if (compressed_.size() != compressed) {
-    why = "it is cut short";
-    return false;
-  }
+bool SegmentReader::Decompress(std::size_t plain, std::string& why) {
   plain_.resize(plain);
   const std::size_t n = ZSTD_decompress(plain_.data(), plain_.size(), compressed_.data(), compressed_.size());
   if (ZSTD_isError(n) || n != plain) {
@@ -296,8 +332,9 @@ bool SegmentReader::ReadTable() {
   const int64_t trailer_at = size_ - static_cast<int64_t>(kTrailerBytes);
   if (trailer_at < 8) return false;
   const std::string trailer = ReadAt(trailer_at, kTrailerBytes);
-  if (trailer.size() != kTrailerBytes ||
-      std::string_view(trailer).substr(16) != std::string_view(kTableMagic, sizeof kTableMagic))
+  const std::string_view magic = trailer.size() == kTrailerBytes ? std::string_view(trailer).substr(16) : "";
+  if (magic != std::string_view(kTableMagic, sizeof kTableMagic) &&
+      magic != std::string_view(kFirstTableMagic, sizeof kFirstTableMagic))
     return false;
   const uint64_t count = Get<uint32_t>(trailer, 0);
   const uint64_t content_bytes = count * kEntryBytes + kTrailerBytes;
@@ -327,7 +364,9 @@ bool SegmentReader::ReadTable() {
   }
   if (at != table_at) return false;
   std::string why;
-  if (!Decompress(all[0].offset, all[0].compressedBytes, all[0].plainBytes, why)) {
+  compressed_ = ReadAt(all[0].offset, all[0].compressedBytes);
+  if (compressed_.size() != all[0].compressedBytes) why = "it is cut short";
+  if (!why.empty() || !Decompress(all[0].plainBytes, why)) {
     int64_t rows = 0;
     for (const auto& f : all) rows += f.rows;
     NoteDamage(SIZE_MAX, rows,
@@ -356,13 +395,29 @@ void SegmentReader::WalkFrames() {
                  fmt::format("bytes {} to {} are no frame; the rows in them are lost", at, all.size()));
       break;
     }
-    if (rest.size() >= 4 && (Get<uint32_t>(rest, 0) & 0xFFFFFFF0u) == 0x184D2A50u) {
+    std::size_t frame_bytes = n;
+    std::string text;
+    if (have_header && header_.valid() && rest.size() >= 4 &&
+        Get<uint32_t>(rest, 0) == segment_blocks::kBlockMagic) {
+      // A column-grouped frame: its description, then its groups.
+      const auto layout = segment_blocks::ReadLayout(rest, kMaxFramePlain);
+      if (!layout || layout->frameBytes > rest.size()) {
+        NoteDamage(
+            SIZE_MAX, -1,
+            fmt::format("frame {}: the description of its groups of columns is damaged; its rows are lost",
+                        frames_.size() + 1));
+        at += n;
+        continue;
+      }
+      frame_bytes = static_cast<std::size_t>(layout->frameBytes);
+      compressed_.assign(rest.substr(0, frame_bytes));
+      if (std::string why; Regroup({}, why)) text = plain_;
+    } else if (rest.size() >= 4 && (Get<uint32_t>(rest, 0) & 0xFFFFFFF0u) == 0x184D2A50u) {
       at += n;
       continue;
-    }
-    const unsigned long long plain = ZSTD_getFrameContentSize(rest.data(), n);
-    std::string text;
-    if (plain != ZSTD_CONTENTSIZE_ERROR && plain != ZSTD_CONTENTSIZE_UNKNOWN && plain <= kMaxFramePlain) {
+    } else if (const unsigned long long plain = ZSTD_getFrameContentSize(rest.data(), n);
+               plain != ZSTD_CONTENTSIZE_ERROR && plain != ZSTD_CONTENTSIZE_UNKNOWN &&
+               plain <= kMaxFramePlain) {
       text.resize(plain);
       const std::size_t got = ZSTD_decompress(text.data(), text.size(), rest.data(), n);
       if (ZSTD_isError(got) || got != plain) text.clear();
@@ -378,7 +433,7 @@ void SegmentReader::WalkFrames() {
     }
     SegmentFrame f;
     f.offset = static_cast<int64_t>(at);
-    f.compressedBytes = static_cast<uint32_t>(n);
+    f.compressedBytes = static_cast<uint32_t>(frame_bytes);
     f.plainBytes = static_cast<uint32_t>(text.size());
     bool first = true;
     LineReader lines = LineReader::FromText(text);
@@ -395,20 +450,60 @@ void SegmentReader::WalkFrames() {
       NoteDamage(SIZE_MAX, -1,
                  fmt::format("frame {} cannot be decompressed; its rows are lost", frames_.size() + 1));
     if (!text.empty()) frames_.push_back(f);
-    at += n;
+    at += frame_bytes;
   }
   if (!header_.valid()) frames_.clear();
 }
 
-std::string_view SegmentReader::Frame(std::size_t i) {
+std::string_view SegmentReader::Frame(std::size_t i, std::span<const int> columns) {
   if (i >= frames_.size()) return {};
   const SegmentFrame& f = frames_[i];
   std::string why;
-  if (!Decompress(f.offset, f.compressedBytes, f.plainBytes, why)) {
+  compressed_ = ReadAt(f.offset, f.compressedBytes);
+  bool read = false;
+  if (compressed_.size() != f.compressedBytes)
+    why = "it is cut short";
+  else if (compressed_.size() >= 4 && Get<uint32_t>(compressed_, 0) == segment_blocks::kBlockMagic)
+    read = Regroup(columns, why) && (!columns.empty() || plain_.size() == f.plainBytes ||
+                                     (why = "its size differs from the seek table's", false));
+  else
+    read = Decompress(f.plainBytes, why);
+  if (!read) {
+    plain_.clear();
     NoteDamage(i, f.rows, why);
     return {};
   }
   return plain_;
+}
+
+bool SegmentReader::Regroup(std::span<const int> columns, std::string& why) {
+  const auto layout = segment_blocks::ReadLayout(compressed_, kMaxFramePlain);
+  if (!layout || layout->frameBytes != compressed_.size()) {
+    why = "the description of its groups of columns is damaged";
+    return false;
+  }
+  const std::vector<bool> kept = segment_blocks::GroupsFor(*layout, columns);
+  groups_.resize(layout->groups.size());
+  std::size_t at = layout->descriptorBytes;
+  for (std::size_t g = 0; g < layout->groups.size(); ++g) {
+    const segment_blocks::Group& group = layout->groups[g];
+    if (kept[g]) {
+      groups_[g].resize(group.plainBytes);
+      const std::size_t n = ZSTD_decompress(groups_[g].data(), groups_[g].size(), compressed_.data() + at,
+                                            group.compressedBytes);
+      if (ZSTD_isError(n) || n != group.plainBytes) {
+        why = fmt::format("its group of columns from {} cannot be decompressed: {}", group.firstColumn,
+                          ZSTD_isError(n) ? ZSTD_getErrorName(n) : "its size differs from the description's");
+        return false;
+      }
+    }
+    at += group.compressedBytes;
+  }
+  if (!segment_blocks::Rebuild(*layout, groups_, kept, header_.size(), plain_)) {
+    why = "its groups of columns do not fit together";
+    return false;
+  }
+  return true;
 }
 
 std::size_t SegmentReader::FrameFor(CivilSeconds t) const {

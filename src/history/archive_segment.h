@@ -1,10 +1,13 @@
-// A compressed archive segment (.arc.zst): the header line and the rows in independent zstd frames of
-// about 1 MB, and at the end a seek table of each frame's first row time and offset.
+// A compressed archive segment (.arc.zst): the header line and the rows in independent frames of about
+// 8 MB, and at the end a seek table of each frame's first row time and offset. A frame of good rows is
+// stored as groups of columns, each its own zstd frame, so that reading a few columns decompresses a
+// few groups; a frame holding any other line is one zstd frame of whole rows.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,10 +35,12 @@ struct SegmentStats {
   int frames = 0;
 };
 
-// How segments are compressed: the plain bytes of rows per frame and the zstd level.
+// How segments are compressed: the plain bytes of rows per frame, the zstd level, and the plain bytes
+// per group of columns inside a frame (a frame of fewer than two groups' bytes is kept as whole rows).
 struct SegmentCompression {
-  std::size_t frameBytes = std::size_t{1} << 20;
-  int level = 3;
+  std::size_t frameBytes = std::size_t{8} << 20;
+  int level = 1;
+  std::size_t groupBytes = std::size_t{128} << 10;
 };
 
 // Compresses the plain archive `plain` into the segment `target`, written beside it, flushed and
@@ -70,8 +75,9 @@ class SegmentReader {
   int64_t plainBytes() const;
   int64_t fileBytes() const { return size_; }
   // The rows of data frame i as text (CR LF lines); empty when the frame is damaged (then noted in
-  // damage()). Valid until the next call.
-  std::string_view Frame(std::size_t i);
+  // damage()). With columns (from 1) given, only their cells and the times are sure to be there: the
+  // cells of groups holding none of them are left empty. Valid until the next call.
+  std::string_view Frame(std::size_t i, std::span<const int> columns = {});
   // The data frame that holds the last row not later than t, judged by the frames' first times;
   // frames().size() when t is before the first frame.
   std::size_t FrameFor(CivilSeconds t) const;
@@ -87,8 +93,11 @@ class SegmentReader {
   bool ReadTable();
   void WalkFrames();
   std::string ReadAt(int64_t offset, std::size_t length);
-  // Decompresses a frame into plain_; false when it is damaged.
-  bool Decompress(int64_t offset, std::size_t compressed, std::size_t plain, std::string& why);
+  // Decompresses the whole-row frame in compressed_ into plain_; false when it is damaged.
+  bool Decompress(std::size_t plain, std::string& why);
+  // Puts the rows of the column-grouped frame in compressed_ together in plain_ (only the groups
+  // holding `columns` when given); false when it is damaged.
+  bool Regroup(std::span<const int> columns, std::string& why);
   void NoteDamage(std::size_t frame, int64_t rows, const std::string& why);
 
   std::filesystem::path path_;
@@ -99,6 +108,7 @@ class SegmentReader {
   std::vector<SegmentFrame> frames_;
   std::string compressed_;
   std::string plain_;
+  std::vector<std::string> groups_;  // a column-grouped frame's groups, decompressed
   std::vector<std::string> damage_;
   std::vector<bool> noted_;
   int64_t lost_rows_ = 0;

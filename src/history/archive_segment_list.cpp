@@ -1,4 +1,5 @@
-// Listing of archive segments: each one's header read, its last frame decompressed for the last row.
+// Listing of archive segments: each one read whole (damage anywhere listed), its time range from its
+// seek table and last frame.
 #include "history/archive_segment_list.h"
 
 #include <algorithm>
@@ -26,13 +27,17 @@ SegmentSummary Compressed(const std::filesystem::path& path) {
       s.first = f.firstTime;
       break;
     }
-  for (std::size_t i = r.frames().size(); i-- > 0 && !s.last;) {
-    if (r.frames()[i].rows == 0) continue;
-    ArchiveScan scan(r.header(), LineReader::FromText(r.Frame(i)));
+  // Every frame is decompressed, as a plain segment is read whole, so that damage anywhere is listed;
+  // the last row is that of the last frame with rows.
+  std::size_t last = r.frames().size();
+  while (last > 0 && r.frames()[last - 1].rows == 0) --last;
+  for (std::size_t i = 0; i < r.frames().size(); ++i) {
+    const std::string_view text = r.Frame(i);
+    if (i + 1 != last) continue;
+    ArchiveScan scan(r.header(), LineReader::FromText(text));
     CivilSeconds t = 0;
     std::string_view line;
     while (scan.NextLine(t, line)) s.last = t;
-    if (!s.last) break;  // that frame is damaged (named in the damage below)
   }
   s.damage = r.damage();
   return s;

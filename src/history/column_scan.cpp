@@ -223,7 +223,7 @@ std::vector<std::vector<TrendPoint>> SegmentPoints(const std::filesystem::path& 
     try {
       for (std::size_t i = from; i < to; ++i) {
         const std::size_t damaged = r.damage().size();
-        const std::string_view text = r.Frame(i);
+        const std::string_view text = r.Frame(i, columns);
         if (r.damage().size() > damaged) {
           share.report.damage.insert(share.report.damage.end(),
                                      r.damage().begin() + static_cast<std::ptrdiff_t>(damaged),

@@ -19,7 +19,7 @@ std::optional<LabResult> EnterLabValue(Station& st, std::uint64_t ef_id, std::st
     for (TProcessor& proc : app.processors)
       for (TEF& ef : proc.efs)
         if (ef.id.value() == ef_id) {
-          ArchiveLabValues archive;
+          ArchiveLabValues archive(&st.notifier);
           return ApplyLabValue(proc, ef, date, time, value, LabPorts{&st.notifier, &archive});
         }
   return std::nullopt;

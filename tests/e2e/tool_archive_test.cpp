@@ -104,6 +104,19 @@ TEST_F(ToolArchiveTest, SegmentsListsEachWithItsRangeAndNamesADamagedOne) {
           fmt::format("{:.1f}", static_cast<double>(fs::file_size(dir_ / archive_)) / fs::file_size(good)));
   EXPECT_NE(r.err.find("2026-12-12_00-00-00.arc.zst: frame 1 (12 rows) cannot be read"), std::string::npos)
       << r.err;
+  // Damage in a middle frame is found too, though the time range needs only the last one.
+  const fs::path framed = dir_ / "Unit1" / "2026-12-13_00-00-00.arc.zst";
+  CompressSegment(dir_ / archive_, framed, {256, 1, 0});
+  bytes = Read(framed);
+  const SegmentFrame middle = SegmentReader(framed).frames().at(1);
+  bytes[static_cast<std::size_t>(middle.offset + middle.compressedBytes / 2)] ^= 0x55;
+  Write(framed, bytes);
+  const auto r2 = RunTool({"archive", "segments", Path("Unit1")});
+  EXPECT_NE(
+      r2.err.find(fmt::format("2026-12-13_00-00-00.arc.zst: frame 2 ({} rows) cannot be read", middle.rows)),
+      std::string::npos)
+      << r2.err;
+  fs::remove(framed);
   // A plain segment waiting for its compression is listed between them, with no ratio; a file that
   // is no segment by its name is not listed, as the history's readers do not take it.
   Write("Unit1/2026-12-11_00-00-00.arc", Read(archive_));

@@ -7,6 +7,8 @@
 #include "engine/tick.h"
 #include "history/archive_fixture.h"
 #include "history/archive_query.h"
+#include "history/archive_rollover.h"
+#include "history/archive_segment.h"
 #include "trends/trend_page_ops.h"
 
 namespace velmora {
@@ -69,6 +71,32 @@ TEST_F(PlantHistoryTest, LabLookUpReadsTheArchive) {
   EXPECT_EQ(labs.ValueAt(*proc_, "12.12.2026", "8:59:59", "PV1.ProcValue"), std::nullopt);
   EXPECT_EQ(labs.ValueAt(*proc_, "12.12.2026", "9:00:01", "PV1.Name"), std::nullopt);  // not a number
   EXPECT_EQ(labs.ValueAt(*proc_, "12.12.2026", "9:00:01", "PV9.ProcValue"), std::nullopt);
+}
+
+// A look-up whose row lies in a segment that cannot be read is refused, and the message list names the
+// segment and the rows it lost.
+TEST_F(PlantHistoryTest, ALabLookUpInADamagedSegmentNamesIt) {
+  for (int i = 0; i < 3; ++i) {
+    st_->Tick();
+    clock_.Advance(std::chrono::seconds(1));
+  }
+  const fs::path live = proc_->archive.archName;
+  const fs::path seg =
+      SegmentFolder(live) / (SegmentStem(LocalCivilSeconds(At(2026, 12, 12, 9, 0, 0))) + ".arc.zst");
+  fs::create_directories(seg.parent_path());
+  std::string bytes = CompressSegmentBytes(ReadBytes(live), {1 << 10, 3, 0});
+  bytes[bytes.size() / 2] ^= 0x55;
+  WriteBytes(seg, bytes);
+  const std::string text = ReadBytes(live);
+  WriteBytes(live, text.substr(0, text.find("\r\n") + 2));  // the live file starts afresh
+  proc_->archive.order = {};
+
+  RecordingNotifier seen;
+  ArchiveLabValues labs(&seen);
+  EXPECT_EQ(labs.ValueAt(*proc_, "12.12.2026", "9:00:01", "PV1.ProcValue"), std::nullopt);
+  ASSERT_EQ(seen.message_list.size(), 1u);
+  EXPECT_NE(seen.message_list[0].find(seg.filename().string()), std::string::npos) << seen.message_list[0];
+  EXPECT_NE(seen.message_list[0].find("Archive of processor P"), std::string::npos) << seen.message_list[0];
 }
 
 TEST_F(PlantHistoryTest, FailuresAreLoggedAsTheirStages) {

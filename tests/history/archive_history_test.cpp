@@ -15,6 +15,7 @@
 #include "history/archive_rollover.h"
 #include "history/archive_split.h"
 #include "history/archive_takeover.h"
+#include "history/segment_blocks.h"
 
 namespace velmora {
 namespace {
@@ -59,21 +60,24 @@ class HistoryTest : public ArchiveTest {
     WriteBytes(a.archName, Text(0, kDays * kRowsPerDay));
     return a;
   }
-  // The same rows as a compressed segment per day and the last day in the live file.
-  TProcArchive Segmented(std::size_t frame_bytes = 4 << 10) {
+  // The same rows as a compressed segment per day and the last day in the live file; frames of 4 kB
+  // cut into groups of columns of about group_bytes (0: whole rows).
+  TProcArchive Segmented(std::size_t group_bytes = 1 << 10) {
+    fs::remove_all(dir_ / "seg");
+    segments_.clear();
     fs::create_directories(dir_ / "seg" / "Unit1");
     TProcArchive a = archive_;
     a.archName = (dir_ / "seg" / "Unit1.arc").string();
     a.order = {};
-    for (int day = 0; day + 1 < kDays; ++day) segments_.push_back(Segment(day, frame_bytes));
+    for (int day = 0; day + 1 < kDays; ++day) segments_.push_back(Segment(day, {4 << 10, 3, group_bytes}));
     WriteBytes(a.archName, Text(DayStart(kDays - 1), kDays * kRowsPerDay));
     return a;
   }
-  fs::path Segment(int day, std::size_t frame_bytes) {
+  fs::path Segment(int day, const SegmentCompression& how) {
     const fs::path plain = dir_ / "day.arc";
     WriteBytes(plain, Text(DayStart(day), DayStart(day + 1)));
     const fs::path seg = dir_ / "seg" / "Unit1" / (SegmentStem(Time(DayStart(day))) + ".arc.zst");
-    CompressSegment(plain, seg, {frame_bytes, 3});
+    CompressSegment(plain, seg, how);
     fs::remove(plain);
     return seg;
   }
@@ -168,17 +172,33 @@ const Reader kReaders[] = {
 
 TEST_F(HistoryTest, EveryReaderGivesOverSegmentsWhatItGivesOverOnePlainFile) {
   TProcArchive plain = Plain();
-  TProcArchive segmented = Segmented();
-  ASSERT_EQ(ArchiveHistory::OfArchive(segmented.archName).parts().size(), 4u);
-  for (const Reader& r : kReaders) {
-    const std::string want = r.read(plain, dir_ / "plain_out.arc", base_);
-    const std::string got = r.read(segmented, dir_ / "seg_out.arc", base_);
-    EXPECT_FALSE(want.empty()) << r.name;
-    EXPECT_EQ(got, want) << r.name;
+  for (const std::size_t groups : {std::size_t{0}, std::size_t{1} << 10}) {
+    SCOPED_TRACE(groups == 0 ? "whole-row frames" : "column-grouped frames");
+    TProcArchive segmented = Segmented(groups);
+    ASSERT_EQ(ArchiveHistory::OfArchive(segmented.archName).parts().size(), 4u);
+    for (const Reader& r : kReaders) {
+      const std::string want = r.read(plain, dir_ / "plain_out.arc", base_);
+      const std::string got = r.read(segmented, dir_ / "seg_out.arc", base_);
+      EXPECT_FALSE(want.empty()) << r.name;
+      EXPECT_EQ(got, want) << r.name;
+    }
+    // The comparison counts the whole history, though the live file holds one day.
+    EXPECT_EQ(kReaders[std::size(kReaders) - 1].read(segmented, {}, base_),
+              std::to_string(kDays * kRowsPerDay));
   }
-  // The comparison counts the whole history, though the live file holds one day.
-  EXPECT_EQ(kReaders[std::size(kReaders) - 1].read(segmented, {}, base_),
-            std::to_string(kDays * kRowsPerDay));
+}
+
+// The "column missing" mark follows the header the readers use: the live file's, else the newest
+// segment's while no live file is there.
+TEST_F(HistoryTest, ColumnsAreJudgedByTheHistorysHeader) {
+  TProcArchive a = Segmented();
+  const std::vector<std::string> keys = {"PV1.ProcValue", "PV7.Nothing", ""};
+  const std::vector<bool> want = {true, false, false};
+  EXPECT_EQ(ArchiveHasColumns(a.archName, a.procName, keys), want);
+  fs::remove(a.archName);
+  EXPECT_EQ(ArchiveHasColumns(a.archName, a.procName, keys), want);
+  fs::remove_all(dir_ / "seg" / "Unit1");
+  EXPECT_EQ(ArchiveHasColumns(a.archName, a.procName, keys), std::nullopt);
 }
 
 TEST_F(HistoryTest, PartsAreChosenByTheirNames) {
@@ -234,7 +254,11 @@ TEST_F(HistoryTest, ADamagedSegmentInTheMiddleIsNamedAndPassedOver) {
   ASSERT_GT(intact.frames().size(), 3u);
   const SegmentFrame frame = intact.frames()[1];
   std::string bytes = ReadBytes(middle);
-  bytes[static_cast<std::size_t>(frame.offset + frame.compressedBytes / 2)] ^= 0x5A;
+  // Inside the frame's group of the times, which every reader of its rows decompresses.
+  const auto layout = segment_blocks::ReadLayout(std::string_view(bytes).substr(frame.offset), UINT32_MAX);
+  ASSERT_TRUE(layout);
+  bytes[static_cast<std::size_t>(frame.offset) + layout->descriptorBytes +
+        layout->groups[0].compressedBytes / 2] ^= 0x5A;
   WriteBytes(middle, bytes);
 
   ArchiveReadReport report;
