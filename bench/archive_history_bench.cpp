@@ -1,5 +1,6 @@
 // A processor's history of 2 GB in compressed daily segments and a live file, against the same rows
-// in one plain file: the first look-up of a run, and a trend page's load of one segment's rows.
+// in one plain file: the first look-up of a run, and a trend page's load of one segment's rows; and
+// the archive comparison's row count over a year of daily segments.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "history/archive_reader.h"
 #include "history/archive_rollover.h"
 #include "history/archive_seek.h"
+#include "history/archive_takeover.h"
 #include "history/archive_time.h"
 #include "history/archive_writer.h"
 
@@ -155,5 +157,35 @@ void TrendPageLoadFromPlainFile(benchmark::State& state) { TrendPageLoad(state, 
 void TrendPageLoadFromSegments(benchmark::State& state) { TrendPageLoad(state, true); }
 BENCHMARK(TrendPageLoadFromPlainFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(TrendPageLoadFromSegments)->Unit(benchmark::kMillisecond);
+
+// The comparison shown when a project's archive header differs counts the rows of every segment: over
+// a year of daily segments (400, each opened for its seek table and header) of the large processor.
+void CompareOverAYearOfSegments(benchmark::State& state) {
+  const fs::path dir = TempDir();
+  auto proc = BigProcessor(dir);
+  TProcArchive a = proc->archive;
+  a.archName = (dir / "Unit1.arc").string();
+  const std::string header = BuildHeader(a) + "\r\n";
+  std::string day = header;
+  const CivilSeconds first = LocalCivilSeconds(std::chrono::sys_days{std::chrono::year{2025} / 11 / 1});
+  for (int r = 0; r < 20; ++r) {
+    day += BuildRow(a, first + r, DefaultFormat());
+    day += "\r\n";
+  }
+  std::ofstream(dir / "day.arc", std::ios::binary) << day;
+  fs::create_directories(dir / "Unit1");
+  const fs::path one = dir / "one.arc.zst";
+  CompressSegment(dir / "day.arc", one);
+  for (int d = 0; d < 400; ++d)
+    fs::copy_file(one, dir / "Unit1" / (SegmentStem(first + d * 86400) + ".arc.zst"));
+  std::ofstream(a.archName, std::ios::binary) << day;
+  int64_t rows = 0;
+  for (auto _ : state) rows = CompareArchive(a, a.archName).segmentRows;
+  state.counters["segments"] = 400;
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["segment_bytes"] = static_cast<double>(fs::file_size(one));
+  fs::remove_all(dir);
+}
+BENCHMARK(CompareOverAYearOfSegments)->Unit(benchmark::kMillisecond);
 
 }  // namespace
