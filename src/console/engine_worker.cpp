@@ -31,12 +31,9 @@ void EngineWorker::Start() {
   station_ = std::make_unique<Station>(std::move(setup));
   station_->log.SetUser(views::RoleName(view_.role));
   if (!opts_.project.empty()) {
-    try {
-      // The load makes the application current; the start page stays in front.
-      station_->Load(opts_.project);
-    } catch (const std::exception& e) {
-      notifier_->Message(e.what());
-    }
+    // The load makes the application current; the start page stays in front. A failure is recorded
+    // and shown as a failed command's is.
+    station_->Run([this](Station& st) { st.Load(opts_.project); });
   }
   if (opts_.activate) activation_ = std::make_unique<AutoActivation>(&station_->log, notifier_.get());
   timer_ = new QTimer(this);

@@ -40,6 +40,7 @@
 #include "views/console_view.h"
 #include "views/frame_texts.h"
 #include "views/grid_edits.h"
+#include "views/project_commands.h"
 
 namespace velmora::console {
 namespace {
@@ -498,27 +499,13 @@ void MainWindow::OnLoadApplication() {
       QStringLiteral("Файлы приложений (*.flt);;Файды APL (*.apl);;Все файлы (*)"));
   if (file.isEmpty()) return;
   const std::filesystem::path path(file.toStdString());
-  Post([path](Station& st, views::ConsoleView& v) {
-    if (st.ctx.apps.full() || !views::PermissionsOf(v.role).loadApplication) return;
-    try {
-      st.Load(path);  // the new application becomes the current one
-    } catch (const ProjectFileError& e) {
-      TellFailure(st, e);
-    }
-  });
+  Post([path](Station& st, views::ConsoleView& v) { views::LoadProjectOn(st, path, v.role); });
 }
 
 void MainWindow::OnSaveApplication(bool as) {
   if (!frame_ || frame_->applicationCount == 0) return;
   if (!as) {
-    Post([](Station& st, views::ConsoleView&) {
-      if (st.ctx.CurApp < 1) return;
-      try {
-        st.Save(st.ctx.CurApp);
-      } catch (const std::exception& e) {
-        TellFailure(st, e);
-      }
-    });
+    Post([](Station& st, views::ConsoleView&) { views::SaveProjectOn(st); });
     return;
   }
   const QString file = QFileDialog::getSaveFileName(
@@ -526,14 +513,7 @@ void MainWindow::OnSaveApplication(bool as) {
       QStringLiteral("Файлы приложений (*.flt);;Файлы APL (*.apl);;Все файлы (*)"));
   if (file.isEmpty()) return;
   const std::filesystem::path path(file.toStdString());
-  Post([path](Station& st, views::ConsoleView&) {
-    if (st.ctx.CurApp < 1) return;
-    try {
-      st.SaveAs(st.ctx.CurApp, path);
-    } catch (const std::exception& e) {
-      TellFailure(st, e);
-    }
-  });
+  Post([path](Station& st, views::ConsoleView&) { views::SaveProjectAsOn(st, path); });
 }
 
 void MainWindow::OnCloseApplication() {

@@ -63,11 +63,11 @@ void MainWindow::SetUpModelPages() {
   connect(cell_editor_, &ModelCellEditorWidget::okRequested, this, [this] {
     const views::CellEditor editor = cell_editor_->Editor();
     Post([editor](Station& st, views::ConsoleView& v) {
-      const views::CellOutcome out = views::ApplyCellEditorOn(st, editor, v.role);
-      if (out.done)
+      const Outcome out = views::ApplyCellEditorOn(st, editor, v.role);
+      if (out.ok())
         views::ShowSelection(v, st.ctx);  // the processor page with the matrix refreshed
       else
-        Tell(st, out.message);
+        Tell(st, out.text);
     });
   });
   connect(cell_editor_, &ModelCellEditorWidget::backRequested, this,
@@ -76,9 +76,9 @@ void MainWindow::SetUpModelPages() {
     QPointer<MainWindow> self(this);
     views::CellEditor editor = cell_editor_->Editor();
     Post([self, editor](Station& st, views::ConsoleView&) mutable {
-      const views::CellOutcome out = views::CheckCellExpressionOn(st, editor);
-      if (!out.done) {
-        Tell(st, out.message);
+      const Outcome out = views::CheckCellExpressionOn(st, editor);
+      if (!out.ok()) {
+        Tell(st, out.text);
         return;
       }
       QMetaObject::invokeMethod(
@@ -92,7 +92,7 @@ void MainWindow::SetUpModelPages() {
   connect(cell_editor_, &ModelCellEditorWidget::kFunctionToggled, this, [this](bool on) {
     views::CellEditor editor = cell_editor_->Editor();
     Post([editor, on](Station& st, views::ConsoleView&) mutable {
-      Tell(st, views::StoreKFunctionOn(st, editor, on).message);
+      Tell(st, views::StoreKFunctionOn(st, editor, on).text);
     });
   });
 
@@ -155,25 +155,25 @@ void MainWindow::ShowRowTarget(const views::RowClick& click) {
   } else if (const auto* term = std::get_if<views::TermDialog>(&click.target)) {
     OpenDialog(new EfTermDialogWidget(*term, this), [this, processor, term = *term](EfTermDialogWidget& d) {
       Post([processor, term, text = d.text()](Station& st, views::ConsoleView& v) {
-        Tell(st, views::ApplyTermOn(st, processor, term, text, v.role).message);
+        Tell(st, views::ApplyTermOn(st, processor, term, text, v.role).text);
       });
     });
   } else if (const auto* wd = std::get_if<views::ProcessorWatchdogDialog>(&click.target)) {
     OpenDialog(new ProcessorWatchdogDialogWidget(*wd, this), [this](ProcessorWatchdogDialogWidget& d) {
       Post([dialog = d.Dialog()](Station& st, views::ConsoleView& v) {
-        Tell(st, views::ApplyProcessorWatchdogOn(st, dialog, v.role).message);
+        Tell(st, views::ApplyProcessorWatchdogOn(st, dialog, v.role).text);
       });
     });
   } else if (const auto* mv = std::get_if<views::MVWatchdogDialog>(&click.target)) {
     OpenDialog(new MvWatchdogDialogWidget(*mv, this), [this](MvWatchdogDialogWidget& d) {
       Post([dialog = d.Dialog()](Station& st, views::ConsoleView& v) {
-        Tell(st, views::ApplyMVWatchdogOn(st, dialog, v.role).message);
+        Tell(st, views::ApplyMVWatchdogOn(st, dialog, v.role).text);
       });
     });
   } else if (const auto* server = std::get_if<views::ServerDialog>(&click.target)) {
     OpenDialog(new ServerDialogWidget(*server, this), [this](ServerDialogWidget& d) {
       Post([dialog = d.Dialog()](Station& st, views::ConsoleView& v) {
-        Tell(st, views::ApplyServerDialogOn(st, dialog, v.role).message);
+        Tell(st, views::ApplyServerDialogOn(st, dialog, v.role).text);
       });
     });
   } else if (const auto* link = std::get_if<views::LinkDialogOpen>(&click.target)) {
@@ -193,10 +193,10 @@ void MainWindow::OpenLinkDialog(const views::LinkDialogOpen& open) {
   OpenDialog(dialog, [this, lists](LinkDialogWidget& d) {
     QPointer<MainWindow> self(this);
     Post([self, lists, dialog = d.Dialog()](Station& st, views::ConsoleView& v) {
-      const views::LinkOutcome out = views::ApplyLinkDialogOn(st, dialog, v.role);
-      if (out.stored || out.warning.empty()) return;
+      const Outcome out = views::ApplyLinkDialogOn(st, dialog, v.role);
+      if (out.ok() || out.text.empty()) return;
       // A refused choice keeps the dialog: it opens again as the operator left it, with the warning.
-      st.notifier.Message(out.warning);
+      st.notifier.Message(out.text);
       QMetaObject::invokeMethod(
           self.data(),
           [self, again = views::LinkDialogOpen{dialog, lists}] {
@@ -240,7 +240,7 @@ void MainWindow::OnMatrixDoubleClicked(int r, int c) {
           OpenDialog(new PriorityDialogWidget(dialog, self), [self, dialog](PriorityDialogWidget& d) {
             if (!self) return;
             self->Post([dialog, text = d.text()](Station& st, views::ConsoleView& v) {
-              Tell(st, views::ApplyPriorityOn(st, dialog, text, v.role).message);
+              Tell(st, views::ApplyPriorityOn(st, dialog, text, v.role).text);
             });
           });
         },
@@ -253,9 +253,9 @@ void MainWindow::OnPropertySave() {
   const views::PropertyEdits edits = property_page_->Edits();
   const std::uint64_t processor = property_processor_;
   Post([processor, page, edits](Station& st, views::ConsoleView& v) {
-    const views::SaveOutcome out = views::SavePropertyPageOn(st, processor, page, edits, v.role);
-    if (!out.stored) {
-      Tell(st, out.message);  // the page stays with the operator's texts
+    const Outcome out = views::SavePropertyPageOn(st, processor, page, edits, v.role);
+    if (!out.ok()) {
+      Tell(st, out.text);  // the page stays with the operator's texts
       return;
     }
     views::ShowSelection(v, st.ctx);

@@ -71,8 +71,8 @@ void MainWindow::OnGridEdit(views::Page page, int grid, int row, const QString& 
   edit.text = text.toStdString();
   edit.entry = entry;
   Post([edit](Station& st, views::ConsoleView& v) {
-    const views::GridEditResult r = views::ApplyGridEdit(st.ctx, edit, v.role, &st.log);
-    if (!r.message.empty()) st.notifier.Message(r.message);
+    const Outcome r = views::ApplyGridEdit(st.ctx, edit, v.role, &st.log);
+    if (!r.text.empty()) st.notifier.Message(r.text);
   });
 }
 
@@ -84,8 +84,8 @@ void MainWindow::OnHeaderEdit(views::Page page, const QString& caption, const QS
   edit.text = text.toStdString();
   edit.entry = entry;
   Post([edit](Station& st, views::ConsoleView& v) {
-    const views::GridEditResult r = views::ApplyHeaderEdit(st.ctx, edit, v.role, &st.log);
-    if (!r.message.empty()) st.notifier.Message(r.message);
+    const Outcome r = views::ApplyHeaderEdit(st.ctx, edit, v.role, &st.log);
+    if (!r.text.empty()) st.notifier.Message(r.text);
   });
 }
 

@@ -252,8 +252,8 @@ PageEditorDialog::PageEditorDialog(views::TrendCatalogue catalogue, views::PageD
 }
 
 QString PageEditorDialog::Add() {
-  const std::string message = views::AddToDraft(draft_, form_->Fields());
-  if (!message.empty()) return Q(message);
+  const Outcome added = views::AddToDraft(draft_, form_->Fields());
+  if (!added.ok()) return Q(added.text);
   form_->ClearTexts();
   RefreshGrid();
   form_->SetColour(views::RandomSwatch(rng_));
@@ -289,9 +289,9 @@ TrendEditorDialog::TrendEditorDialog(const views::TrendCatalogue& catalogue, vie
   buttons->addButton(QStringLiteral("Сохранить"), QDialogButtonBox::AcceptRole);
   buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    const std::string message = views::EditInDraft(draft_, row_, form_->Fields());
-    if (!message.empty()) {
-      QMessageBox::warning(this, windowTitle(), Q(message));
+    const Outcome edited = views::EditInDraft(draft_, row_, form_->Fields());
+    if (!edited.ok()) {
+      QMessageBox::warning(this, windowTitle(), Q(edited.text));
       return;
     }
     accept();

@@ -27,83 +27,84 @@ std::optional<ProcessorAt> FindProcessorById(const TContext& ctx, std::uint64_t 
   return std::nullopt;
 }
 
-SaveOutcome SavePropertyPageOn(Station& st, std::uint64_t processor, const PropertyPage& page,
-                               const PropertyEdits& edits, Role role) {
+Outcome SavePropertyPageOn(Station& st, std::uint64_t processor, const PropertyPage& page,
+                           const PropertyEdits& edits, Role role) {
   const auto at = FindProcessorById(st.ctx, processor);
-  if (!at) return {false, std::string(kProcessorGone)};
+  if (!at) return Outcome::Refused(std::string(kProcessorGone));
   TApp& app = st.ctx.apps[at->app];
   TProcessor& proc = app.proc(at->proc);
   TVar* var = VariableById(proc, page.variable);
-  if (!var) return {false, "Переменная " + page.name + " больше не существует; изменения не применены."};
+  if (!var)
+    return Outcome::Refused("Переменная " + page.name + " больше не существует; изменения не применены.");
   return SavePropertyPage(app, proc, SetShowingVariable(st.ctx, proc, *var), *var, page, edits, role, &st.log);
 }
 
-CellOutcome ApplyCellEditorOn(Station& st, const CellEditor& editor, Role role) {
+Outcome ApplyCellEditorOn(Station& st, const CellEditor& editor, Role role) {
   const auto at = FindProcessorById(st.ctx, editor.processor);
-  if (!at) return {false, std::string(kProcessorGone)};
+  if (!at) return Outcome::Refused(std::string(kProcessorGone));
   TApp& app = st.ctx.apps[at->app];
   return ApplyCellEditor(app, app.proc(at->proc), editor, role, &st.log);
 }
 
-CellOutcome CheckCellExpressionOn(Station& st, CellEditor& editor) {
+Outcome CheckCellExpressionOn(Station& st, CellEditor& editor) {
   const auto at = FindProcessorById(st.ctx, editor.processor);
-  if (!at) return {false, std::string(kProcessorGone)};
+  if (!at) return Outcome::Refused(std::string(kProcessorGone));
   return CheckCellExpression(st.ctx.apps[at->app].proc(at->proc), editor);
 }
 
-CellOutcome StoreKFunctionOn(Station& st, CellEditor& editor, bool on) {
+Outcome StoreKFunctionOn(Station& st, CellEditor& editor, bool on) {
   const auto at = FindProcessorById(st.ctx, editor.processor);
-  if (!at) return {false, std::string(kProcessorGone)};
+  if (!at) return Outcome::Refused(std::string(kProcessorGone));
   return StoreKFunction(st.ctx.apps[at->app].proc(at->proc), editor, on);
 }
 
-PriorityOutcome ApplyPriorityOn(Station& st, const PriorityDialog& dialog, std::string_view text, Role role) {
+Outcome ApplyPriorityOn(Station& st, const PriorityDialog& dialog, std::string_view text, Role role) {
   const auto at = FindProcessorById(st.ctx, dialog.processor);
-  if (!at) return {false, std::string(kProcessorGone)};
+  if (!at) return Outcome::Refused(std::string(kProcessorGone));
   TApp& app = st.ctx.apps[at->app];
   return ApplyPriority(app, app.proc(at->proc), dialog, text, role, &st.log);
 }
 
-TermOutcome ApplyTermOn(Station& st, std::uint64_t processor, const TermDialog& dialog, std::string_view text,
-                        Role role) {
+Outcome ApplyTermOn(Station& st, std::uint64_t processor, const TermDialog& dialog, std::string_view text,
+                    Role role) {
   const auto at = FindProcessorById(st.ctx, processor);
-  if (!at) return {false, std::string(kProcessorGone)};
+  if (!at) return Outcome::Refused(std::string(kProcessorGone));
   return ApplyTerm(st.ctx.apps[at->app].proc(at->proc), dialog, text, role);
 }
 
-LinkOutcome ApplyLinkDialogOn(Station& st, const LinkDialog& dialog, Role role) {
+Outcome ApplyLinkDialogOn(Station& st, const LinkDialog& dialog, Role role) {
   const auto at = FindProcessorById(st.ctx, dialog.processor);
-  if (!at) return {false, std::string(kProcessorGone)};
+  if (!at) return Outcome::Refused(std::string(kProcessorGone));
   TApp& app = st.ctx.apps[at->app];
-  LinkOutcome out = ApplyLinkDialog(app, app.proc(at->proc), dialog, role, &st.log);
-  if (out.stored) Reconnect(st, *at);
+  Outcome out = ApplyLinkDialog(app, app.proc(at->proc), dialog, role, &st.log);
+  if (out.ok()) Reconnect(st, *at);
   return out;
 }
 
-WatchdogOutcome ApplyProcessorWatchdogOn(Station& st, const ProcessorWatchdogDialog& dialog, Role role) {
+Outcome ApplyProcessorWatchdogOn(Station& st, const ProcessorWatchdogDialog& dialog, Role role) {
   const auto at = FindProcessorById(st.ctx, dialog.processor);
-  if (!at) return {false, std::string(kProcessorGone)};
+  if (!at) return Outcome::Refused(std::string(kProcessorGone));
   TApp& app = st.ctx.apps[at->app];
-  WatchdogOutcome out = ApplyProcessorWatchdog(app, app.proc(at->proc), dialog, role, &st.log);
-  if (out.stored) Reconnect(st, *at);
+  Outcome out = ApplyProcessorWatchdog(app, app.proc(at->proc), dialog, role, &st.log);
+  if (out.ok()) Reconnect(st, *at);
   return out;
 }
 
-WatchdogOutcome ApplyMVWatchdogOn(Station& st, const MVWatchdogDialog& dialog, Role role) {
+Outcome ApplyMVWatchdogOn(Station& st, const MVWatchdogDialog& dialog, Role role) {
   const auto at = FindProcessorById(st.ctx, dialog.processor);
-  if (!at) return {false, std::string(kProcessorGone)};
+  if (!at) return Outcome::Refused(std::string(kProcessorGone));
   TApp& app = st.ctx.apps[at->app];
-  WatchdogOutcome out = ApplyMVWatchdog(app, app.proc(at->proc), dialog, role, &st.log);
-  if (out.stored) Reconnect(st, *at);
+  Outcome out = ApplyMVWatchdog(app, app.proc(at->proc), dialog, role, &st.log);
+  if (out.ok()) Reconnect(st, *at);
   return out;
 }
 
-ServerOutcome ApplyServerDialogOn(Station& st, const ServerDialog& dialog, Role role) {
+Outcome ApplyServerDialogOn(Station& st, const ServerDialog& dialog, Role role) {
   const auto at = FindProcessorById(st.ctx, dialog.processor);
-  if (!at) return {false, std::string(kProcessorGone)};
+  if (!at) return Outcome::Refused(std::string(kProcessorGone));
   TApp& app = st.ctx.apps[at->app];
-  ServerOutcome out = ApplyServerDialog(app, app.proc(at->proc), dialog, role, &st.log);
-  if (out.stored) Reconnect(st, *at);
+  Outcome out = ApplyServerDialog(app, app.proc(at->proc), dialog, role, &st.log);
+  if (out.ok()) Reconnect(st, *at);
   return out;
 }
 

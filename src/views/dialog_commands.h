@@ -35,21 +35,21 @@ std::optional<ProcessorAt> FindProcessorById(const TContext& ctx, std::uint64_t 
 inline constexpr std::string_view kProcessorGone = "Процессор больше не загружен; изменения не применены.";
 
 // The property page of the variable with identity `variable` (its set: the console's current set).
-SaveOutcome SavePropertyPageOn(Station& st, std::uint64_t processor, const PropertyPage& page,
-                               const PropertyEdits& edits, Role role);
+Outcome SavePropertyPageOn(Station& st, std::uint64_t processor, const PropertyPage& page,
+                           const PropertyEdits& edits, Role role);
 
-CellOutcome ApplyCellEditorOn(Station& st, const CellEditor& editor, Role role);
-CellOutcome CheckCellExpressionOn(Station& st, CellEditor& editor);
-CellOutcome StoreKFunctionOn(Station& st, CellEditor& editor, bool on);
-PriorityOutcome ApplyPriorityOn(Station& st, const PriorityDialog& dialog, std::string_view text, Role role);
-TermOutcome ApplyTermOn(Station& st, std::uint64_t processor, const TermDialog& dialog, std::string_view text,
-                        Role role);
+Outcome ApplyCellEditorOn(Station& st, const CellEditor& editor, Role role);
+Outcome CheckCellExpressionOn(Station& st, CellEditor& editor);
+Outcome StoreKFunctionOn(Station& st, CellEditor& editor, bool on);
+Outcome ApplyPriorityOn(Station& st, const PriorityDialog& dialog, std::string_view text, Role role);
+Outcome ApplyTermOn(Station& st, std::uint64_t processor, const TermDialog& dialog, std::string_view text,
+                    Role role);
 
 // The I/O dialogs reconnect the processor's OPC after storing (its request stays set, so the next
 // active cycle connects once more).
-LinkOutcome ApplyLinkDialogOn(Station& st, const LinkDialog& dialog, Role role);
-WatchdogOutcome ApplyProcessorWatchdogOn(Station& st, const ProcessorWatchdogDialog& dialog, Role role);
-WatchdogOutcome ApplyMVWatchdogOn(Station& st, const MVWatchdogDialog& dialog, Role role);
-ServerOutcome ApplyServerDialogOn(Station& st, const ServerDialog& dialog, Role role);
+Outcome ApplyLinkDialogOn(Station& st, const LinkDialog& dialog, Role role);
+Outcome ApplyProcessorWatchdogOn(Station& st, const ProcessorWatchdogDialog& dialog, Role role);
+Outcome ApplyMVWatchdogOn(Station& st, const MVWatchdogDialog& dialog, Role role);
+Outcome ApplyServerDialogOn(Station& st, const ServerDialog& dialog, Role role);
 
 }  // namespace velmora::views

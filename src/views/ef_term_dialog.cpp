@@ -27,26 +27,27 @@ bool TermKeyAccepted(char32_t key) {
   return (key >= U'0' && key <= U'9') || key == U',' || key == U'-' || key == 8 || key == 13 || key == 27;
 }
 
-TermOutcome ApplyTerm(TProcessor& proc, const TermDialog& d, std::string_view text, Role role) {
-  if (!PermissionsOf(role).economicFunctionSettings) return {false, "Нет прав на изменение функции."};
+Outcome ApplyTerm(TProcessor& proc, const TermDialog& d, std::string_view text, Role role) {
+  if (!PermissionsOf(role).economicFunctionSettings)
+    return Outcome::Refused("Нет прав на изменение функции.");
   TEF* ef = nullptr;
   for (TEF& f : proc.efs)
     if (f.id.value() == d.function) ef = &f;
-  if (!ef) return {false, "Функция больше не существует; изменение не применено."};
+  if (!ef) return Outcome::Refused("Функция больше не существует; изменение не применено.");
   if (std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return {false, "Введите число."};
+    return Outcome::Refused("Введите число.");
   const double value = TextToReal(text);
   if (d.term == 0) {
     ef->c = value;
-    return {true, {}};
+    return Outcome::Done();
   }
   // The term is found again by its variable's Order: terms may have moved meanwhile.
   for (int i = 1; i <= ef->PVNum(); ++i)
     if (ef->PVorder[i - 1] == d.termOrder) {
       ef->K[i - 1] = value;
-      return {true, {}};
+      return Outcome::Done();
     }
-  return {false, "Переменная больше не входит в функцию; изменение не применено."};
+  return Outcome::Refused("Переменная больше не входит в функцию; изменение не применено.");
 }
 
 }  // namespace velmora::views

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "model/application_record.h"
+#include "model/outcome.h"
 #include "views/roles.h"
 
 namespace velmora::views {
@@ -25,14 +26,9 @@ TermDialog OpenTermDialog(const TProcessor& proc, const TEF& ef, int term);
 // The key filter of the field: digits, ",", "-", Backspace (8), Enter (13) and Escape (27).
 bool TermKeyAccepted(char32_t key);
 
-struct TermOutcome {
-  bool stored = false;
-  std::string message;
-};
-
 // "OK": the field read with the tolerant parser (a text without a digit stores nothing and says
 // so) into the coefficient or the constant, used from the function's next calculation. Refused
 // when the function or its term is gone.
-TermOutcome ApplyTerm(TProcessor& proc, const TermDialog& dialog, std::string_view text, Role role);
+Outcome ApplyTerm(TProcessor& proc, const TermDialog& dialog, std::string_view text, Role role);
 
 }  // namespace velmora::views

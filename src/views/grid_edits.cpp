@@ -57,21 +57,19 @@ const std::vector<int32_t>* RoleMembers(const TVarSet& set, int grid) {
   }
 }
 
-GridEditResult Result(EditOutcome outcome) {
-  GridEditResult r{outcome, {}};
-  if (outcome == EditOutcome::Refused) r.message = "Изменение запрещено для этой роли или в этом режиме.";
-  return r;
+Outcome Result(Status status) {
+  if (status == Status::Refused)
+    return Outcome::Refused("Изменение запрещено для этой роли или в этом режиме.");
+  return {status, {}};
 }
 
-GridEditResult Refused(const std::string& why) { return {EditOutcome::Refused, why}; }
-
-GridEditResult VariableEdit(TContext& ctx, const GridEdit& e, Role role, TUserLog* log) {
+Outcome VariableEdit(TContext& ctx, const GridEdit& e, Role role, TUserLog* log) {
   const SetPlace place = FindSet(ctx, e.pageElement);
-  if (!place.set) return Refused(kGone);
+  if (!place.set) return Outcome::Refused(kGone);
   const auto* members = RoleMembers(*place.set, e.grid);
-  if (!members || e.row < 0 || e.row >= static_cast<int>(members->size())) return Refused(kMoved);
+  if (!members || e.row < 0 || e.row >= static_cast<int>(members->size())) return Outcome::Refused(kMoved);
   const int n = (*members)[static_cast<std::size_t>(e.row)];
-  if (n < 1 || n > place.proc->PVN() || place.proc->var(n).name != e.rowName) return Refused(kMoved);
+  if (n < 1 || n > place.proc->PVN() || place.proc->var(n).name != e.rowName) return Outcome::Refused(kMoved);
   TVar& var = place.proc->var(n);
   if (e.column == kModeColumn)
     return Result(ApplyVariableMode(*place.app, *place.proc, var, e.text, role, log));
@@ -79,11 +77,11 @@ GridEditResult VariableEdit(TContext& ctx, const GridEdit& e, Role role, TUserLo
     for (int m = 0; m < place.set->VarN(); ++m)
       if (place.set->VarID[static_cast<std::size_t>(m)] == n)
         return Result(ApplyVariableEssential(*place.app, *place.proc, *place.set, m, e.entry, role, log));
-    return Refused(kMoved);
+    return Outcome::Refused(kMoved);
   }
   if (const auto field = NumberFieldOfColumn(e.column))
     return Result(ApplyNumber(*place.app, *place.proc, *place.set, var, *field, e.text, role, log));
-  return Result(EditOutcome::Unchanged);
+  return Result(Status::Unchanged);
 }
 
 struct EFPlace {
@@ -122,17 +120,17 @@ bool HeaderAllowed(Page page, std::string_view caption, Role role) {
   }
 }
 
-GridEditResult ApplyHeaderEdit(TContext& ctx, const HeaderEdit& e, Role role, TUserLog* log) {
+Outcome ApplyHeaderEdit(TContext& ctx, const HeaderEdit& e, Role role, TUserLog* log) {
   switch (e.page) {
     case Page::ApplicationRT: {
       TApp* app = FindApp(ctx, e.element);
-      if (!app) return Refused(kGone);
+      if (!app) return Outcome::Refused(kGone);
       if (e.caption != kModeColumn) break;
       return Result(ApplyAppMode(*app, e.text, ModeSource::Header, role, log));
     }
     case Page::ProcRT: {
       const SetPlace place = FindProcessor(ctx, e.element);
-      if (!place.proc) return Refused(kGone);
+      if (!place.proc) return Outcome::Refused(kGone);
       if (e.caption == kControlModeCaption)
         return Result(ApplyControlMode(ctx, *place.app, *place.proc, e.entry, role, log));
       if (e.caption != kModeColumn) break;
@@ -140,13 +138,13 @@ GridEditResult ApplyHeaderEdit(TContext& ctx, const HeaderEdit& e, Role role, TU
     }
     case Page::VarSetRT: {
       const SetPlace place = FindSet(ctx, e.element);
-      if (!place.set) return Refused(kGone);
+      if (!place.set) return Outcome::Refused(kGone);
       if (e.caption != kModeColumn) break;
       return Result(ApplySetMode(*place.app, *place.proc, *place.set, e.text, ModeSource::Header, role, log));
     }
     case Page::EstSheet: {
       const EFPlace place = FindEF(ctx, e.element);
-      if (!place.ef) return Refused(kGone);
+      if (!place.ef) return Outcome::Refused(kGone);
       if (e.caption == kDirectionCaption)
         return Result(ApplyEFDirection(ctx, *place.app, *place.proc, *place.ef, e.entry, role));
       if (e.caption == kSwitchCaption)
@@ -158,7 +156,7 @@ GridEditResult ApplyHeaderEdit(TContext& ctx, const HeaderEdit& e, Role role, TU
     default:
       break;
   }
-  return Result(EditOutcome::Unchanged);
+  return Result(Status::Unchanged);
 }
 
 bool EditorAllowed(Page page, int grid, std::string_view column, Role role) {
@@ -184,27 +182,28 @@ bool EditorAllowed(Page page, int grid, std::string_view column, Role role) {
   }
 }
 
-GridEditResult ApplyGridEdit(TContext& ctx, const GridEdit& e, Role role, TUserLog* log) {
+Outcome ApplyGridEdit(TContext& ctx, const GridEdit& e, Role role, TUserLog* log) {
   switch (e.page) {
     case Page::AppOverview: {
       if (e.column != kModeColumn) break;
-      if (e.row < 0 || e.row >= ctx.AppN() || ctx.apps[e.row + 1].name != e.rowName) return Refused(kMoved);
+      if (e.row < 0 || e.row >= ctx.AppN() || ctx.apps[e.row + 1].name != e.rowName)
+        return Outcome::Refused(kMoved);
       return Result(ApplyAppMode(ctx.apps[e.row + 1], e.text, ModeSource::Grid, role, log));
     }
     case Page::ApplicationRT: {
       if (e.column != kModeColumn) break;
       TApp* app = FindApp(ctx, e.pageElement);
-      if (!app) return Refused(kGone);
+      if (!app) return Outcome::Refused(kGone);
       if (e.row < 0 || e.row >= app->ProcN() || app->proc(e.row + 1).name != e.rowName)
-        return Refused(kMoved);
+        return Outcome::Refused(kMoved);
       return Result(ApplyProcessorMode(*app, app->proc(e.row + 1), e.text, ModeSource::Grid, role, log));
     }
     case Page::ProcRT: {
       if (e.grid != kSetsGrid) break;
       const SetPlace place = FindProcessor(ctx, e.pageElement);
-      if (!place.proc) return Refused(kGone);
+      if (!place.proc) return Outcome::Refused(kGone);
       if (e.row < 0 || e.row >= place.proc->VSN() || place.proc->varsets[e.row + 1].name != e.rowName)
-        return Refused(kMoved);
+        return Outcome::Refused(kMoved);
       TVarSet& set = place.proc->varsets[e.row + 1];
       if (e.column == kModeColumn)
         return Result(ApplySetMode(*place.app, *place.proc, set, e.text, ModeSource::Grid, role, log));
@@ -216,7 +215,7 @@ GridEditResult ApplyGridEdit(TContext& ctx, const GridEdit& e, Role role, TUserL
     default:
       break;
   }
-  return Result(EditOutcome::Unchanged);
+  return Result(Status::Unchanged);
 }
 
 }  // namespace velmora::views

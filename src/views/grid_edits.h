@@ -24,11 +24,6 @@ struct GridEdit {
   int entry = -1;                 // the picked entry's position in its list
 };
 
-struct GridEditResult {
-  EditOutcome outcome = EditOutcome::Unchanged;
-  std::string message;  // why it was refused, for the operator; empty otherwise
-};
-
 // A pick in a header drop-down of a page: the requested mode of the page's application, processor
 // or set ("ReqMode" in the audit entry), a processor's "Режим управления", or a setting of the economic
 // function ("Способ оптимизации", "Оптимизация", "Запрашиваемый режим").
@@ -43,7 +38,7 @@ struct HeaderEdit {
 // Whether the role may change this header box.
 bool HeaderAllowed(Page page, std::string_view caption, Role role);
 
-GridEditResult ApplyHeaderEdit(TContext& ctx, const HeaderEdit& edit, Role role, TUserLog* log);
+Outcome ApplyHeaderEdit(TContext& ctx, const HeaderEdit& edit, Role role, TUserLog* log);
 
 // Whether the role may open the editor of this column on this page (checked when it opens; the
 // command checks again when it is applied).
@@ -53,6 +48,6 @@ bool EditorAllowed(Page page, int grid, std::string_view column, Role role);
 // processors (application page), sets (processor page) and variables (set grids), the essential
 // flags and the number fields. An element that is gone or a row that now shows another element is
 // refused with a message and changes nothing.
-GridEditResult ApplyGridEdit(TContext& ctx, const GridEdit& edit, Role role, TUserLog* log);
+Outcome ApplyGridEdit(TContext& ctx, const GridEdit& edit, Role role, TUserLog* log);
 
 }  // namespace velmora::views

@@ -83,19 +83,20 @@ std::vector<std::string> LinkFieldTexts(const LinkDialog& d) {
           "Чтение из переменной"};
 }
 
-LinkOutcome ApplyLinkDialog(const TApp& app, TProcessor& proc, const LinkDialog& d, Role role, TUserLog* log) {
-  if (role != Role::Administrator) return {false, "Изменять связи может только администратор."};
-  if (d.link < 1 || d.link > proc.LinkN()) return {false, "Связь больше не существует."};
+Outcome ApplyLinkDialog(const TApp& app, TProcessor& proc, const LinkDialog& d, Role role, TUserLog* log) {
+  if (role != Role::Administrator) return Outcome::Refused("Изменять связи может только администратор.");
+  if (d.link < 1 || d.link > proc.LinkN()) return Outcome::Refused("Связь больше не существует.");
   const int var_number = (d.page == 0 ? d.variable : d.receiving) + 1;
-  if (!proc.vars.valid(var_number)) return {false, "Необходимо выбрать переменную!"};
+  if (!proc.vars.valid(var_number)) return Outcome::Refused("Необходимо выбрать переменную!");
   const TVar& var = proc.var(var_number);
   const std::string& attr = d.page == 0 ? d.attr : d.procAttr;
   TVarLink next = proc.links[d.link - 1];
   if (d.page == 0) {
-    if (d.server < 0 || d.server >= proc.ServerN()) return {false, "Необходимо выбрать источник!"};
+    if (d.server < 0 || d.server >= proc.ServerN()) return Outcome::Refused("Необходимо выбрать источник!");
   } else {
     const TProcessor* src = SourceProcessor(app, d.sourceProcessor);
-    if (!src || !src->vars.valid(d.sourceVariable + 1)) return {false, "Необходимо выбрать переменную!"};
+    if (!src || !src->vars.valid(d.sourceVariable + 1))
+      return Outcome::Refused("Необходимо выбрать переменную!");
     next.ServerID = src->Order;
     next.InputVarID = d.sourceVariable + 1;
     next.InputVarOrder = src->var(d.sourceVariable + 1).Order;
@@ -103,7 +104,7 @@ LinkOutcome ApplyLinkDialog(const TApp& app, TProcessor& proc, const LinkDialog&
     next.LinkDir = 2;
   }
   if (GetAttrText(var, attr) == "null")
-    return {false, "Параметр " + attr + " в списке параметров для " + var.name + " отсутствует!"};
+    return Outcome::Refused("Параметр " + attr + " в списке параметров для " + var.name + " отсутствует!");
   next.VarID = var_number;
   next.VarOrder = var.Order;
   next.Attr = CutUtf8(attr, kNameLength);
@@ -119,7 +120,7 @@ LinkOutcome ApplyLinkDialog(const TApp& app, TProcessor& proc, const LinkDialog&
     for (std::size_t i = 0; i < fields.size() && i < texts.size(); ++i) fields[i].new_text = texts[i];
     LogDialogChange(*log, app.name, proc.name, "Связь " + texts[0], fields);
   }
-  return {true, {}};
+  return Outcome::Done();
 }
 
 }  // namespace velmora::views

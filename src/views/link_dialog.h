@@ -9,6 +9,7 @@
 
 #include "history/audit_log.h"
 #include "model/application_record.h"
+#include "model/outcome.h"
 #include "views/roles.h"
 
 namespace velmora::views {
@@ -49,14 +50,10 @@ void ChooseSourceProcessor(const TApp& app, LinkDialog& dialog, int index);
 // The five field texts of the dialog's current state.
 std::vector<std::string> LinkFieldTexts(const LinkDialog& dialog);
 
-struct LinkOutcome {
-  bool stored = false;
-  std::string warning;  // the dialog stays open with this warning
-};
-
 // "Применить": checks the choice and the attribute key, stores the link and records the changed
 // fields ("Связь " + variable text). The caller then refreshes the link list and reconnects OPC.
-LinkOutcome ApplyLinkDialog(const TApp& app, TProcessor& proc, const LinkDialog& dialog, Role role,
-                            TUserLog* log);
+// A refusal's text is the warning the dialog stays open with.
+Outcome ApplyLinkDialog(const TApp& app, TProcessor& proc, const LinkDialog& dialog, Role role,
+                        TUserLog* log);
 
 }  // namespace velmora::views

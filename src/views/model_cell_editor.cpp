@@ -145,39 +145,39 @@ CellEditor OpenCellEditor(TProcessor& proc, int model, int row, int column) {
 
 void SubstituteInputName(CellEditor& editor) { editor.expression += editor.inputName; }
 
-CellOutcome CheckCellExpression(TProcessor& proc, CellEditor& editor) {
+Outcome CheckCellExpression(TProcessor& proc, CellEditor& editor) {
   const Located at = Locate(proc, editor);
-  if (!at.fault.empty()) return {false, at.fault};
+  if (!at.fault.empty()) return Outcome::Refused(at.fault);
   TTransferFunction& cell = at.model->cells.at(at.row, at.column);
   cell.expression.source = CutUtf8(editor.expression, kLongTextLength);
   ProcessorVars vars(proc);
   editor.checkResult = CheckExpression(cell.expression, vars);
-  return {true, {}};
+  return Outcome::Done();
 }
 
-CellOutcome StoreKFunction(TProcessor& proc, CellEditor& editor, bool on) {
+Outcome StoreKFunction(TProcessor& proc, CellEditor& editor, bool on) {
   const Located at = Locate(proc, editor);
-  if (!at.fault.empty()) return {false, at.fault};
+  if (!at.fault.empty()) return Outcome::Refused(at.fault);
   at.model->cells.at(at.row, at.column).KFunction = on;
   editor.kFunction = on;
-  return {true, {}};
+  return Outcome::Done();
 }
 
-CellOutcome ApplyCellEditor(TApp& app, TProcessor& proc, const CellEditor& e, Role role, TUserLog* log) {
-  if (role != Role::Administrator) return {false, "Изменять модель может только администратор."};
+Outcome ApplyCellEditor(TApp& app, TProcessor& proc, const CellEditor& e, Role role, TUserLog* log) {
+  if (role != Role::Administrator) return Outcome::Refused("Изменять модель может только администратор.");
   const Located at = Locate(proc, e);
-  if (!at.fault.empty()) return {false, at.fault};
+  if (!at.fault.empty()) return Outcome::Refused(at.fault);
   const std::int32_t typ = CellKindOf(e.kind);
   // The coefficient lists are read before anything is stored.
   if (typ == kCellTransfer) {
     for (const auto& [caption, text] : {std::pair{"Коэффициенты числителя", &e.num},
                                         std::pair{"Коэффициенты знаменателя", &e.denum}}) {
       if (Utf8Length(*text) > kLongTextLength)
-        return {false, std::string(caption) + ": текст длиннее 255 символов."};
+        return Outcome::Refused(std::string(caption) + ": текст длиннее 255 символов.");
       try {
         ParseNumberList(*text);
       } catch (const CellSetUpError& err) {
-        return {false, std::string(caption) + ": " + err.what()};
+        return Outcome::Refused(std::string(caption) + ": " + err.what());
       }
     }
   }
@@ -214,7 +214,7 @@ CellOutcome ApplyCellEditor(TApp& app, TProcessor& proc, const CellEditor& e, Ro
     try {
       SetUpCell(trial, true, app.timeStep, vars);
     } catch (const CellSetUpError& err) {
-      return {false, std::string("Передаточная функция не построена: ") + err.what()};
+      return Outcome::Refused(std::string("Передаточная функция не построена: ") + err.what());
     }
     cell = std::move(trial);
     t.Ctrl.at(at.row, at.column) = e.control ? 1 : 2;
@@ -224,7 +224,7 @@ CellOutcome ApplyCellEditor(TApp& app, TProcessor& proc, const CellEditor& e, Ro
   if (log)
     log->LogProcessorChange(log_event::ProcTunChanged, app.name, CellKindText(typ), CellKindText(old_typ),
                             e.inputName + "-->" + e.outputName, proc.name);
-  return {true, {}};
+  return Outcome::Done();
 }
 
 }  // namespace velmora::views

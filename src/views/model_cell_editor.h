@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "model/application_record.h"
+#include "model/outcome.h"
 #include "views/roles.h"
 
 namespace velmora {
@@ -53,17 +54,11 @@ CellEditor OpenCellEditor(TProcessor& proc, int model, int row, int column);
 // "Подстановка имени Х": appends the input's name to the expression (or K) field.
 void SubstituteInputName(CellEditor& editor);
 
-// Why an apply or a button was refused; empty when it went through.
-struct CellOutcome {
-  bool done = false;
-  std::string message;
-};
-
 // "Проверка": stores the field's text as the cell's expression at once and checks it; the result
 // goes to editor.checkResult.
-CellOutcome CheckCellExpression(TProcessor& proc, CellEditor& editor);
+Outcome CheckCellExpression(TProcessor& proc, CellEditor& editor);
 // Ticking or clearing "К - функция" stores KFunction at once.
-CellOutcome StoreKFunction(TProcessor& proc, CellEditor& editor, bool on);
+Outcome StoreKFunction(TProcessor& proc, CellEditor& editor, bool on);
 
 // "OK". Finds the cell again by the model's order and the Orders of both variables; refused with a
 // message (nothing stored, nothing recorded) when the model, a variable or its row or column is
@@ -71,6 +66,6 @@ CellOutcome StoreKFunction(TProcessor& proc, CellEditor& editor, bool on);
 // cannot be set up with the new parameters ("Передаточная функция не построена: ..."). Otherwise
 // stores the kind and its parameters, sets the cell up, sets the application's and the model's
 // needs-initialisation flags and records ProcTunChanged input-->output with the old and new kind.
-CellOutcome ApplyCellEditor(TApp& app, TProcessor& proc, const CellEditor& editor, Role role, TUserLog* log);
+Outcome ApplyCellEditor(TApp& app, TProcessor& proc, const CellEditor& editor, Role role, TUserLog* log);
 
 }  // namespace velmora::views

@@ -71,10 +71,9 @@ std::string ControlModeText(std::uint8_t mode) {
   return items[mode < items.size() ? mode : 1];
 }
 
-EditOutcome ApplyControlMode(TContext& ctx, TApp& app, TProcessor& proc, int position, Role role,
-                             TUserLog* log) {
-  if (!PermissionsOf(role).controlMode) return EditOutcome::Refused;
-  if (position < 0 || position > 3 || position == proc.ControlMode) return EditOutcome::Unchanged;
+Status ApplyControlMode(TContext& ctx, TApp& app, TProcessor& proc, int position, Role role, TUserLog* log) {
+  if (!PermissionsOf(role).controlMode) return Status::Refused;
+  if (position < 0 || position > 3 || position == proc.ControlMode) return Status::Unchanged;
   const std::uint8_t old = proc.ControlMode;
   proc.ControlMode = static_cast<std::uint8_t>(position);
   proc.plan = TMovePlan{};
@@ -84,7 +83,7 @@ EditOutcome ApplyControlMode(TContext& ctx, TApp& app, TProcessor& proc, int pos
   if (log)
     log->LogProcessorChange(log_event::ProcAttributeChange, app.name, std::to_string(position),
                             std::to_string(old), "ControlMode", proc.name);
-  return EditOutcome::Stored;
+  return Status::Done;
 }
 
 PlanView BuildPlanView(const TProcessor& proc) {

@@ -30,8 +30,7 @@ std::string ControlModeText(std::uint8_t mode);
 // plan (a new mode starts from held MVs and a fresh plan), asks the next cycle for a new
 // optimisation (the model's states are kept) and records ProcAttributeChange "ControlMode" with the old and
 // new value.
-EditOutcome ApplyControlMode(TContext& ctx, TApp& app, TProcessor& proc, int position, Role role,
-                             TUserLog* log);
+Status ApplyControlMode(TContext& ctx, TApp& app, TProcessor& proc, int position, Role role, TUserLog* log);
 
 // One chart of the tab. x counts cycles: the past from -(n-1) to 0 (now), the future from 0 (the
 // latest measurement, so the dashed line joins the solid one) to the horizon.

@@ -79,57 +79,57 @@ std::optional<std::uint8_t> ModeOfItem(std::string_view text) {
 
 // ---- modes and essential flags ----
 
-EditOutcome ApplyAppMode(TApp& app, std::string_view item, ModeSource source, Role role, TUserLog* log) {
-  if (!PermissionsOf(role).applicationMode) return EditOutcome::Refused;
+Status ApplyAppMode(TApp& app, std::string_view item, ModeSource source, Role role, TUserLog* log) {
+  if (!PermissionsOf(role).applicationMode) return Status::Refused;
   const auto mode = ModeOfItem(item);
-  if (!mode || *mode == app.ReqMode) return EditOutcome::Unchanged;
+  if (!mode || *mode == app.ReqMode) return Status::Unchanged;
   RequestAppMode(app, *mode, log, source == ModeSource::Grid ? RequestSource::Grid : RequestSource::Header);
-  return EditOutcome::Stored;
+  return Status::Done;
 }
 
-EditOutcome ApplyProcessorMode(const TApp& app, TProcessor& proc, std::string_view item, ModeSource source,
-                               Role role, TUserLog* log) {
-  if (!PermissionsOf(role).processorMode) return EditOutcome::Refused;
+Status ApplyProcessorMode(const TApp& app, TProcessor& proc, std::string_view item, ModeSource source,
+                          Role role, TUserLog* log) {
+  if (!PermissionsOf(role).processorMode) return Status::Refused;
   const auto mode = ModeOfItem(item);
-  if (!mode || *mode == proc.ReqMode) return EditOutcome::Unchanged;
+  if (!mode || *mode == proc.ReqMode) return Status::Unchanged;
   RequestProcessorMode(app, proc, *mode, log,
                        source == ModeSource::Grid ? RequestSource::Grid : RequestSource::Header);
-  return EditOutcome::Stored;
+  return Status::Done;
 }
 
-EditOutcome ApplySetMode(const TApp& app, const TProcessor& proc, TVarSet& set, std::string_view item,
-                         ModeSource source, Role role, TUserLog* log) {
-  if (!PermissionsOf(role).variableSetMode) return EditOutcome::Refused;
+Status ApplySetMode(const TApp& app, const TProcessor& proc, TVarSet& set, std::string_view item,
+                    ModeSource source, Role role, TUserLog* log) {
+  if (!PermissionsOf(role).variableSetMode) return Status::Refused;
   const auto mode = ModeOfItem(item);
-  if (!mode || *mode == set.ReqMode) return EditOutcome::Unchanged;
+  if (!mode || *mode == set.ReqMode) return Status::Unchanged;
   RequestVarSetMode(app, proc, set, *mode, log,
                     source == ModeSource::Grid ? RequestSource::Grid : RequestSource::Header);
-  return EditOutcome::Stored;
+  return Status::Done;
 }
 
-EditOutcome ApplyVariableMode(const TApp& app, const TProcessor& proc, TVar& var, std::string_view item,
-                              Role role, TUserLog* log) {
-  if (!PermissionsOf(role).variableMode) return EditOutcome::Refused;
+Status ApplyVariableMode(const TApp& app, const TProcessor& proc, TVar& var, std::string_view item, Role role,
+                         TUserLog* log) {
+  if (!PermissionsOf(role).variableMode) return Status::Refused;
   const auto mode = ModeOfItem(item);
-  if (!mode || *mode == var.ReqMode) return EditOutcome::Unchanged;
+  if (!mode || *mode == var.ReqMode) return Status::Unchanged;
   RequestVariableMode(app, proc, var, *mode, log);
-  return EditOutcome::Stored;
+  return Status::Done;
 }
 
-EditOutcome ApplySetEssential(TVarSet& set, int entry, Role role) {
-  if (!PermissionsOf(role).essentialFlags) return EditOutcome::Refused;
-  if (entry != 0 && entry != 1) return EditOutcome::Unchanged;
+Status ApplySetEssential(TVarSet& set, int entry, Role role) {
+  if (!PermissionsOf(role).essentialFlags) return Status::Refused;
+  if (entry != 0 && entry != 1) return Status::Unchanged;
   set.VSEssential = static_cast<std::uint8_t>(entry);
-  return EditOutcome::Stored;
+  return Status::Done;
 }
 
-EditOutcome ApplyVariableEssential(const TApp& app, const TProcessor& proc, TVarSet& set, int member,
-                                   int entry, Role role, TUserLog* log) {
-  if (!PermissionsOf(role).essentialFlags) return EditOutcome::Refused;
+Status ApplyVariableEssential(const TApp& app, const TProcessor& proc, TVarSet& set, int member, int entry,
+                              Role role, TUserLog* log) {
+  if (!PermissionsOf(role).essentialFlags) return Status::Refused;
   if ((entry != 0 && entry != 1) || member < 0 || member >= static_cast<int>(set.Essential.size()))
-    return EditOutcome::Unchanged;
+    return Status::Unchanged;
   const bool old = set.Essential[static_cast<std::size_t>(member)];
-  if (old == (entry == 1)) return EditOutcome::Unchanged;
+  if (old == (entry == 1)) return Status::Unchanged;
   set.Essential[static_cast<std::size_t>(member)] = entry == 1;
   if (log && member < set.VarN()) {
     const int n = set.VarID[static_cast<std::size_t>(member)];
@@ -137,7 +137,7 @@ EditOutcome ApplyVariableEssential(const TApp& app, const TProcessor& proc, TVar
     log->LogVariableChange(log_event::PVAttributeChange, app.name, entry == 1 ? "1" : "0", old ? "1" : "0",
                            "Значимость", name, proc.name);
   }
-  return EditOutcome::Stored;
+  return Status::Done;
 }
 
 // ---- the number editor ----
@@ -224,20 +224,20 @@ std::string NumberEditorText(const TVar& var, NumberField field) {
   return RealToExactText(FieldOf(var, field));
 }
 
-EditOutcome ApplyNumber(const TApp& app, const TProcessor& proc, const TVarSet& set, TVar& var,
-                        NumberField field, std::string_view text, Role role, TUserLog* log) {
-  if (!NumberEditorOpens(set, var, field, role)) return EditOutcome::Refused;
-  if (!HasDigit(text)) return EditOutcome::Unchanged;
+Status ApplyNumber(const TApp& app, const TProcessor& proc, const TVarSet& set, TVar& var, NumberField field,
+                   std::string_view text, Role role, TUserLog* log) {
+  if (!NumberEditorOpens(set, var, field, role)) return Status::Refused;
+  if (!HasDigit(text)) return Status::Unchanged;
   double& value = FieldOf(var, field);
   const double typed = TextToReal(text);
   // The same number again (an untouched preset, "60" for 60) is no change: nothing stored or recorded.
-  if (typed == value) return EditOutcome::Unchanged;
+  if (typed == value) return Status::Unchanged;
   const std::string old_text = RealToExactText(value);
   value = typed;
   if (log)
     log->LogVariableChange(log_event::PVAttributeChange, app.name, RealToExactText(value), old_text,
                            NumberFieldCaption(field), var.name, proc.name);
-  return EditOutcome::Stored;
+  return Status::Done;
 }
 
 // ---- the economic-function settings ----
@@ -253,31 +253,30 @@ void AskForNewPlan(TContext& ctx, TApp& app, TProcessor& proc) {
 
 }  // namespace
 
-EditOutcome ApplyEFDirection(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef, int position, Role role) {
-  if (!PermissionsOf(role).economicFunctionSettings) return EditOutcome::Refused;
+Status ApplyEFDirection(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef, int position, Role role) {
+  if (!PermissionsOf(role).economicFunctionSettings) return Status::Refused;
   if (position < kOptNone || position > kOptMax || position == ef.OptimizationDirect)
-    return EditOutcome::Unchanged;
+    return Status::Unchanged;
   ef.OptimizationDirect = static_cast<std::uint8_t>(position);
   AskForNewPlan(ctx, app, proc);
-  return EditOutcome::Stored;
+  return Status::Done;
 }
 
-EditOutcome ApplyEFSwitch(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef, bool on, Role role) {
-  if (!PermissionsOf(role).economicFunctionSettings) return EditOutcome::Refused;
-  if (ef.DirectionInUse == on) return EditOutcome::Unchanged;
+Status ApplyEFSwitch(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef, bool on, Role role) {
+  if (!PermissionsOf(role).economicFunctionSettings) return Status::Refused;
+  if (ef.DirectionInUse == on) return Status::Unchanged;
   ef.DirectionInUse = on;
   AskForNewPlan(ctx, app, proc);
-  return EditOutcome::Stored;
+  return Status::Done;
 }
 
-EditOutcome ApplyEFMode(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef, std::string_view item,
-                        Role role) {
-  if (!PermissionsOf(role).economicFunctionSettings) return EditOutcome::Refused;
+Status ApplyEFMode(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef, std::string_view item, Role role) {
+  if (!PermissionsOf(role).economicFunctionSettings) return Status::Refused;
   const auto mode = ModeOfItem(item);
-  if (!mode || *mode == kModeStandby || *mode == ef.ReqMode) return EditOutcome::Unchanged;
+  if (!mode || *mode == kModeStandby || *mode == ef.ReqMode) return Status::Unchanged;
   ef.ReqMode = *mode;
   AskForNewPlan(ctx, app, proc);
-  return EditOutcome::Stored;
+  return Status::Done;
 }
 
 }  // namespace velmora::views

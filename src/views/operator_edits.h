@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/application_record.h"
+#include "model/outcome.h"
 #include "views/roles.h"
 
 namespace velmora {
@@ -40,29 +41,22 @@ std::optional<std::uint8_t> ModeOfItem(std::string_view text);
 // entry's parameter is "ReqMode" or "Запрашиваемый режим".
 enum class ModeSource { Header, Grid };
 
-// What became of a change.
-enum class EditOutcome {
-  Stored,     // written (and recorded where the table says so)
-  Unchanged,  // nothing to store: an unknown entry, an empty number, the value already stored
-  Refused,    // the role or the element's state does not allow it now
-};
-
 // ---- requested modes and essential flags ----
 
-EditOutcome ApplyAppMode(TApp& app, std::string_view item, ModeSource source, Role role, TUserLog* log);
-EditOutcome ApplyProcessorMode(const TApp& app, TProcessor& proc, std::string_view item, ModeSource source,
-                               Role role, TUserLog* log);
-EditOutcome ApplySetMode(const TApp& app, const TProcessor& proc, TVarSet& set, std::string_view item,
-                         ModeSource source, Role role, TUserLog* log);
+Status ApplyAppMode(TApp& app, std::string_view item, ModeSource source, Role role, TUserLog* log);
+Status ApplyProcessorMode(const TApp& app, TProcessor& proc, std::string_view item, ModeSource source,
+                          Role role, TUserLog* log);
+Status ApplySetMode(const TApp& app, const TProcessor& proc, TVarSet& set, std::string_view item,
+                    ModeSource source, Role role, TUserLog* log);
 // A variable's requested mode from the set grids (PVAttributeChange "Запрашиваемый режим").
-EditOutcome ApplyVariableMode(const TApp& app, const TProcessor& proc, TVar& var, std::string_view item,
-                              Role role, TUserLog* log);
+Status ApplyVariableMode(const TApp& app, const TProcessor& proc, TVar& var, std::string_view item, Role role,
+                         TUserLog* log);
 // The set essential list: VSEssential from the entry (0 "Нет", 1 "Да"); nothing recorded.
-EditOutcome ApplySetEssential(TVarSet& set, int entry, Role role);
+Status ApplySetEssential(TVarSet& set, int entry, Role role);
 // The variable essential list: the Essential flag of member `member` (0-based) of the set; records
 // PVAttributeChange "Значимость" with the old and new flag as 0 and 1.
-EditOutcome ApplyVariableEssential(const TApp& app, const TProcessor& proc, TVarSet& set, int member,
-                                   int entry, Role role, TUserLog* log);
+Status ApplyVariableEssential(const TApp& app, const TProcessor& proc, TVarSet& set, int member, int entry,
+                              Role role, TUserLog* log);
 
 // ---- the number editor ----
 
@@ -95,8 +89,8 @@ std::string NumberEditorText(const TVar& var, NumberField field);
 // PVAttributeChange with the column caption and the old and new values in their exact text. A text
 // without a digit (an emptied editor, a lone "-") or the value already stored changes nothing and
 // records nothing.
-EditOutcome ApplyNumber(const TApp& app, const TProcessor& proc, const TVarSet& set, TVar& var,
-                        NumberField field, std::string_view text, Role role, TUserLog* log);
+Status ApplyNumber(const TApp& app, const TProcessor& proc, const TVarSet& set, TVar& var, NumberField field,
+                   std::string_view text, Role role, TUserLog* log);
 
 // ---- the economic-function settings ----
 
@@ -104,9 +98,8 @@ EditOutcome ApplyNumber(const TApp& app, const TProcessor& proc, const TVarSet& 
 // and the function's "Запрашиваемый режим" ("Active" 0, "Inactive" 1). Each also sets the
 // application's needs-initialisation flag, the first-calculation flag and the optimiser's
 // first-run mark of the processor.
-EditOutcome ApplyEFDirection(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef, int position, Role role);
-EditOutcome ApplyEFSwitch(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef, bool on, Role role);
-EditOutcome ApplyEFMode(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef, std::string_view item,
-                        Role role);
+Status ApplyEFDirection(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef, int position, Role role);
+Status ApplyEFSwitch(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef, bool on, Role role);
+Status ApplyEFMode(TContext& ctx, TApp& app, TProcessor& proc, TEF& ef, std::string_view item, Role role);
 
 }  // namespace velmora::views

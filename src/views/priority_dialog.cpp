@@ -12,17 +12,18 @@ PriorityDialog OpenPriorityDialog(const TProcessor& proc, const TVar& var, bool 
           std::to_string(var.priority)};
 }
 
-PriorityOutcome ApplyPriority(const TApp& app, TProcessor& proc, const PriorityDialog& dialog,
-                              std::string_view text, Role role, TUserLog* log) {
-  if (role != Role::Administrator) return {false, "Изменять приоритет может только администратор."};
+Outcome ApplyPriority(const TApp& app, TProcessor& proc, const PriorityDialog& dialog, std::string_view text,
+                      Role role, TUserLog* log) {
+  if (role != Role::Administrator) return Outcome::Refused("Изменять приоритет может только администратор.");
   const int n = VarNumberByOrder(proc, dialog.varOrder);
-  if (n == 0) return {false, "Переменная " + dialog.name + " больше не существует; приоритет не изменён."};
-  if (text.empty()) return {false, {}};
+  if (n == 0)
+    return Outcome::Refused("Переменная " + dialog.name + " больше не существует; приоритет не изменён.");
+  if (text.empty()) return {};
   int32_t value = 0;
   try {
     value = TextToInt(text);
   } catch (const ConversionError&) {
-    return {false, "«" + std::string(text) + "» не является целым числом; приоритет не изменён."};
+    return Outcome::Refused("«" + std::string(text) + "» не является целым числом; приоритет не изменён.");
   }
   TVar& var = proc.var(n);
   const int32_t old = var.priority;
@@ -30,7 +31,7 @@ PriorityOutcome ApplyPriority(const TApp& app, TProcessor& proc, const PriorityD
   if (log && old != value)
     log->LogProcessorChange(log_event::ProcTunPriorityChanged, app.name, std::to_string(value),
                             std::to_string(old), var.name, proc.name);
-  return {true, {}};
+  return Outcome::Done();
 }
 
 }  // namespace velmora::views

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "model/application_record.h"
+#include "model/outcome.h"
 #include "views/roles.h"
 
 namespace velmora {
@@ -26,15 +27,10 @@ struct PriorityDialog {
 
 PriorityDialog OpenPriorityDialog(const TProcessor& proc, const TVar& var, bool output);
 
-struct PriorityOutcome {
-  bool stored = false;
-  std::string message;  // why the old value stays; empty when nothing needed saying
-};
-
 // "Изменить": an empty field stores nothing; any other text must be a whole number (the strict
 // integer parser), else the old priority stays and the message says why. A stored change is
 // recorded as ProcTunPriorityChanged.
-PriorityOutcome ApplyPriority(const TApp& app, TProcessor& proc, const PriorityDialog& dialog,
-                              std::string_view text, Role role, TUserLog* log);
+Outcome ApplyPriority(const TApp& app, TProcessor& proc, const PriorityDialog& dialog, std::string_view text,
+                      Role role, TUserLog* log);
 
 }  // namespace velmora::views

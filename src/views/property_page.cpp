@@ -182,9 +182,9 @@ PropertyEdits UneditedValues(const PropertyPage& page) {
   return edits;
 }
 
-SaveOutcome SavePropertyPage(const TApp& app, const TProcessor& proc, const TVarSet* set, TVar& var,
-                             const PropertyPage& page, const PropertyEdits& edits, Role role, TUserLog* log) {
-  if (var.id.value() != page.variable) return {false, "Переменная больше не существует."};
+Outcome SavePropertyPage(const TApp& app, const TProcessor& proc, const TVarSet* set, TVar& var,
+                         const PropertyPage& page, const PropertyEdits& edits, Role role, TUserLog* log) {
+  if (var.id.value() != page.variable) return Outcome::Refused("Переменная больше не существует.");
   // Every edited row is checked before anything is written.
   struct Change {
     const PanelRow* row;
@@ -200,8 +200,9 @@ SaveOutcome SavePropertyPage(const TApp& app, const TProcessor& proc, const TVar
       const std::string where = "Параметр " + row.key + " (" + row.caption + "): ";
       // The role is checked again: it may have changed since the page opened.
       if (row.editor == PanelEditor::None || role != Role::Administrator)
-        return {false, where + "значение только для чтения"};
-      if (std::string fault = RowFault(var, row, text); !fault.empty()) return {false, where + fault};
+        return Outcome::Refused(where + "значение только для чтения");
+      if (std::string fault = RowFault(var, row, text); !fault.empty())
+        return Outcome::Refused(where + fault);
       // A text that reads back to what the record holds changes nothing (the page may be a frame
       // behind the record, or the operator typed the stored value in another form).
       TVar trial = var;
@@ -212,15 +213,15 @@ SaveOutcome SavePropertyPage(const TApp& app, const TProcessor& proc, const TVar
   std::optional<std::uint8_t> mode;
   if (!edits.reqMode.empty()) {
     mode = ModeOfItem(edits.reqMode);
-    if (!mode) return {false, "Запрашиваемый режим: неизвестный режим «" + edits.reqMode + "»"};
+    if (!mode) return Outcome::Refused("Запрашиваемый режим: неизвестный режим «" + edits.reqMode + "»");
     if (*mode != var.ReqMode && !page.reqModeEnabled)
-      return {false, "Запрашиваемый режим: набор переменных неактивен"};
+      return Outcome::Refused("Запрашиваемый режим: набор переменных неактивен");
     if (*mode != var.ReqMode && set && set->ActMode == kModeInactive)
-      return {false, "Запрашиваемый режим: набор переменных неактивен"};
+      return Outcome::Refused("Запрашиваемый режим: набор переменных неактивен");
   }
   const bool mode_changes = mode && *mode != var.ReqMode;
   // Nothing to store: nothing is written and nothing recorded.
-  if (changes.empty() && !mode_changes) return {true, {}};
+  if (changes.empty() && !mode_changes) return Outcome::Done();
   for (const Change& c : changes) SetAttrText(var, c.row->key, StoredText(c.row->key, c.text));
   const std::string old_mode = ModeText(var.ReqMode);
   if (mode) var.ReqMode = *mode;
@@ -230,7 +231,7 @@ SaveOutcome SavePropertyPage(const TApp& app, const TProcessor& proc, const TVar
       log->LogVariableChange(log_event::PVAttributeChange, app.name, ModeText(*mode), old_mode,
                              "Запрашиваемый режим", var.name, proc.name);
   }
-  return {true, {}};
+  return Outcome::Done();
 }
 
 }  // namespace velmora::views

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/application_record.h"
+#include "model/outcome.h"
 #include "views/roles.h"
 
 namespace velmora {
@@ -77,11 +78,6 @@ struct PropertyEdits {
 // The texts as the page showed them: nothing edited.
 PropertyEdits UneditedValues(const PropertyPage& page);
 
-struct SaveOutcome {
-  bool stored = false;
-  std::string message;  // why nothing was stored
-};
-
 // "Save". Every row whose text differs from the shown one is checked first against a copy of the
 // variable: when any row fails (a number its attribute cannot take, a text too long for its key),
 // nothing is stored, nothing is recorded and the message names the row and the reason. Otherwise
@@ -91,7 +87,7 @@ struct SaveOutcome {
 // changed nothing is written or recorded (and the save counts as done). Rows left as shown are not
 // written back, so the rounding of the shown text never reaches the record; an empty requested
 // mode asks for none. An Operator's rows are read-only: an edit of them is refused.
-SaveOutcome SavePropertyPage(const TApp& app, const TProcessor& proc, const TVarSet* set, TVar& var,
-                             const PropertyPage& page, const PropertyEdits& edits, Role role, TUserLog* log);
+Outcome SavePropertyPage(const TApp& app, const TProcessor& proc, const TVarSet* set, TVar& var,
+                         const PropertyPage& page, const PropertyEdits& edits, Role role, TUserLog* log);
 
 }  // namespace velmora::views

@@ -71,13 +71,14 @@ std::vector<std::string> ServerSettingsLines(std::string_view name) {
           "Допустимы \"sim:ИМЯ\" и \"opc.tcp://адрес:порт\""};
 }
 
-ServerOutcome ApplyServerDialog(const TApp& app, TProcessor& proc, const ServerDialog& d, Role role,
-                                TUserLog* log) {
-  if (role != Role::Administrator) return {false, "Изменять источники может только администратор."};
-  if (d.server < 1 || d.server > proc.ServerN()) return {false, "Источник больше не существует."};
+Outcome ApplyServerDialog(const TApp& app, TProcessor& proc, const ServerDialog& d, Role role,
+                          TUserLog* log) {
+  if (role != Role::Administrator) return Outcome::Refused("Изменять источники может только администратор.");
+  if (d.server < 1 || d.server > proc.ServerN()) return Outcome::Refused("Источник больше не существует.");
   if (CarriesCredentials(d.name))
-    return {false, "Название сервера содержит имя пользователя или пароль; в проекте они не хранятся. "
-                   "Укажите адрес без учётных данных."};
+    return Outcome::Refused(
+        "Название сервера содержит имя пользователя или пароль; в проекте они не хранятся. "
+        "Укажите адрес без учётных данных.");
   TServerEntry& s = proc.servers[d.server - 1];
   s.alias = CutUtf8(d.alias, kLongTextLength);
   s.name = CutUtf8(d.name, kLongTextLength);
@@ -87,7 +88,7 @@ ServerOutcome ApplyServerDialog(const TApp& app, TProcessor& proc, const ServerD
     fields[1].new_text = s.name;
     LogDialogChange(*log, app.name, proc.name, "сервер " + fields[0].old_text, fields);
   }
-  return {true, {}};
+  return Outcome::Done();
 }
 
 }  // namespace velmora::views

@@ -9,6 +9,7 @@
 
 #include "history/audit_log.h"
 #include "model/application_record.h"
+#include "model/outcome.h"
 #include "views/roles.h"
 
 namespace velmora::opcua {
@@ -36,15 +37,9 @@ std::vector<std::string> OpcUaSettingsLines(std::string_view name, const opcua::
 // name no backend serves.
 std::vector<std::string> ServerSettingsLines(std::string_view name);
 
-struct ServerOutcome {
-  bool stored = false;
-  std::string message;
-};
-
 // "Применить": refuses a name that carries credentials ("opc.tcp://user:password@host"): the
 // project file keeps no password. Otherwise stores both texts (up to 255 characters each) and
 // records the changed fields ("сервер " + alias). The caller then refreshes the lists and reconnects.
-ServerOutcome ApplyServerDialog(const TApp& app, TProcessor& proc, const ServerDialog& d, Role role,
-                                TUserLog* log);
+Outcome ApplyServerDialog(const TApp& app, TProcessor& proc, const ServerDialog& d, Role role, TUserLog* log);
 
 }  // namespace velmora::views

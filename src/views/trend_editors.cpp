@@ -178,16 +178,16 @@ DraftTrend TrendOf(const TrendFields& f) {
 
 }  // namespace
 
-std::string AddToDraft(PageDraft& draft, const TrendFields& f) {
-  if (!Complete(f)) return std::string(kFillAllFields);
+Outcome AddToDraft(PageDraft& draft, const TrendFields& f) {
+  if (!Complete(f)) return Outcome::Refused(std::string(kFillAllFields));
   if (static_cast<int>(draft.trends.size()) < kMaxTrendsPerPage) draft.trends.push_back(TrendOf(f));
-  return {};
+  return Outcome::Done();
 }
 
-std::string EditInDraft(PageDraft& draft, int row, const TrendFields& f) {
-  if (!Complete(f)) return std::string(kFillAllFields);
+Outcome EditInDraft(PageDraft& draft, int row, const TrendFields& f) {
+  if (!Complete(f)) return Outcome::Refused(std::string(kFillAllFields));
   if (row >= 0 && row < static_cast<int>(draft.trends.size())) draft.trends[row] = TrendOf(f);
-  return {};
+  return Outcome::Done();
 }
 
 std::string DeleteQuestion(const PageDraft& draft, int row) {

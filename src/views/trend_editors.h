@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/outcome.h"
 #include "model/trend_records.h"
 #include "views/snapshot.h"
 
@@ -80,11 +81,12 @@ struct TrendFields {
   std::string remark;
   uint32_t color = kSkyBlue;
 };
-// "Добавить": kFillAllFields when a field is missing; otherwise the trend is appended (a full page
-// silently takes nothing) and "" is returned.
-std::string AddToDraft(PageDraft& draft, const TrendFields& f);
-// "Сохранить" of the trend editor for row `row` (from 0): kFillAllFields when a field is missing.
-std::string EditInDraft(PageDraft& draft, int row, const TrendFields& f);
+// "Добавить": refused with kFillAllFields when a field is missing; otherwise the trend is appended
+// (a full page silently takes nothing).
+Outcome AddToDraft(PageDraft& draft, const TrendFields& f);
+// "Сохранить" of the trend editor for row `row` (from 0): refused with kFillAllFields when a field is
+// missing.
+Outcome EditInDraft(PageDraft& draft, int row, const TrendFields& f);
 // "Удалить тренд NAME?" for a row, and the deletion.
 std::string DeleteQuestion(const PageDraft& draft, int row);
 void DeleteFromDraft(PageDraft& draft, int row);

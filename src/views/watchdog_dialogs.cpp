@@ -59,11 +59,13 @@ ProcessorWatchdogDialog OpenProcessorWatchdog(const TProcessor& proc) {
   return d;
 }
 
-WatchdogOutcome ApplyProcessorWatchdog(const TApp& app, TProcessor& proc, const ProcessorWatchdogDialog& d,
-                                       Role role, TUserLog* log) {
-  if (!PermissionsOf(role).watchdogDialogs) return {false, "Изменять сторож может только администратор."};
+Outcome ApplyProcessorWatchdog(const TApp& app, TProcessor& proc, const ProcessorWatchdogDialog& d, Role role,
+                               TUserLog* log) {
+  if (!PermissionsOf(role).watchdogDialogs)
+    return Outcome::Refused("Изменять сторож может только администратор.");
   if (!IsRealText(d.aliveTime))
-    return {false, "Active Time Limit: «" + d.aliveTime + "» не является числом; ничего не сохранено."};
+    return Outcome::Refused("Active Time Limit: «" + d.aliveTime +
+                            "» не является числом; ничего не сохранено.");
   proc.WDServerID = d.server + 1;
   proc.IsAliveTag = CutUtf8(d.isAliveTag, kLongTextLength);
   proc.ItIsAliveTag = CutUtf8(d.itIsAliveTag, kLongTextLength);
@@ -74,7 +76,7 @@ WatchdogOutcome ApplyProcessorWatchdog(const TApp& app, TProcessor& proc, const 
     for (std::size_t i = 0; i < fields.size(); ++i) fields[i].new_text = texts[i];
     LogDialogChange(*log, app.name, proc.name, "WD", fields);
   }
-  return {true, {}};
+  return Outcome::Done();
 }
 
 const std::vector<std::string>& WatchdogActionItems() {
@@ -104,13 +106,16 @@ MVWatchdogDialog OpenMVWatchdog(const TProcessor& proc, int link) {
   return d;
 }
 
-WatchdogOutcome ApplyMVWatchdog(const TApp& app, TProcessor& proc, const MVWatchdogDialog& d, Role role,
-                                TUserLog* log) {
-  if (!PermissionsOf(role).watchdogDialogs) return {false, "Изменять сторож может только администратор."};
-  if (d.link < 1 || d.link > proc.WDNum()) return {false, "Сторож больше не существует."};
-  if (d.mv < 0 || d.mv >= static_cast<int>(d.mvOrders.size())) return {false, "Необходимо выбрать переменную!"};
+Outcome ApplyMVWatchdog(const TApp& app, TProcessor& proc, const MVWatchdogDialog& d, Role role,
+                        TUserLog* log) {
+  if (!PermissionsOf(role).watchdogDialogs)
+    return Outcome::Refused("Изменять сторож может только администратор.");
+  if (d.link < 1 || d.link > proc.WDNum()) return Outcome::Refused("Сторож больше не существует.");
+  if (d.mv < 0 || d.mv >= static_cast<int>(d.mvOrders.size()))
+    return Outcome::Refused("Необходимо выбрать переменную!");
   const int var = VarNumberByOrder(proc, d.mvOrders[d.mv]);
-  if (var == 0 || proc.var(var).role != kMV) return {false, "Переменная " + d.mvNames[d.mv] + " больше не MV."};
+  if (var == 0 || proc.var(var).role != kMV)
+    return Outcome::Refused("Переменная " + d.mvNames[d.mv] + " больше не MV.");
   TWDLink& l = proc.wdlinks[d.link - 1];
   l.ServerID = d.server + 1;
   l.VarID = var;
@@ -124,7 +129,7 @@ WatchdogOutcome ApplyMVWatchdog(const TApp& app, TProcessor& proc, const MVWatch
     for (std::size_t i = 0; i < fields.size(); ++i) fields[i].new_text = texts[i];
     LogDialogChange(*log, app.name, proc.name, "WDMV " + proc.var(var).name, fields);
   }
-  return {true, {}};
+  return Outcome::Done();
 }
 
 }  // namespace velmora::views

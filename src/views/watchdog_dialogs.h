@@ -8,6 +8,7 @@
 
 #include "history/audit_log.h"
 #include "model/application_record.h"
+#include "model/outcome.h"
 #include "views/roles.h"
 
 namespace velmora::views {
@@ -24,11 +25,6 @@ struct ProcessorWatchdogDialog {
 
 ProcessorWatchdogDialog OpenProcessorWatchdog(const TProcessor& proc);
 
-struct WatchdogOutcome {
-  bool stored = false;
-  std::string message;  // why nothing was stored
-};
-
 // Whether a text reads as a real number: an optional sign, digits with "," or "." as the decimal
 // mark, an optional exponent; blanks around it are allowed.
 bool IsRealText(std::string_view text);
@@ -37,8 +33,8 @@ bool IsRealText(std::string_view text);
 // why. Stores WDServerID, both tags (up to 255 characters) and AliveTime and records the changed
 // fields among "WDServerID", "Тэг IsAliveTag", "Тэг ItIsAliveTag", "AliveTime" ("WD"). The caller
 // then reconnects OPC.
-WatchdogOutcome ApplyProcessorWatchdog(const TApp& app, TProcessor& proc, const ProcessorWatchdogDialog& d,
-                                       Role role, TUserLog* log);
+Outcome ApplyProcessorWatchdog(const TApp& app, TProcessor& proc, const ProcessorWatchdogDialog& d, Role role,
+                               TUserLog* log);
 
 // The MV watchdog dialog of watchdog link `link` (1-based).
 struct MVWatchdogDialog {
@@ -64,7 +60,7 @@ MVWatchdogDialog OpenMVWatchdog(const TProcessor& proc, int link);
 // "Применить": an MV must be chosen (found again by its Order); stores the server, the MV, both tags
 // and the action and records the changed fields among "Сервер", "Переменная", "Тэг статуса(чтение)",
 // "Тэг статуса(запись)", "Действие" for "WDMV " + the MV's name.
-WatchdogOutcome ApplyMVWatchdog(const TApp& app, TProcessor& proc, const MVWatchdogDialog& d, Role role,
-                                TUserLog* log);
+Outcome ApplyMVWatchdog(const TApp& app, TProcessor& proc, const MVWatchdogDialog& d, Role role,
+                        TUserLog* log);
 
 }  // namespace velmora::views

@@ -224,20 +224,20 @@ class EditsTest : public QObject {
     QVERIFY(t.set != 0);
     // The number editor is closed while the set is Inactive (the example starts so): the set is
     // brought into service in the same command as the edits.
-    std::vector<views::EditOutcome> outcomes;
+    std::vector<Status> outcomes;
     c.session->RunAndWait([&](Station& st, views::ConsoleView& v) {
       st.ctx.apps[1].proc(1).varsets[1].ActMode = kModeActive;
       v.role = views::Role::Administrator;
       auto edit = [&](std::string column, std::string text, int entry = -1) {
         const views::GridEdit e{views::Page::VarSetRT, views::kMVGrid, 0, column, t.mv, t.set, text, entry};
-        outcomes.push_back(views::ApplyGridEdit(st.ctx, e, v.role, &st.log).outcome);
+        outcomes.push_back(views::ApplyGridEdit(st.ctx, e, v.role, &st.log).status);
       };
       edit("HL", "77,5");
       edit("Макс. шаг вверх", "2,25");
       edit("Значимость", "Да", 1);
       edit("Запрашиваемый режим", "Active", 0);
     });
-    QCOMPARE(outcomes, std::vector<views::EditOutcome>(4, views::EditOutcome::Stored));
+    QCOMPARE(outcomes, std::vector<Status>(4, Status::Done));
 
     const std::filesystem::path copy = std::filesystem::path(c.dir.path().toStdString()) / "copy";
     c.session->RunAndWait([&](Station& st, views::ConsoleView&) {

@@ -114,7 +114,7 @@ class ModelEditorsTest : public QObject {
     QCOMPARE(editor.tfGainEdit()->text(), QStringLiteral("-0,06"));
     editor.tfGainEdit()->clear();
     QTest::keyClicks(editor.tfGainEdit(), QStringLiteral("-0,6"));
-    views::CellOutcome outcome;
+    Outcome outcome;
     QObject::connect(&editor, &ModelCellEditorWidget::okRequested, &editor, [&] {
       const views::CellEditor state = editor.Editor();
       ex.Run([&, state](Station& st, views::ConsoleView&) {
@@ -122,7 +122,7 @@ class ModelEditorsTest : public QObject {
       });
     });
     QTest::mouseClick(editor.okButton(), Qt::LeftButton);
-    QVERIFY2(outcome.done, outcome.message.c_str());
+    QVERIFY2(outcome.ok(), outcome.text.c_str());
 
     bool init_needed = false, init_after = true;
     double gain = 0, ss_after = 0;
@@ -176,7 +176,7 @@ class ModelEditorsTest : public QObject {
     field->setText(QStringLiteral("77,5"));
     QTest::keyClick(field, Qt::Key_Tab);  // leaving the editor writes it back into the cell
     QCOMPARE(tuning->item(row, 2)->text(), QStringLiteral("77,5"));
-    views::SaveOutcome out;
+    Outcome out;
     double limit = 0;
     QObject::connect(&widget, &PropertyPageWidget::saveRequested, &widget, [&] {
       const views::PropertyEdits edits = widget.Edits();
@@ -187,7 +187,7 @@ class ModelEditorsTest : public QObject {
       });
     });
     QTest::mouseClick(widget.saveButton(), Qt::LeftButton);
-    QVERIFY2(out.stored, out.message.c_str());
+    QVERIFY2(out.ok(), out.text.c_str());
     QCOMPARE(limit, 77.5);
   }
 

@@ -58,23 +58,23 @@ TEST_F(IoDialogsTest, LinkDialogOpensOnTheLinkAndSwapsDirection) {
 TEST_F(IoDialogsTest, LinkDialogRefusesAnUnknownKeyAndRecordsChangedFields) {
   LinkDialog d = OpenLinkDialog(*app, *p1, 1);
   d.attr = "Foo";
-  LinkOutcome out = ApplyLinkDialog(*app, *p1, d, Role::Administrator, &log_);
-  EXPECT_FALSE(out.stored);
-  EXPECT_EQ(out.warning, "Параметр Foo в списке параметров для TI1 отсутствует!");
+  Outcome out = ApplyLinkDialog(*app, *p1, d, Role::Administrator, &log_);
+  EXPECT_FALSE(out.ok());
+  EXPECT_EQ(out.text, "Параметр Foo в списке параметров для TI1 отсутствует!");
   EXPECT_EQ(p1->links[0].Attr, "Value");
   d.attr = "ControlMin";
   d.tag = "TI1.LO";
   SwapDirection(d);
   out = ApplyLinkDialog(*app, *p1, d, Role::Administrator, &log_);
-  ASSERT_TRUE(out.stored) << out.warning;
+  ASSERT_TRUE(out.ok()) << out.text;
   EXPECT_EQ(p1->links[0].Attr, "ControlMin");
   EXPECT_EQ(p1->links[0].LinkDir, 0);
   EXPECT_EQ(log_.Rows().front().message, ChangeText("Связь TI1(CV)(Атрибут;Адрес;Направление передачи)",
                                                     "Value;TI1.PV;на чтение", "ControlMin;TI1.LO;на запись"));
 
   d.server = -1;
-  EXPECT_FALSE(ApplyLinkDialog(*app, *p1, d, Role::Administrator, &log_).stored) << "no server chosen";
-  EXPECT_FALSE(ApplyLinkDialog(*app, *p1, d, Role::Operator, &log_).stored);
+  EXPECT_FALSE(ApplyLinkDialog(*app, *p1, d, Role::Administrator, &log_).ok()) << "no server chosen";
+  EXPECT_FALSE(ApplyLinkDialog(*app, *p1, d, Role::Operator, &log_).ok());
 }
 
 TEST_F(IoDialogsTest, LinkDialogBetweenProcessors) {
@@ -83,9 +83,9 @@ TEST_F(IoDialogsTest, LinkDialogBetweenProcessors) {
   d.receiving = mv - 1;
   ChooseSourceProcessor(*app, d, 1);
   EXPECT_EQ(d.sourceVariables, std::vector<std::string>{"FR9(POV)"});
-  EXPECT_EQ(ApplyLinkDialog(*app, *p1, d, Role::Administrator, &log_).warning, "Необходимо выбрать переменную!");
+  EXPECT_EQ(ApplyLinkDialog(*app, *p1, d, Role::Administrator, &log_).text, "Необходимо выбрать переменную!");
   d.sourceVariable = 0;
-  ASSERT_TRUE(ApplyLinkDialog(*app, *p1, d, Role::Administrator, &log_).stored);
+  ASSERT_TRUE(ApplyLinkDialog(*app, *p1, d, Role::Administrator, &log_).ok());
   const TVarLink& l = p1->links[0];
   EXPECT_EQ(l.LinkDir, 2);
   EXPECT_EQ(l.ServerID, p2->Order);
@@ -101,19 +101,19 @@ TEST_F(IoDialogsTest, ProcessorWatchdogRefusesATimeLimitThatIsNoNumber) {
   d.itIsAliveTag = "WD.IN";
   for (std::string bad : {"abc", "", "5 мин", "1,2,3"}) {
     d.aliveTime = bad;
-    const WatchdogOutcome out = ApplyProcessorWatchdog(*app, *p1, d, Role::Administrator, &log_);
-    EXPECT_FALSE(out.stored) << bad;
-    EXPECT_NE(out.message.find("не является числом"), std::string::npos);
+    const Outcome out = ApplyProcessorWatchdog(*app, *p1, d, Role::Administrator, &log_);
+    EXPECT_FALSE(out.ok()) << bad;
+    EXPECT_NE(out.text.find("не является числом"), std::string::npos);
     EXPECT_EQ(p1->WDServerID, 0) << "nothing stored, not even the server";
     EXPECT_EQ(p1->IsAliveTag, "");
   }
   EXPECT_TRUE(log_.Rows().empty());
   d.aliveTime = "2,5";
-  ASSERT_TRUE(ApplyProcessorWatchdog(*app, *p1, d, Role::Administrator, &log_).stored);
+  ASSERT_TRUE(ApplyProcessorWatchdog(*app, *p1, d, Role::Administrator, &log_).ok());
   EXPECT_EQ(p1->WDServerID, 2);
   EXPECT_DOUBLE_EQ(p1->AliveTime, 2.5);
   EXPECT_EQ(log_.Event().Name, "WD(WDServerID;Тэг IsAliveTag;Тэг ItIsAliveTag;AliveTime)");
-  EXPECT_FALSE(ApplyProcessorWatchdog(*app, *p1, d, Role::Operator, &log_).stored);
+  EXPECT_FALSE(ApplyProcessorWatchdog(*app, *p1, d, Role::Operator, &log_).ok());
 }
 
 TEST_F(IoDialogsTest, MVWatchdogDialogListsTheMVsAndStores) {
@@ -127,15 +127,15 @@ TEST_F(IoDialogsTest, MVWatchdogDialogListsTheMVsAndStores) {
   EXPECT_EQ(d.mv, 0);
   EXPECT_EQ(d.action, -1);
   d.tagReqMode = "FC1.REQ";
-  ASSERT_TRUE(ApplyMVWatchdog(*app, *p1, d, Role::Administrator, &log_).stored);
+  ASSERT_TRUE(ApplyMVWatchdog(*app, *p1, d, Role::Administrator, &log_).ok());
   EXPECT_EQ(w.TagReqMode, "FC1.REQ");
   EXPECT_EQ(w.Action, 3) << "no action chosen keeps the old one";
   EXPECT_EQ(log_.Event().Name, "WDMV FC1(Тэг статуса(запись))");
   d.action = 2;
-  ASSERT_TRUE(ApplyMVWatchdog(*app, *p1, d, Role::Administrator, &log_).stored);
+  ASSERT_TRUE(ApplyMVWatchdog(*app, *p1, d, Role::Administrator, &log_).ok());
   EXPECT_EQ(w.Action, 2);
   RemoveVariable(*p1, mv);
-  EXPECT_FALSE(ApplyMVWatchdog(*app, *p1, d, Role::Administrator, &log_).stored) << "the MV is gone";
+  EXPECT_FALSE(ApplyMVWatchdog(*app, *p1, d, Role::Administrator, &log_).ok()) << "the MV is gone";
 }
 
 TEST_F(IoDialogsTest, ServerDialogShowsTheUsersSettingsButNoPassword) {
@@ -160,12 +160,12 @@ TEST_F(IoDialogsTest, ServerDialogStoresNoCredentials) {
   EXPECT_EQ(d.alias, "UA");
   EXPECT_NE(ServerSettingsLines(d.name).back().find("не хранятся"), std::string::npos);
   d.name = "opc.tcp://operator:secret@host:4840";
-  const ServerOutcome out = ApplyServerDialog(*app, *p1, d, Role::Administrator, &log_);
-  EXPECT_FALSE(out.stored);
+  const Outcome out = ApplyServerDialog(*app, *p1, d, Role::Administrator, &log_);
+  EXPECT_FALSE(out.ok());
   EXPECT_EQ(p1->servers[1].name, "opc.tcp://host:4840");
   d.name = "opc.tcp://host2:4840/path@x";
   d.alias = "UA2";
-  ASSERT_TRUE(ApplyServerDialog(*app, *p1, d, Role::Administrator, &log_).stored);
+  ASSERT_TRUE(ApplyServerDialog(*app, *p1, d, Role::Administrator, &log_).ok());
   EXPECT_EQ(p1->servers[1].alias, "UA2");
   EXPECT_EQ(log_.Event().Name, "сервер UA(Название источника;Название сервера)");
 }

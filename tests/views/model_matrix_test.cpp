@@ -129,7 +129,7 @@ TEST_F(ModelTest, CellEditorOpensWithTheStoredValues) {
 TEST_F(ModelTest, NoLinkOnALinearCellLogsBothKindsAndEmptiesTheCell) {
   CellEditor e = OpenCellEditor(*p1, 1, 1, 1);
   e.kind = LinkKind::None;
-  ASSERT_TRUE(ApplyCellEditor(*app, *p1, e, Role::Administrator, &log_).done);
+  ASSERT_TRUE(ApplyCellEditor(*app, *p1, e, Role::Administrator, &log_).ok());
   EXPECT_EQ(model->cells.at(1, 1).typ, kCellNoLink);
   EXPECT_EQ(model->Ctrl.at(1, 1), 0);
   const ModelMatrix m = BuildModelMatrix(*p1, 1);
@@ -148,15 +148,15 @@ TEST_F(ModelTest, TransferFunctionWithKAsAFunction) {
   e.timeDelay = "2";
   e.c = "0,5";
   e.control = false;
-  ASSERT_TRUE(StoreKFunction(*p1, e, true).done);
+  ASSERT_TRUE(StoreKFunction(*p1, e, true).ok());
   EXPECT_TRUE(model->cells.at(1, 1).KFunction) << "stored at once";
   e.expression = "2*";
   SubstituteInputName(e);
   EXPECT_EQ(e.expression, "2*FC1");
-  ASSERT_TRUE(CheckCellExpression(*p1, e).done);
+  ASSERT_TRUE(CheckCellExpression(*p1, e).ok());
   EXPECT_EQ(e.checkResult, "Проверка OK!");
-  const CellOutcome out = ApplyCellEditor(*app, *p1, e, Role::Administrator, &log_);
-  ASSERT_TRUE(out.done) << out.message;
+  const Outcome out = ApplyCellEditor(*app, *p1, e, Role::Administrator, &log_);
+  ASSERT_TRUE(out.ok()) << out.text;
   EXPECT_EQ(model->Ctrl.at(1, 1), 2);
   const auto lines = BuildModelMatrix(*p1, 1).at(1, 1).lines;
   ASSERT_FALSE(lines.empty());
@@ -169,17 +169,17 @@ TEST_F(ModelTest, ApplyIsRefusedWhenTheCellCannotBeFoundOrReadAgain) {
   CellEditor bad = OpenCellEditor(*p1, 1, 1, 1);
   bad.kind = LinkKind::Transfer;
   bad.num = "1 - 2";
-  CellOutcome out = ApplyCellEditor(*app, *p1, bad, Role::Administrator, &log_);
-  EXPECT_FALSE(out.done);
-  EXPECT_NE(out.message.find("Коэффициенты"), std::string::npos) << out.message;
-  EXPECT_FALSE(ApplyCellEditor(*app, *p1, OpenCellEditor(*p1, 1, 1, 1), Role::Operator, &log_).done);
+  Outcome out = ApplyCellEditor(*app, *p1, bad, Role::Administrator, &log_);
+  EXPECT_FALSE(out.ok());
+  EXPECT_NE(out.text.find("Коэффициенты"), std::string::npos) << out.text;
+  EXPECT_FALSE(ApplyCellEditor(*app, *p1, OpenCellEditor(*p1, 1, 1, 1), Role::Operator, &log_).ok());
 
   CellEditor e = OpenCellEditor(*p1, 1, 1, 1);
   e.kind = LinkKind::Equality;
   RemoveVariable(*p1, mv);  // deleted meanwhile: the row now names another variable number
   out = ApplyCellEditor(*app, *p1, e, Role::Administrator, &log_);
-  EXPECT_FALSE(out.done);
-  EXPECT_NE(out.message.find("удалены"), std::string::npos) << out.message;
+  EXPECT_FALSE(out.ok());
+  EXPECT_NE(out.text.find("удалены"), std::string::npos) << out.text;
   EXPECT_EQ(model->cells.at(1, 1).typ, kCellLinear);
   EXPECT_EQ(model->cells.at(2, 1).typ, kCellNoLink) << "never applied to another cell";
   EXPECT_TRUE(log_.Rows().empty());
@@ -203,9 +203,9 @@ TEST_F(ModelTest, ApplyOfACellThatCannotBeSetUpStoresNothing) {
     e.denum = c.denum;
     e.timeDelay = c.timeDelay;
     e.control = false;
-    const CellOutcome out = ApplyCellEditor(*app, *p1, e, Role::Administrator, &log_);
-    EXPECT_FALSE(out.done) << c.what;
-    EXPECT_EQ(out.message.rfind("Передаточная функция не построена: ", 0), 0u) << c.what << ": " << out.message;
+    const Outcome out = ApplyCellEditor(*app, *p1, e, Role::Administrator, &log_);
+    EXPECT_FALSE(out.ok()) << c.what;
+    EXPECT_EQ(out.text.rfind("Передаточная функция не построена: ", 0), 0u) << c.what << ": " << out.text;
     EXPECT_EQ(model->cells.at(1, 1).typ, kCellLinear) << c.what;
     EXPECT_EQ(model->cells.at(1, 1).k, 2.5) << c.what;
     EXPECT_EQ(model->Ctrl.at(1, 1), 1) << c.what;
@@ -226,11 +226,11 @@ TEST_F(ModelTest, PriorityDialogTitlesAndStrictNumbers) {
   };
   for (const Case& c : {Case{"7", true, 7}, Case{"12,5", false, 7}, Case{"", false, 7}, Case{"x", false, 7},
                         Case{"-2", true, -2}}) {
-    const PriorityOutcome out = ApplyPriority(*app, *p1, d, c.text, Role::Administrator, &log_);
-    EXPECT_EQ(out.stored, c.stored) << c.text;
+    const Outcome out = ApplyPriority(*app, *p1, d, c.text, Role::Administrator, &log_);
+    EXPECT_EQ(out.ok(), c.stored) << c.text;
     EXPECT_EQ(p1->var(cv).priority, c.priority) << c.text;
     if (!c.stored && !c.text.empty()) {
-      EXPECT_NE(out.message.find("целым"), std::string::npos);
+      EXPECT_NE(out.text.find("целым"), std::string::npos);
     }
   }
   EXPECT_EQ(log_.Rows().front().type, "ProcTunPriorityChanged");
@@ -252,10 +252,10 @@ TEST_F(ModelTest, TermDialogTitlesPresetFilterAndStore) {
   EXPECT_TRUE(TermKeyAccepted(U','));
   EXPECT_FALSE(TermKeyAccepted(U'.'));
   EXPECT_FALSE(TermKeyAccepted(U'a'));
-  EXPECT_TRUE(ApplyTerm(*p1, term, "-0,25", Role::Operator).stored);
+  EXPECT_TRUE(ApplyTerm(*p1, term, "-0,25", Role::Operator).ok());
   EXPECT_DOUBLE_EQ(ef.K[0], -0.25);
-  EXPECT_FALSE(ApplyTerm(*p1, constant, "-", Role::Administrator).stored);
-  EXPECT_TRUE(ApplyTerm(*p1, constant, "3", Role::Administrator).stored);
+  EXPECT_FALSE(ApplyTerm(*p1, constant, "-", Role::Administrator).ok());
+  EXPECT_TRUE(ApplyTerm(*p1, constant, "3", Role::Administrator).ok());
   EXPECT_DOUBLE_EQ(ef.c, 3);
   EXPECT_TRUE(log_.Rows().empty()) << "the term dialog records nothing";
 }

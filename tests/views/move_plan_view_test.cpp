@@ -64,11 +64,11 @@ TEST_F(MovePlanViewTest, ThePickOfAControlMode) {
   ctx.FirstCalc = false;
   EXPECT_FALSE(HeaderAllowed(Page::ProcRT, kControlModeCaption, Role::Operator));
   EXPECT_TRUE(HeaderAllowed(Page::ProcRT, kControlModeCaption, Role::Administrator));
-  EXPECT_EQ(ApplyHeaderEdit(ctx, Pick(3), Role::Operator, &log_).outcome, EditOutcome::Refused);
+  EXPECT_EQ(ApplyHeaderEdit(ctx, Pick(3), Role::Operator, &log_).status, Status::Refused);
   EXPECT_EQ(p1->ControlMode, 1);
   EXPECT_TRUE(log_.Rows().empty());
 
-  EXPECT_EQ(ApplyHeaderEdit(ctx, Pick(3), Role::Administrator, &log_).outcome, EditOutcome::Stored);
+  EXPECT_EQ(ApplyHeaderEdit(ctx, Pick(3), Role::Administrator, &log_).status, Status::Done);
   EXPECT_EQ(p1->ControlMode, 3);
   EXPECT_EQ(p1->plan.state, PlanState::None);
   EXPECT_TRUE(p1->plan.cvs.empty());
@@ -77,10 +77,10 @@ TEST_F(MovePlanViewTest, ThePickOfAControlMode) {
   EXPECT_EQ(log_.Event().Name, "ControlMode");
   EXPECT_EQ(log_.Rows().front().message, ChangeText("ControlMode", "1", "3"));
 
-  EXPECT_EQ(ApplyHeaderEdit(ctx, Pick(3), Role::Administrator, &log_).outcome, EditOutcome::Unchanged);
+  EXPECT_EQ(ApplyHeaderEdit(ctx, Pick(3), Role::Administrator, &log_).status, Status::Unchanged);
   HeaderEdit outside = Pick(3);
   outside.entry = 4;
-  EXPECT_EQ(ApplyHeaderEdit(ctx, outside, Role::Administrator, &log_).outcome, EditOutcome::Unchanged);
+  EXPECT_EQ(ApplyHeaderEdit(ctx, outside, Role::Administrator, &log_).status, Status::Unchanged);
   EXPECT_EQ(log_.Rows().size(), 1u);
 }
 

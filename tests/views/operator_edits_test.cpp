@@ -75,7 +75,7 @@ TEST_F(OperatorEditsTest, ModeListsFollowTheModes) {
 
 TEST_F(OperatorEditsTest, StandbyFromInactiveRecordsBothTexts) {
   app->ActMode = app->ReqMode = kModeInactive;
-  EXPECT_EQ(ApplyAppMode(*app, "Standby", ModeSource::Grid, Role::Administrator, &log_), EditOutcome::Stored);
+  EXPECT_EQ(ApplyAppMode(*app, "Standby", ModeSource::Grid, Role::Administrator, &log_), Status::Done);
   EXPECT_EQ(app->ReqMode, kModeStandby);
   EXPECT_EQ(Last().EventCode, log_event::AppAttributeChange);
   ExpectChange("Запрашиваемый режим", "Inactive", "Standby");
@@ -86,28 +86,27 @@ TEST_F(OperatorEditsTest, StandbyFromInactiveRecordsBothTexts) {
 
 TEST_F(OperatorEditsTest, OperatorMayOnlyRequestVariableModes) {
   TVar& v = Cv(kOptLim);
-  EXPECT_EQ(ApplyAppMode(*app, "Active", ModeSource::Grid, Role::Operator, &log_), EditOutcome::Refused);
+  EXPECT_EQ(ApplyAppMode(*app, "Active", ModeSource::Grid, Role::Operator, &log_), Status::Refused);
   EXPECT_EQ(ApplyProcessorMode(*app, *p1, "Active", ModeSource::Grid, Role::Operator, &log_),
-            EditOutcome::Refused);
+            Status::Refused);
   EXPECT_EQ(ApplySetMode(*app, *p1, *set_, "Active", ModeSource::Grid, Role::Operator, &log_),
-            EditOutcome::Refused);
-  EXPECT_EQ(ApplySetEssential(*set_, 1, Role::Operator), EditOutcome::Refused);
+            Status::Refused);
+  EXPECT_EQ(ApplySetEssential(*set_, 1, Role::Operator), Status::Refused);
   EXPECT_TRUE(log_.Rows().empty());
-  EXPECT_EQ(ApplyVariableMode(*app, *p1, v, "Inactive", Role::Operator, &log_), EditOutcome::Stored);
+  EXPECT_EQ(ApplyVariableMode(*app, *p1, v, "Inactive", Role::Operator, &log_), Status::Done);
   EXPECT_EQ(v.ReqMode, kModeInactive);
   EXPECT_EQ(Last().Name, "Запрашиваемый режим");
 }
 
 TEST_F(OperatorEditsTest, EssentialFlags) {
   Cv(kOptLim);
-  EXPECT_EQ(ApplySetEssential(*set_, 1, Role::Administrator), EditOutcome::Stored);
+  EXPECT_EQ(ApplySetEssential(*set_, 1, Role::Administrator), Status::Done);
   EXPECT_EQ(set_->VSEssential, 1);
   EXPECT_TRUE(log_.Rows().empty()) << "the set's flag records nothing";
-  EXPECT_EQ(ApplyVariableEssential(*app, *p1, *set_, 0, 1, Role::Administrator, &log_), EditOutcome::Stored);
+  EXPECT_EQ(ApplyVariableEssential(*app, *p1, *set_, 0, 1, Role::Administrator, &log_), Status::Done);
   EXPECT_TRUE(set_->Essential[0]);
   ExpectChange("Значимость", "0", "1");
-  EXPECT_EQ(ApplyVariableEssential(*app, *p1, *set_, 5, 1, Role::Administrator, &log_),
-            EditOutcome::Unchanged);
+  EXPECT_EQ(ApplyVariableEssential(*app, *p1, *set_, 5, 1, Role::Administrator, &log_), Status::Unchanged);
 }
 
 TEST_F(OperatorEditsTest, NumberKeyFilter) {
@@ -166,7 +165,7 @@ TEST_F(OperatorEditsTest, SetpointOfAnSvCv) {
   v.SV = 10;
   ASSERT_EQ(NumberEditorText(v, NumberField::Setpoint), "10");
   EXPECT_EQ(ApplyNumber(*app, *p1, *set_, v, NumberField::Setpoint, "12,5", Role::Operator, &log_),
-            EditOutcome::Stored);
+            Status::Done);
   EXPECT_DOUBLE_EQ(v.SV, 12.5);
   EXPECT_EQ(Last().EventCode, log_event::PVAttributeChange);
   ExpectChange("Уставка", "10", "12,5");
@@ -188,11 +187,11 @@ TEST_F(OperatorEditsTest, ChangesRefusedWhenTheCellNoLongerOpens) {
   v.ControlMax = 100;
   v.MaxMoveUp = 5;
   EXPECT_EQ(ApplyNumber(*app, *p1, *set_, v, NumberField::MaxMoveUp, "9", Role::Operator, &log_),
-            EditOutcome::Refused)
+            Status::Refused)
       << "the role was switched to Operator while the editor was open";
   v.OptimizationDirect = kOptSV;
   EXPECT_EQ(ApplyNumber(*app, *p1, *set_, v, NumberField::HL, "90", Role::Administrator, &log_),
-            EditOutcome::Refused);
+            Status::Refused);
   EXPECT_DOUBLE_EQ(v.MaxMoveUp, 5);
   EXPECT_DOUBLE_EQ(v.ControlMax, 100);
   EXPECT_TRUE(log_.Rows().empty());
@@ -204,13 +203,12 @@ TEST_F(OperatorEditsTest, TextWithoutADigitStoresNothing) {
   v.ControlMin = 3;
   for (std::string_view text : {"", "-", ",", "-,"}) {
     EXPECT_EQ(ApplyNumber(*app, *p1, *set_, v, NumberField::LL, text, Role::Operator, &log_),
-              EditOutcome::Unchanged)
+              Status::Unchanged)
         << "'" << text << "'";
   }
   EXPECT_DOUBLE_EQ(v.ControlMin, 3);
   EXPECT_TRUE(log_.Rows().empty());
-  EXPECT_EQ(ApplyNumber(*app, *p1, *set_, v, NumberField::LL, "-4", Role::Operator, &log_),
-            EditOutcome::Stored);
+  EXPECT_EQ(ApplyNumber(*app, *p1, *set_, v, NumberField::LL, "-4", Role::Operator, &log_), Status::Done);
   EXPECT_DOUBLE_EQ(v.ControlMin, -4);
 }
 
@@ -229,7 +227,7 @@ TEST_F(OperatorEditsTest, TheValueAlreadyStoredIsNoChange) {
   app->NeedsInit = false;
   struct Case {
     const char* what;
-    std::function<EditOutcome()> apply;
+    std::function<Status()> apply;
   };
   const Case cases[] = {
       {"application", [&] { return ApplyAppMode(*app, "inactive", ModeSource::Header, Role::Administrator, &log_); }},
@@ -243,14 +241,13 @@ TEST_F(OperatorEditsTest, TheValueAlreadyStoredIsNoChange) {
       {"switch", [&] { return ApplyEFSwitch(ctx, *app, *p1, ef, true, Role::Operator); }},
       {"function mode", [&] { return ApplyEFMode(ctx, *app, *p1, ef, "Active", Role::Operator); }},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.apply(), EditOutcome::Unchanged) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(c.apply(), Status::Unchanged) << c.what;
   EXPECT_TRUE(log_.Rows().empty());
   EXPECT_FALSE(app->NeedsInit);
   EXPECT_EQ(v.ControlMax, 1234.5678);
 
   EXPECT_EQ(NumberEditorText(v, NumberField::HL), "1234,5678");
-  EXPECT_EQ(ApplyNumber(*app, *p1, *set_, v, NumberField::HL, "1234,5", Role::Operator, &log_),
-            EditOutcome::Stored);
+  EXPECT_EQ(ApplyNumber(*app, *p1, *set_, v, NumberField::HL, "1234,5", Role::Operator, &log_), Status::Done);
   EXPECT_EQ(v.ControlMax, 1234.5);
   ExpectChange("HL", "1234,5678", "1234,5");
 }
@@ -258,8 +255,7 @@ TEST_F(OperatorEditsTest, TheValueAlreadyStoredIsNoChange) {
 TEST_F(OperatorEditsTest, LowerLimitAboveUpperIsStored) {
   TVar& v = Cv(kOptLim);
   v.ControlMax = 10;
-  EXPECT_EQ(ApplyNumber(*app, *p1, *set_, v, NumberField::LL, "20", Role::Operator, &log_),
-            EditOutcome::Stored);
+  EXPECT_EQ(ApplyNumber(*app, *p1, *set_, v, NumberField::LL, "20", Role::Operator, &log_), Status::Done);
   EXPECT_DOUBLE_EQ(v.ControlMin, 20);
 }
 
@@ -267,7 +263,7 @@ TEST_F(OperatorEditsTest, EconomicFunctionSettingsAskForANewPlan) {
   TEF& ef = p1->efs[1];
   struct Case {
     const char* what;
-    std::function<EditOutcome()> apply;
+    std::function<Status()> apply;
     std::function<bool()> stored;
   };
   const Case cases[] = {
@@ -282,12 +278,12 @@ TEST_F(OperatorEditsTest, EconomicFunctionSettingsAskForANewPlan) {
     app->NeedsInit = false;
     ctx.FirstCalc = false;
     p1->OptFirstRun = false;
-    EXPECT_EQ(c.apply(), EditOutcome::Stored) << c.what;
+    EXPECT_EQ(c.apply(), Status::Done) << c.what;
     EXPECT_TRUE(c.stored()) << c.what;
     EXPECT_TRUE(app->NeedsInit && ctx.FirstCalc && p1->OptFirstRun) << c.what;
   }
-  EXPECT_EQ(ApplyEFMode(ctx, *app, *p1, ef, "Standby", Role::Operator), EditOutcome::Unchanged);
-  EXPECT_EQ(ApplyEFDirection(ctx, *app, *p1, ef, 3, Role::Operator), EditOutcome::Unchanged);
+  EXPECT_EQ(ApplyEFMode(ctx, *app, *p1, ef, "Standby", Role::Operator), Status::Unchanged);
+  EXPECT_EQ(ApplyEFDirection(ctx, *app, *p1, ef, 3, Role::Operator), Status::Unchanged);
   EXPECT_TRUE(log_.Rows().empty()) << "the function's settings record nothing";
 }
 

@@ -105,8 +105,8 @@ TEST_F(PropertyPageTest, SaveStoresEditedRowsAndRecordsAModeChangeTwice) {
   PropertyEdits edits = With(page, UneditedValues(page), "LimitMax", "80,5");
   edits = With(page, edits, "CalibrationStatus", "По MinMax");
   edits.reqMode = "Inactive";
-  const SaveOutcome out = SavePropertyPage(*app, *p1, nullptr, cv, page, edits, Role::Administrator, &log_);
-  ASSERT_TRUE(out.stored) << out.message;
+  const Outcome out = SavePropertyPage(*app, *p1, nullptr, cv, page, edits, Role::Administrator, &log_);
+  ASSERT_TRUE(out.ok()) << out.text;
   EXPECT_DOUBLE_EQ(cv.LimitMax, 80.5);
   EXPECT_DOUBLE_EQ(cv.LimitMin, 12.3456);
   EXPECT_EQ(cv.CalibrationStatus, 1);
@@ -121,7 +121,7 @@ TEST_F(PropertyPageTest, SaveStoresEditedRowsAndRecordsAModeChangeTwice) {
   ASSERT_TRUE(SavePropertyPage(*app, *p1, nullptr, cv, again,
                                With(again, UneditedValues(again), "LimitMax", "81"), Role::Administrator,
                                &log_)
-                  .stored);
+                  .ok());
   EXPECT_EQ(log_.Rows().size(), 3u);
 }
 
@@ -155,8 +155,8 @@ TEST_F(PropertyPageTest, SaveWritesAndRecordsOnlyRealChanges) {
     if (!c.key.empty()) edits = With(page, edits, c.key, c.text);
     edits.reqMode = c.reqMode;
     const std::size_t before = log_.Rows().size();
-    const SaveOutcome out = SavePropertyPage(*app, *p1, nullptr, cv, page, edits, Role::Administrator, &log_);
-    EXPECT_TRUE(out.stored) << c.what << ": " << out.message;
+    const Outcome out = SavePropertyPage(*app, *p1, nullptr, cv, page, edits, Role::Administrator, &log_);
+    EXPECT_TRUE(out.ok()) << c.what << ": " << out.text;
     EXPECT_DOUBLE_EQ(cv.LimitMax, c.limitMax) << c.what;
     EXPECT_EQ(log_.Rows().size() - before, c.entries) << c.what;
   }
@@ -175,9 +175,9 @@ TEST_F(PropertyPageTest, AFailingRowStoresNothingAndNamesTheRow) {
     PropertyEdits edits = With(page, UneditedValues(page), "LimitMax", "99");  // a good row before it
     edits = With(page, edits, c.key, c.text);
     edits.reqMode = "Inactive";
-    const SaveOutcome out = SavePropertyPage(*app, *p1, nullptr, cv, page, edits, Role::Administrator, &log_);
-    EXPECT_FALSE(out.stored) << c.key;
-    EXPECT_NE(out.message.find(c.says), std::string::npos) << out.message;
+    const Outcome out = SavePropertyPage(*app, *p1, nullptr, cv, page, edits, Role::Administrator, &log_);
+    EXPECT_FALSE(out.ok()) << c.key;
+    EXPECT_NE(out.text.find(c.says), std::string::npos) << out.text;
     EXPECT_NE(cv.LimitMax, 99) << "nothing stored";
     EXPECT_EQ(cv.ReqMode, kModeActive);
     EXPECT_EQ(cv.name, "TI101");
@@ -189,13 +189,14 @@ TEST_F(PropertyPageTest, OperatorSaveChangesNoRowAndExitNothing) {
   TVar& cv = Make(kCV);
   cv.LimitMax = 50;
   const PropertyPage page = BuildPropertyPage(nullptr, cv, Role::Operator);
-  EXPECT_TRUE(SavePropertyPage(*app, *p1, nullptr, cv, page, UneditedValues(page), Role::Operator, &log_).stored);
+  EXPECT_TRUE(
+      SavePropertyPage(*app, *p1, nullptr, cv, page, UneditedValues(page), Role::Operator, &log_).ok());
   EXPECT_DOUBLE_EQ(cv.LimitMax, 50);
-  const SaveOutcome edited = SavePropertyPage(*app, *p1, nullptr, cv, page,
-                                              With(page, UneditedValues(page), "LimitMax", "60"), Role::Operator,
-                                              &log_);
-  EXPECT_FALSE(edited.stored);
-  EXPECT_NE(edited.message.find("только для чтения"), std::string::npos);
+  const Outcome edited =
+      SavePropertyPage(*app, *p1, nullptr, cv, page, With(page, UneditedValues(page), "LimitMax", "60"),
+                       Role::Operator, &log_);
+  EXPECT_FALSE(edited.ok());
+  EXPECT_NE(edited.text.find("только для чтения"), std::string::npos);
   EXPECT_DOUBLE_EQ(cv.LimitMax, 50);
 }
 
@@ -207,7 +208,7 @@ TEST_F(PropertyPageTest, RequestedModeIsDisabledWhileTheSetIsInactive) {
   EXPECT_FALSE(page.reqModeEnabled);
   PropertyEdits edits = UneditedValues(page);
   edits.reqMode = "Inactive";
-  EXPECT_FALSE(SavePropertyPage(*app, *p1, &set, cv, page, edits, Role::Administrator, &log_).stored);
+  EXPECT_FALSE(SavePropertyPage(*app, *p1, &set, cv, page, edits, Role::Administrator, &log_).ok());
   EXPECT_EQ(cv.ReqMode, kModeActive);
 }
 

@@ -86,13 +86,13 @@ TEST_F(TrendEditorsTest, ParametersOfEachRole) {
 
 TEST_F(TrendEditorsTest, AddingNeedsVariableAndParameterAndStopsAtTen) {
   PageDraft d = DraftOfPage(p1->trends.pages[1], 1, 1, 1);
-  EXPECT_EQ(AddToDraft(d, Fields(0, "ProcValue")), kFillAllFields);
-  EXPECT_EQ(AddToDraft(d, Fields(cv, "")), kFillAllFields);
+  EXPECT_EQ(AddToDraft(d, Fields(0, "ProcValue")).text, kFillAllFields);
+  EXPECT_EQ(AddToDraft(d, Fields(cv, "")).text, kFillAllFields);
   EXPECT_TRUE(d.trends.empty());
-  EXPECT_EQ(AddToDraft(d, Fields(cv, "SV")), "");
+  EXPECT_TRUE(AddToDraft(d, Fields(cv, "SV")).ok());
   ASSERT_EQ(d.trends.size(), 1u);
   EXPECT_EQ(d.trends[0].nameOfTrend, "FIC101.SV");
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(AddToDraft(d, Fields(dv, "ProcValue")), "");
+  for (int i = 0; i < 12; ++i) EXPECT_TRUE(AddToDraft(d, Fields(dv, "ProcValue")).ok());
   EXPECT_EQ(d.trends.size(), 10u);  // a full page silently takes nothing
   const Grid g = DraftGrid(d);
   ASSERT_EQ(g.rows.size(), 10u);
@@ -106,9 +106,9 @@ TEST_F(TrendEditorsTest, EditingAndDeletingARow) {
   PageDraft d;
   AddToDraft(d, Fields(cv, "SV"));
   AddToDraft(d, Fields(mv, "ProcValue"));
-  EXPECT_EQ(EditInDraft(d, 1, Fields(0, "SV")), kFillAllFields);
+  EXPECT_EQ(EditInDraft(d, 1, Fields(0, "SV")).text, kFillAllFields);
   EXPECT_EQ(d.trends[1].nameOfTrend, "FV101.ProcValue");
-  EXPECT_EQ(EditInDraft(d, 1, Fields(pov, "LabValue")), "");
+  EXPECT_TRUE(EditInDraft(d, 1, Fields(pov, "LabValue")).ok());
   EXPECT_EQ(d.trends[1].nameOfTrend, "LI300.LabValue");
   EXPECT_EQ(DeleteQuestion(d, 0), "Удалить тренд FIC101.SV?");
   DeleteFromDraft(d, 0);

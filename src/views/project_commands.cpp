@@ -1,0 +1,23 @@
+// The project commands of the console's menu, checked again on the engine thread.
+#include "views/project_commands.h"
+
+#include "engine/station.h"
+
+namespace velmora::views {
+
+void LoadProjectOn(Station& st, const std::filesystem::path& file, Role role) {
+  if (st.ctx.apps.full() || !PermissionsOf(role).loadApplication) return;
+  st.Load(file);
+}
+
+void SaveProjectOn(Station& st) {
+  if (st.ctx.CurApp < 1) return;
+  st.Save(st.ctx.CurApp);
+}
+
+void SaveProjectAsOn(Station& st, const std::filesystem::path& chosen) {
+  if (st.ctx.CurApp < 1) return;
+  st.SaveAs(st.ctx.CurApp, chosen);
+}
+
+}  // namespace velmora::views
