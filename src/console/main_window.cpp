@@ -505,7 +505,7 @@ void MainWindow::OnLoadApplication() {
 void MainWindow::OnSaveApplication(bool as) {
   if (!frame_ || frame_->applicationCount == 0) return;
   if (!as) {
-    Post([](Station& st, views::ConsoleView&) { views::SaveProjectOn(st); });
+    Post([](Station& st, views::ConsoleView& v) { views::SaveProjectOn(st, v.role); });
     return;
   }
   const QString file = QFileDialog::getSaveFileName(
@@ -513,7 +513,7 @@ void MainWindow::OnSaveApplication(bool as) {
       QStringLiteral("Файлы приложений (*.flt);;Файлы APL (*.apl);;Все файлы (*)"));
   if (file.isEmpty()) return;
   const std::filesystem::path path(file.toStdString());
-  Post([path](Station& st, views::ConsoleView&) { views::SaveProjectAsOn(st, path); });
+  Post([path](Station& st, views::ConsoleView& v) { views::SaveProjectAsOn(st, path, v.role); });
 }
 
 void MainWindow::OnCloseApplication() {

@@ -10,13 +10,13 @@ void LoadProjectOn(Station& st, const std::filesystem::path& file, Role role) {
   st.Load(file);
 }
 
-void SaveProjectOn(Station& st) {
-  if (st.ctx.CurApp < 1) return;
+void SaveProjectOn(Station& st, Role role) {
+  if (st.ctx.CurApp < 1 || !PermissionsOf(role).saveApplication) return;
   st.Save(st.ctx.CurApp);
 }
 
-void SaveProjectAsOn(Station& st, const std::filesystem::path& chosen) {
-  if (st.ctx.CurApp < 1) return;
+void SaveProjectAsOn(Station& st, const std::filesystem::path& chosen, Role role) {
+  if (st.ctx.CurApp < 1 || !PermissionsOf(role).saveApplication) return;
   st.SaveAs(st.ctx.CurApp, chosen);
 }
 

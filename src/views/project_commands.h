@@ -18,8 +18,8 @@ namespace velmora::views {
 // loaded.
 void LoadProjectOn(Station& st, const std::filesystem::path& file, Role role);
 // Saves the current application to its file, or under `chosen`; nothing without a current
-// application. Throws when the file cannot be written.
-void SaveProjectOn(Station& st);
-void SaveProjectAsOn(Station& st, const std::filesystem::path& chosen);
+// application or when the role may not save. Throws when the file cannot be written.
+void SaveProjectOn(Station& st, Role role);
+void SaveProjectAsOn(Station& st, const std::filesystem::path& chosen, Role role);
 
 }  // namespace velmora::views

@@ -61,8 +61,8 @@ TEST_F(ProjectCommandsTest, AFailedLoadOrSaveIsRecordedAndShown) {
        [&](Station& s) { LoadProjectOn(s, dir_ / "broken.flt", Role::Administrator); }},
       {"load of a missing file",
        [&](Station& s) { LoadProjectOn(s, dir_ / "missing.flt", Role::Administrator); }},
-      {"save", [](Station& s) { SaveProjectOn(s); }},
-      {"save as", [&](Station& s) { SaveProjectAsOn(s, dir_ / "gone" / "copy.flt"); }},
+      {"save", [](Station& s) { SaveProjectOn(s, Role::Operator); }},
+      {"save as", [&](Station& s) { SaveProjectAsOn(s, dir_ / "gone" / "copy.flt", Role::Operator); }},
   };
   for (const Case& c : cases) {
     notifier_.messages.clear();
@@ -83,8 +83,8 @@ TEST_F(ProjectCommandsTest, ARoleThatMayNotLoadAndNoCurrentApplicationDoNothing)
   const std::size_t rows = st.log.Rows().size();
   EXPECT_TRUE(st.Run([&](Station& s) { LoadProjectOn(s, dir_ / "unit.flt", Role::Operator); }));
   EXPECT_EQ(st.ctx.AppN(), 0);
-  EXPECT_TRUE(st.Run([](Station& s) { SaveProjectOn(s); }));
-  EXPECT_TRUE(st.Run([&](Station& s) { SaveProjectAsOn(s, dir_ / "copy.flt"); }));
+  EXPECT_TRUE(st.Run([](Station& s) { SaveProjectOn(s, Role::Administrator); }));
+  EXPECT_TRUE(st.Run([&](Station& s) { SaveProjectAsOn(s, dir_ / "copy.flt", Role::Administrator); }));
   EXPECT_FALSE(fs::exists(dir_ / "copy.flt"));
   EXPECT_EQ(st.log.Rows().size(), rows);
   EXPECT_TRUE(notifier_.messages.empty());
