@@ -345,7 +345,8 @@ TEST(StationWithoutALogFile, RunReportsAFailureWhoseRecordCannotBeWritten) {
   ManualClock clock{TimePoint{}};
   RecordingNotifier notifier;
   FixedPrompt prompt;
-  Station st(StationSetup{clock, notifier, prompt, fs::temp_directory_path() / "velmora-no-such-folder" / "x"});
+  const test::ScratchDir scratch("no-log-file");
+  Station st(StationSetup{clock, notifier, prompt, scratch / "no-such-folder" / "x"});
   EXPECT_FALSE(st.Run([](Station&) { throw std::runtime_error("сбой"); }));
   EXPECT_EQ(notifier.messages, std::vector<std::string>{"сбой"});
   EXPECT_EQ(st.log.Rows().front().message, "сбой");

@@ -2,12 +2,13 @@
 #include "model/file_write.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "support/scratch_dir.h"
 
 namespace velmora {
 namespace {
@@ -21,16 +22,9 @@ std::string Read(const fs::path& p) {
 
 class FileWriteTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "velmora_fw_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    file_space::SetLimit(std::nullopt);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
+  void TearDown() override { file_space::SetLimit(std::nullopt); }
+  test::ScratchDir scratch_{"file-write"};
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(FileWriteTest, AppendsAreWholeOrAbsentWhenTheDiskFills) {

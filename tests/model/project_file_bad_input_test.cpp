@@ -9,6 +9,7 @@
 
 #include "model/project_file.h"
 #include "model/text_codec.h"
+#include "support/scratch_dir.h"
 
 namespace velmora {
 namespace {
@@ -259,8 +260,8 @@ TEST(BadProjectFileBytes, BinaryGarbageIsAnErrorNotACrash) {
 }
 
 TEST(BadProjectFileBytes, MissingFileFolderAndDevice) {
-  const auto dir = std::filesystem::temp_directory_path() / "velmora-project-file-missing";
-  std::filesystem::create_directories(dir);
+  const test::ScratchDir scratch("project-file-missing");
+  const std::filesystem::path dir = scratch.path();
   try {
     ReadProjectFile(dir / "none.flt");
     FAIL();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/scratch_dir.h"
 #include "trends/trend_page_ops.h"
 #include "views/trend_page.h"
 #include "views_fixture.h"
@@ -186,8 +187,7 @@ TEST_F(TrendEditorsTest, LegendGridShowsEngineeringValuesAndMissingColumns) {
   EXPECT_EQ(info.trends[0].column, "PV" + std::to_string(p1->var(cv).Order) + ".ProcValue");
 
   // An archive whose header has the first trend's column only.
-  const auto dir = std::filesystem::temp_directory_path() / "velmora_legend_test";
-  std::filesystem::create_directories(dir);
+  const test::ScratchDir dir("legend");
   p1->archive.archName = (dir / "P1.arc").string();
   p1->archive.procName = "P1";
   std::ofstream(p1->archive.archName) << "SystemTime;P1." << info.trends[0].column << ";\r\n";
@@ -209,7 +209,6 @@ TEST_F(TrendEditorsTest, LegendGridShowsEngineeringValuesAndMissingColumns) {
   EXPECT_NE(g.rows[1][1].hint.find(info.trends[1].column), std::string::npos);
   info.trends[1].columnMissing = false;
   EXPECT_EQ(LegendGrid(info, newest).rows[1][3].text, "-");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
