@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "support/scratch_dir.h"
+#include "support/throws_message.h"
 #include "trends/trend_page_ops.h"
 #include "views/trend_page.h"
 #include "views_fixture.h"
@@ -158,11 +159,12 @@ TEST_F(TrendEditorsTest, AChangeThatCannotBeAppliedKeepsTheOldPage) {
   PageDraft d = DraftOfPage(page, 1, 1, 2);
   AddToDraft(d, Fields(dv, "ProcValue"));
   d.trends[1].varOrder = 4242;  // its variable was removed meanwhile
-  EXPECT_THROW(ApplyDraft(*p1, d), std::runtime_error);
+  EXPECT_THROWS_MESSAGE(ApplyDraft(*p1, d), std::runtime_error,
+                        R"(^Переменная .* удалена; страница трендов не изменена$)");
   EXPECT_EQ(page.numOfVar, 1);
   EXPECT_EQ(page.variables[1]->nameOfTrend, "FIC101.ProcValue");
   d.page = 31;
-  EXPECT_THROW(ApplyDraft(*p1, d), std::runtime_error);
+  EXPECT_THROWS_MESSAGE(ApplyDraft(*p1, d), std::runtime_error, test::Exactly("Нет страницы трендов"));
 }
 
 TEST_F(TrendEditorsTest, RandomSwatchChannelsStayBelow255) {
