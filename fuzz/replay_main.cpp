@@ -33,7 +33,15 @@ int main(int argc, char** argv) {
         if (entry.is_regular_file()) inputs.push_back(entry.path());
     } else if (std::filesystem::is_regular_file(p)) {
       inputs.push_back(p);
+    } else {
+      std::fprintf(stderr, "fuzz_replay: %s: no such seed folder or file\n", argv[i]);
+      return 2;
     }
+  }
+  // A target given folders must have seeds in them: an empty folder would replay nothing.
+  if (argc > 2 && inputs.empty()) {
+    std::fprintf(stderr, "fuzz_replay: no seeds for %s\n", name.c_str());
+    return 2;
   }
   std::sort(inputs.begin(), inputs.end());
   // An empty input first: every target must take it (a valid pointer, as libFuzzer gives).

@@ -7,6 +7,7 @@
 #include "control/model_cell.h"
 #include "controller_fixture.h"
 #include "model/processor_vars.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -315,7 +316,9 @@ TEST_F(ModelTest, NonFiniteResultIsRefusedAndTheOtherColumnsStillRun) {
   Linear(m, 1, 1, 1e9);  // 1e309: not a finite number
   Linear(m, 1, 2, 2);
   Configure(m);
-  EXPECT_THROW(StepModel(m, p.proc, 1), NonFiniteResult);
+  EXPECT_THROWS_MESSAGE(
+      StepModel(m, p.proc, 1), NonFiniteResult,
+      test::Exactly("model Конфигурация: 2 non-finite result(s) refused, first Var2.CalcValue = inf"));
   EXPECT_DOUBLE_EQ(p[cv1].CalcValue, 5);
   EXPECT_DOUBLE_EQ(p[cv1].CorrValue, 5);
   EXPECT_DOUBLE_EQ(p[cv1].SSvalue, 5);
@@ -393,12 +396,7 @@ TEST_F(ModelTest, BadCellIsReportedAfterTheRestIsConfigured) {
   TTuning& m = p.Model({mv}, {cv1, cv2});
   p.Cell(m, 1, 1, 1, "- 1");  // a lone "-" token
   p.Cell(m, 1, 2, 3, "1");
-  try {
-    Configure(m);
-    FAIL() << "no error";
-  } catch (const ModelSetUpError& e) {
-    EXPECT_NE(std::string(e.what()).find("cell [1][1]"), std::string::npos) << e.what();
-  }
+  EXPECT_THROWS_MESSAGE(Configure(m), ModelSetUpError, R"(cell \[1\]\[1\])");
   EXPECT_DOUBLE_EQ(m.Kmodel.at(1, 1), 0);
   EXPECT_DOUBLE_EQ(m.Kmodel.at(1, 2), 3);
   EXPECT_EQ(m.MVI, std::vector<int32_t>{1});

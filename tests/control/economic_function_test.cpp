@@ -8,6 +8,7 @@
 #include "control/finite_result.h"
 #include "controller_fixture.h"
 #include "model/ports.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -108,7 +109,8 @@ TEST_F(EFTest, NonFiniteValueIsRefusedAndOutputKept) {
   const int out = p.Var(kPOV, 5);
   TEF& ef = p.LinearEF({{x, 1e300}}, 0, out);
   ef.output = 2;
-  EXPECT_THROW(EvaluateEF(p.proc, ef, ports), NonFiniteResult);
+  EXPECT_THROWS_MESSAGE(EvaluateEF(p.proc, ef, ports), NonFiniteResult,
+                        R"(^economic function .*: .* is (NaN|inf)$)");
   EXPECT_DOUBLE_EQ(p[out].CalcValue, 5);
   EXPECT_DOUBLE_EQ(p[out].ProcValue, 5);
   EXPECT_DOUBLE_EQ(p[out].CorrValue, 5);
@@ -121,7 +123,8 @@ TEST_F(EFTest, FiniteValuePlusHugeInnovationIsRefused) {
   const int out = p.Var(kPOV, 5);
   p[out].innovation = std::numeric_limits<double>::max();
   TEF& ef = p.LinearEF({{x, std::numeric_limits<double>::max()}}, 0, out);
-  EXPECT_THROW(EvaluateEF(p.proc, ef, ports), NonFiniteResult);
+  EXPECT_THROWS_MESSAGE(EvaluateEF(p.proc, ef, ports), NonFiniteResult,
+                        R"(^economic function .*: .* is (NaN|inf)$)");
   EXPECT_DOUBLE_EQ(p[out].ProcValue, 5);
 }
 

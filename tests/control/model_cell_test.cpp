@@ -10,6 +10,7 @@
 
 #include "control/dead_time.h"
 #include "control/fake_vars.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -369,7 +370,9 @@ TEST_P(SetUpFailures, ThrowAndLeaveTheCellInert) {
   cell.denum = b.denum;
   cell.initial = b.initial;
   cell.timeDelay = b.timeDelay;
-  EXPECT_THROW(SetUpCell(cell, true, b.timeStep, vars), CellSetUpError);
+  EXPECT_THROWS_MESSAGE(
+      SetUpCell(cell, true, b.timeStep, vars), CellSetUpError,
+      R"(not a valid number|not a positive number|not a finite number|is not finite|no finite filter|zero divisor)");
   EXPECT_EQ(cell.G, 0);
   EXPECT_EQ(cell.output, 0);
   EXPECT_EQ(CellGain(cell, vars), 0);
@@ -414,9 +417,12 @@ TEST(NumberLists, KeepAtMost101Numbers) {
 }
 
 TEST(NumberLists, TokensWithoutDigitsAreErrors) {
-  EXPECT_THROW(ParseNumberList("- 1"), CellSetUpError);
-  EXPECT_THROW(ParseNumberList("1 ."), CellSetUpError);
-  EXPECT_THROW(ParseNumberList("1 -, 2"), CellSetUpError);
+  EXPECT_THROWS_MESSAGE(ParseNumberList("- 1"), CellSetUpError,
+                        test::Exactly("'-' is not a valid number in \"- 1\""));
+  EXPECT_THROWS_MESSAGE(ParseNumberList("1 ."), CellSetUpError,
+                        test::Exactly("'.' is not a valid number in \"1 .\""));
+  EXPECT_THROWS_MESSAGE(ParseNumberList("1 -, 2"), CellSetUpError,
+                        R"(^'.*' is not a valid number in "1 -, 2"$)");
 }
 
 struct DeadTimeCase {

@@ -10,6 +10,7 @@
 #include "controller_fixture.h"
 #include "model/catalogue.h"
 #include "model/project_file.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -195,7 +196,8 @@ TEST(CalculateVariable, NonFiniteResultLeavesTheVariableAsItWas) {
   v.SSvalue = 1e10;  // outside the control range: would be recorded without the refusal
   const TVar before = v;
   int32_t request = 3;
-  EXPECT_THROW(CalculateVariable(v, request), NonFiniteResult);
+  EXPECT_THROWS_MESSAGE(CalculateVariable(v, request), NonFiniteResult,
+                        R"(^variable .*: .* would not be a finite number$)");
   EXPECT_EQ(request, 3);
   EXPECT_DOUBLE_EQ(v.CorrValue, before.CorrValue);
   EXPECT_DOUBLE_EQ(v.OldCalcValue, before.OldCalcValue);

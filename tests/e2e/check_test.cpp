@@ -1,6 +1,5 @@
 // End-to-end tests of velmora-tool check and roundtrip on project files.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include "e2e/run_tool.h"
 #include "model/project_file.h"
 #include "model/sample_project.h"
+#include "support/scratch_dir.h"
 #include "trends/trends_file_hooks.h"
 
 namespace velmora {
@@ -18,14 +18,10 @@ namespace fs = std::filesystem;
 
 class CheckTest : public ::testing::Test {
  protected:
-  CheckTest()
-      : dir_(fs::temp_directory_path() / ("velmora-check-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::create_directories(dir_);
+  CheckTest() {
     sample_ = (dir_ / "sample.flt").string();
     WriteProjectFile(*testing::SampleProject(), sample_, TrendsFileHooks());
   }
-  ~CheckTest() override { fs::remove_all(dir_); }
 
   std::string Bytes(const std::string& path) const {
     std::ifstream in(path, std::ios::binary);
@@ -39,7 +35,8 @@ class CheckTest : public ::testing::Test {
     return path;
   }
 
-  fs::path dir_;
+  test::ScratchDir scratch_{"check"};
+  const fs::path dir_ = scratch_.path();
   std::string sample_;
 };
 

@@ -2,13 +2,13 @@
 // makes answered with what went wrong and the usual exit code (2 and the usage for a wrong command
 // line, 1 for a file that cannot be used).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "e2e/run_tool.h"
+#include "support/scratch_dir.h"
 
 namespace velmora {
 namespace {
@@ -138,10 +138,9 @@ TEST(CommandLine, TheConsoleAnswersWithoutADisplay) {
 #endif
 
 TEST(CommandLine, RunWithoutActivateSaysSoAndStillPrintsTheCycles) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("velmora-run-inactive-" + std::to_string(::getpid()));
-  const ToolResult r = RunTool({"run", kExample, "--fast", "--ticks", "12", "--workdir", dir.string()});
-  std::filesystem::remove_all(dir);
+  const test::ScratchDir scratch("run-inactive");
+  const ToolResult r =
+      RunTool({"run", kExample, "--fast", "--ticks", "12", "--workdir", (scratch / "work").string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out.rfind("nothing is in service until elements are activated (--activate)\n", 0), 0u) << r.out;
   // Column cycles every 6 ticks: two lines for it, each with its status and no Active variable.

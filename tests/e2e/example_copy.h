@@ -12,6 +12,7 @@
 
 #include "e2e/run_tool.h"
 #include "model/text_codec.h"
+#include "support/scratch_dir.h"
 
 namespace velmora {
 
@@ -25,15 +26,11 @@ inline std::string ReadBytes(const std::filesystem::path& p) {
 // A copy of examples/fractionator in a fresh folder, which also takes the run's data and audit log.
 class ExampleCopy {
  public:
-  explicit ExampleCopy(const std::string& name)
-      : dir_(std::filesystem::temp_directory_path() / ("velmora-e2e-" + name + "-" + std::to_string(::getpid()))) {
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+  explicit ExampleCopy(const std::string& name) : scratch_("e2e-" + name), dir_(scratch_.path()) {
     for (const auto& entry :
          std::filesystem::directory_iterator(std::filesystem::path(VELMORA_SOURCE_DIR) / "examples" / "fractionator"))
       std::filesystem::copy_file(entry.path(), dir_ / entry.path().filename());
   }
-  ~ExampleCopy() { std::filesystem::remove_all(dir_); }
 
   const std::filesystem::path& dir() const { return dir_; }
   std::filesystem::path Project() const { return dir_ / "fractionator.flt"; }
@@ -59,7 +56,8 @@ class ExampleCopy {
   std::string AuditLog() const { return Cp1251ToUtf8(ReadBytes(dir_ / "applog.log")); }
 
  private:
-  std::filesystem::path dir_;
+  test::ScratchDir scratch_;
+  const std::filesystem::path dir_;
 };
 
 }  // namespace velmora

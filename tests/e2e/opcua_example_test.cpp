@@ -1,6 +1,5 @@
 // End-to-end run of the OPC UA example (examples/opcua) against its node-opcua plant.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "e2e/run_output.h"
 #include "e2e/run_tool.h"
 #include "opcua/plant_process.h"
+#include "support/scratch_dir.h"
 
 namespace velmora {
 namespace {
@@ -23,8 +23,6 @@ constexpr const char* kExampleServer = "opc.tcp://127.0.0.1:4841/plant";
 
 // The example project in a fresh folder, its server name pointed at the test's plant.
 fs::path CopyExampleFor(const PlantProcess& plant, const fs::path& dir) {
-  fs::remove_all(dir);
-  fs::create_directories(dir);
   std::string text = velmora::testing::ReadFile(fs::path(VELMORA_SOURCE_DIR) / "examples" / "opcua" / "heater.flt");
   const auto at = text.find(kExampleServer);
   if (at == std::string::npos) return {};
@@ -43,7 +41,8 @@ TEST(OpcUaExample, RunMovesValuesBothWays) {
                       "--speed", "30"});
   std::string error;
   ASSERT_TRUE(plant.Start(error)) << error;
-  const fs::path dir = fs::temp_directory_path() / ("velmora-e2e-opcua-" + std::to_string(::getpid()));
+  const test::ScratchDir scratch("e2e-opcua");
+  const fs::path dir = scratch.path();
   const fs::path project = CopyExampleFor(plant, dir);
   ASSERT_FALSE(project.empty()) << "the example's server name is not " << kExampleServer;
 
@@ -70,7 +69,6 @@ TEST(OpcUaExample, RunMovesValuesBothWays) {
   EXPECT_LT(last.at("TI103").value, 349.5);
   // The watchdog counter echoed by the plant kept the processor healthy all along.
   EXPECT_EQ(r.out.find("Ошибка сторожа процессора!"), std::string::npos) << r.out;
-  fs::remove_all(dir);
 }
 
 }  // namespace

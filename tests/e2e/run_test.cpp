@@ -1,6 +1,5 @@
 // End-to-end tests of velmora-tool run: a small heater project on the plant simulator.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "e2e/run_tool.h"
 #include "model/coded_values.h"
 #include "model/project_file.h"
+#include "support/scratch_dir.h"
 
 namespace velmora {
 namespace {
@@ -141,18 +141,14 @@ double Number(const std::string& text) {
 
 class RunTest : public ::testing::Test {
  protected:
-  RunTest()
-      : dir_(fs::temp_directory_path() / ("velmora-run-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::remove_all(dir_);
+  RunTest() {
     fs::create_directories(dir_ / "work");
     project_ = (dir_ / "heater.flt").string();
     WriteProjectFile(*HeaterProject(), project_);
     std::ofstream(dir_ / "heater.plant") << kPlant;
   }
-  ~RunTest() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  test::ScratchDir scratch_{"run"};
+  const fs::path dir_ = scratch_.path();
   std::string project_;
 };
 

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/scratch_dir.h"
+
 extern char** environ;
 
 namespace velmora {
@@ -31,10 +33,8 @@ ToolResult RunTool(const std::vector<std::string>& args) {
 }
 
 ToolResult RunProgram(std::string path, const std::vector<std::string>& args) {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("velmora-tool-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
-  std::filesystem::create_directories(dir);
-  auto out_path = dir / "out", err_path = dir / "err";
+  const test::ScratchDir dir("tool");
+  const auto out_path = dir / "out", err_path = dir / "err";
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -56,7 +56,6 @@ ToolResult RunProgram(std::string path, const std::vector<std::string>& args) {
   posix_spawn_file_actions_destroy(&actions);
   result.out = ReadAll(out_path);
   result.err = ReadAll(err_path);
-  std::filesystem::remove_all(dir);
   return result;
 }
 

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 
 #include "e2e/run_tool.h"
 #include "history/archive_segment.h"
+#include "support/scratch_dir.h"
 
 namespace velmora {
 namespace {
@@ -22,9 +22,6 @@ namespace fs = std::filesystem;
 class ToolArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "velmora_tool_arc_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
     // Rows every 4 hours from 10.12.2026 0:00 to 11.12.2026 20:00, ProcValue = the hour count.
     std::string text = "SystemTime;Unit1.name;Unit1.PV1.ProcValue;Unit1.PV1.OldProcValue;Unit1.PV1.SV;\r\n";
     for (int h = 0; h < 48; h += 4)
@@ -33,7 +30,6 @@ class ToolArchiveTest : public ::testing::Test {
     text += "11.12.2026/23:00:00;broken;\r\n";
     Write(archive_, text);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void Write(const fs::path& p, const std::string& text) {
     std::ofstream(dir_ / p, std::ios::binary) << text;
@@ -44,7 +40,8 @@ class ToolArchiveTest : public ::testing::Test {
   }
   std::string Path(const fs::path& p) { return (dir_ / p).string(); }
 
-  fs::path dir_;
+  test::ScratchDir scratch_{"tool-archive"};
+  const fs::path dir_ = scratch_.path();
   fs::path archive_ = "Unit1.arc";
 };
 

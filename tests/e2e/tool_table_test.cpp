@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "e2e/run_tool.h"
+#include "support/scratch_dir.h"
 
 namespace velmora {
 namespace {
@@ -23,8 +24,7 @@ TEST(ToolTable, PrintsTheTableAsTheWindowShowsIt) {
 }
 
 TEST(ToolTable, FailsWithAClearMessage) {
-  const auto dir = std::filesystem::temp_directory_path() / "velmora_tool_table";
-  std::filesystem::create_directories(dir);
+  const test::ScratchDir dir("tool-table");
   std::filesystem::copy_file(kFixtures + "merged.xls", dir / "MERGED.XLS",
                              std::filesystem::copy_options::overwrite_existing);
   const struct {
@@ -45,7 +45,6 @@ TEST(ToolTable, FailsWithAClearMessage) {
     EXPECT_EQ(r.out, "") << c.file;
     EXPECT_EQ(r.err, c.message);
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

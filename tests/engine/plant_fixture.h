@@ -90,15 +90,10 @@ class Plant {
 // A station with LiveCycleSteps in a fresh folder, made before the records it runs.
 class PlantStation {
  protected:
-  PlantStation()
-      : dir_(std::filesystem::temp_directory_path() /
-             ("velmora-station-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-              TestFolderName())),
-        clock_(TimePoint{}),
-        station((std::filesystem::create_directories(dir_), StationSetup{clock_, station_notifier_, prompt_, dir_})) {}
-  ~PlantStation() { std::filesystem::remove_all(dir_); }
+  PlantStation() : clock_(TimePoint{}), station(StationSetup{clock_, station_notifier_, prompt_, dir_}) {}
 
-  std::filesystem::path dir_;
+  test::ScratchDir scratch_{"station"};
+  const std::filesystem::path dir_ = scratch_.path();
   ManualClock clock_;
   RecordingNotifier station_notifier_;
   FixedPrompt prompt_;

@@ -15,6 +15,7 @@
 #include "engine/station_fixture.h"
 #include "model/coded_values.h"
 #include "model/sample_project.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -200,7 +201,8 @@ TEST_F(ProjectFileTest, RefusedLoadsLeaveTheContextAsItWas) {
 TEST_F(ProjectFileTest, TwentyOpenApplicationsRefuseAnother) {
   const fs::path file = WriteSample("k1.flt");
   for (int i = 0; i < kMaxApplications; ++i) CreateApplication(ctx_);
-  EXPECT_THROW(LoadApplication(st_, file, opts_), ProjectFileError);
+  EXPECT_THROWS_MESSAGE(LoadApplication(st_, file, opts_), ProjectFileError,
+                        R"(k1\.flt: cannot open: 20 applications are open already$)");
   EXPECT_EQ(ctx_.AppN(), kMaxApplications);
 }
 
@@ -220,8 +222,10 @@ TEST_F(ProjectFileTest, SaveReplacesTheFileKeepingItsPermissionsAndLogs) {
 
 TEST_F(ProjectFileTest, SaveWithoutAFileIsRefused) {
   CreateApplication(ctx_);
-  EXPECT_THROW(SaveApplication(st_, 1, opts_), ProjectFileError);
-  EXPECT_THROW(SaveApplication(st_, 2, opts_), ProjectFileError);
+  EXPECT_THROWS_MESSAGE(SaveApplication(st_, 1, opts_), ProjectFileError,
+                        R"(: cannot save: the application has no file yet; save it under a name$)");
+  EXPECT_THROWS_MESSAGE(SaveApplication(st_, 2, opts_), ProjectFileError,
+                        R"(: cannot save: there is no application 2$)");
 }
 
 TEST_F(ProjectFileTest, FailedSaveLeavesTheOldFileAndSaysWhy) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,16 +15,9 @@
 #include "history/audit_log.h"
 #include "model/application_record.h"
 #include "model/ports.h"
+#include "support/scratch_dir.h"
 
 namespace velmora::testing {
-
-// The running test's name as one folder name: a parameterised test's "Name/Case" would make a
-// nested folder that removing the inner one leaves behind.
-inline std::string TestFolderName() {
-  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  std::replace(name.begin(), name.end(), '/', '-');
-  return name;
-}
 
 // Cycle steps that pass every call on to steps chosen after the station is made, so that a
 // fixture's steps can be built on the station's context.
@@ -68,16 +60,14 @@ class ForwardingSteps final : public CycleSteps {
 
 class StationPorts {
  protected:
-  // The folder is velmora-<kind>-<pid>-<test name> under the temporary folder.
+  // The folder is a scratch folder velmora-<kind>-XXXXXX under the temporary folder.
   explicit StationPorts(const std::string& kind, TimePoint start = TimePoint{})
-      : dir_(std::filesystem::temp_directory_path() / ("velmora-" + kind + "-" + std::to_string(::getpid()) +
-                                                        "-" + TestFolderName())),
+      : scratch_(kind),
+        dir_(scratch_.path()),
         clock_(start),
-        station_((std::filesystem::create_directories(dir_), StationSetup{clock_, notifier_, prompt_, dir_}),
-                 forward_),
+        station_(StationSetup{clock_, notifier_, prompt_, dir_}, forward_),
         ctx_(station_.ctx),
         log_(station_.log) {}
-  ~StationPorts() { std::filesystem::remove_all(dir_); }
   StationPorts(const StationPorts&) = delete;
   StationPorts& operator=(const StationPorts&) = delete;
 
@@ -94,7 +84,8 @@ class StationPorts {
     return out;
   }
 
-  std::filesystem::path dir_;
+  test::ScratchDir scratch_;
+  const std::filesystem::path dir_;
   ManualClock clock_;
   RecordingNotifier notifier_;
   FixedPrompt prompt_;

@@ -15,6 +15,7 @@
 #include "io/opc_objects.h"
 #include "model/coded_values.h"
 #include "model/sample_project.h"
+#include "support/throws_message.h"
 #include "trends/trend_page_ops.h"
 
 namespace velmora {
@@ -82,7 +83,9 @@ TEST_F(StationTest, LoadOfAWrongFileKeepsTheState) {
   std::ofstream(dir_ / "notes.txt") << "text";
   std::ofstream(dir_ / "broken.flt") << "*=app\r\nProcN=1\r\n";
   for (const char* name : {"notes.txt", "broken.flt", "missing.flt"}) {
-    EXPECT_THROW(station.Load(dir_ / name), ProjectFileError) << name;
+    EXPECT_THROWS_MESSAGE(station.Load(dir_ / name), ProjectFileError,
+                          "^" + test::Escaped((dir_ / name).string()) + R"((:\d+)?: .)")
+        << name;
     EXPECT_EQ(ctx.AppN(), 1) << name;
     EXPECT_EQ(ctx.CurApp, 1) << name;
     EXPECT_EQ(ctx.CurProcessor, current) << name;
@@ -99,7 +102,7 @@ TEST_F(StationTest, SaveAndSaveAsWriteTheApplicationAndRecordIt) {
   EXPECT_EQ(station.SaveAs(n, dir_ / "copy"), dir_ / "copy.flt");
   EXPECT_EQ(ctx.apps[n].FilePath, (dir_ / "copy.flt").string());
   EXPECT_TRUE(fs::is_directory(dir_ / "data" / "copy"));
-  EXPECT_THROW(station.Save(2), ProjectFileError);
+  EXPECT_THROWS_MESSAGE(station.Save(2), ProjectFileError, R"(: cannot save: there is no application 2$)");
 }
 
 // ---- Close ----
@@ -109,12 +112,8 @@ TEST_F(StationTest, CloseOfAnActiveApplicationIsRefusedAndChangesNothing) {
   CountingProcessor(app, 1);
   Select(ctx, kSelProcessor, 1, 1, 1);
   const auto rows = station.log.Rows().size();
-  try {
-    station.Close(1);
-    FAIL() << "an Active application was closed";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), kCloseActiveRefused);
-  }
+  EXPECT_THROWS_MESSAGE(station.Close(1), std::runtime_error, test::Exactly(kCloseActiveRefused))
+      << "an Active application was closed";
   EXPECT_EQ(ctx.AppN(), 1);
   EXPECT_EQ(app.ActMode, A);
   EXPECT_EQ(ctx.CurProcessor, &app.proc(1));
@@ -345,7 +344,8 @@ TEST(StationWithoutALogFile, RunReportsAFailureWhoseRecordCannotBeWritten) {
   ManualClock clock{TimePoint{}};
   RecordingNotifier notifier;
   FixedPrompt prompt;
-  Station st(StationSetup{clock, notifier, prompt, fs::temp_directory_path() / "velmora-no-such-folder" / "x"});
+  const test::ScratchDir scratch("no-log-file");
+  Station st(StationSetup{clock, notifier, prompt, scratch / "no-such-folder" / "x"});
   EXPECT_FALSE(st.Run([](Station&) { throw std::runtime_error("сбой"); }));
   EXPECT_EQ(notifier.messages, std::vector<std::string>{"сбой"});
   EXPECT_EQ(st.log.Rows().front().message, "сбой");

@@ -5,6 +5,7 @@
 
 #include "archive_fixture.h"
 #include "history/archive_cells.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -109,7 +110,8 @@ TEST_F(ExportTest, ExportOverTheArchiveItselfAndWithoutHeader) {
   get(p.archive.archName, p.archive.archName, ExportPeriod{0, 0});
   EXPECT_EQ(Lines(p.archive.archName).size(), 1u);
   WriteBytes(dir_ / "bad.arc", "no header\r\n");
-  EXPECT_THROW(get(dir_ / "bad.arc", dir_ / "o.arc", std::nullopt), ArchiveError);
+  EXPECT_THROWS_MESSAGE(get(dir_ / "bad.arc", dir_ / "o.arc", std::nullopt), ArchiveError,
+                        R"(^the archive .*bad\.arc has no header line \(SystemTime;\.\.\.\)$)");
   EXPECT_FALSE(fs::exists(dir_ / "o.arc"));
 }
 

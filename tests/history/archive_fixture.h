@@ -18,6 +18,7 @@
 #include "model/coded_values.h"
 #include "model/processor_record.h"
 #include "model/text_codec.h"
+#include "support/scratch_dir.h"
 
 namespace velmora::testing_archive {
 
@@ -64,14 +65,8 @@ class UtcFolderTest : public ::testing::Test {
     if (const char* tz = getenv("TZ")) saved_tz_ = tz;
     setenv("TZ", "UTC", 1);
     tzset();
-    std::string tmpl = (fs::temp_directory_path() / "velmora_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
   }
   void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);  // a test may have locked it
-    fs::remove_all(dir_, ec);
     if (saved_tz_)
       setenv("TZ", saved_tz_->c_str(), 1);
     else
@@ -79,7 +74,8 @@ class UtcFolderTest : public ::testing::Test {
     tzset();
   }
 
-  fs::path dir_;
+  test::ScratchDir scratch_{"archive"};  // a test may lock it: it is removed all the same
+  const fs::path dir_ = scratch_.path();
 
  private:
   std::optional<std::string> saved_tz_;

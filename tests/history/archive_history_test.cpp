@@ -16,6 +16,7 @@
 #include "history/archive_split.h"
 #include "history/archive_takeover.h"
 #include "history/segment_blocks.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -457,12 +458,7 @@ TEST_F(HistoryTest, SplitRefusesRowsThatGoBackAndLeavesTheFile) {
   const std::string text =
       Text(0, DayStart(2)) + rows_[5] + Text(DayStart(2), DayStart(3)).substr(header_.size());
   WriteBytes(live, text);
-  try {
-    SplitArchive(live);
-    FAIL() << "split rows that go back";
-  } catch (const ArchiveError& e) {
-    EXPECT_NE(std::string(e.what()).find("goes back in time"), std::string::npos) << e.what();
-  }
+  EXPECT_THROWS_MESSAGE(SplitArchive(live), ArchiveError, "goes back in time") << "split rows that go back";
   EXPECT_EQ(ReadBytes(live), text);
   EXPECT_TRUE(fs::is_empty(SegmentFolder(live)));
   EXPECT_FALSE(fs::exists(fs::path(live).concat(".split")));

@@ -6,6 +6,7 @@
 
 #include "archive_fixture.h"
 #include "history/archive_cells.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -73,7 +74,8 @@ TEST_F(QueryTest, SeveralColumnsInOneRead) {
   EXPECT_EQ(series[4].points.size(), 3u);  // the same column twice
   EXPECT_EQ(report.rows, 3);
   EXPECT_EQ(loadDataToSeries(p.archive, "PV1.ProcValue").size(), 3u);
-  EXPECT_THROW(loadDataToSeries(p.archive, "PV7.ProcValue"), ArchiveError);
+  EXPECT_THROWS_MESSAGE(loadDataToSeries(p.archive, "PV7.ProcValue"), ArchiveError,
+                        R"(^the archive .* has no column .*\.PV7\.ProcValue$)");
 }
 
 // Columns are gathered in blocks of rows: points keep file order across blocks, and a cell that is no

@@ -8,6 +8,7 @@
 
 #include "archive_fixture.h"
 #include "history/archive_cells.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -165,7 +166,8 @@ TEST_F(ScanTest, CopiedShortHeadersKeepTheirNames) {
 }
 
 TEST_F(ScanTest, MissingFileRaisesArchiveError) {
-  EXPECT_THROW(ArchiveScan(dir_ / "none.arc"), ArchiveError);
+  EXPECT_THROWS_MESSAGE(ArchiveScan(dir_ / "none.arc"), ArchiveError,
+                        R"(^cannot open the archive .*none\.arc: No such file or directory$)");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "archive_fixture.h"
 #include "history/archive_cells.h"
 #include "model/file_write.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -250,7 +251,8 @@ TEST_F(SegmentTest, ADamagedFrameCountsItsRowsAsLost) {
 TEST_F(SegmentTest, DiskFullLeavesNoSegmentAndNoTemporaryFile) {
   WriteBytes(dir_ / "plain.arc", PlainText(300));
   file_space::SetLimit(2000);
-  EXPECT_THROW(CompressSegment(dir_ / "plain.arc", dir_ / "seg.arc.zst"), ArchiveError);
+  EXPECT_THROWS_MESSAGE(CompressSegment(dir_ / "plain.arc", dir_ / "seg.arc.zst"), ArchiveError,
+                        R"(seg\.arc\.zst.*: No space left on device$)");
   file_space::SetLimit(std::nullopt);
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());

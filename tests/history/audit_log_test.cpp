@@ -16,6 +16,7 @@
 #include "archive_fixture.h"
 #include "model/file_write.h"
 #include "model/text_codec.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -337,7 +338,7 @@ TEST_F(UserLogTest, FailedRotationNeverEmptiesThePreviousFile) {
   WriteBytes(LogPath(), "previous run\r\n");
   WriteBytes(dir_ / "applog", "a file where the folder of runs should be");
   TUserLog log(clock_, LogPath());
-  EXPECT_THROW(log.LogSystemMessage(255, "x"), LogFileError);
+  EXPECT_THROWS_MESSAGE(log.LogSystemMessage(255, "x"), LogFileError, R"(^audit log .*: cannot .*: .)");
   EXPECT_EQ(ReadBytes(LogPath()), "previous run\r\n");
   EXPECT_EQ(log.Rows().size(), 1u);
 }
@@ -400,8 +401,10 @@ TEST_F(UserLogTest, LinesTheDiskRefusedAreWrittenWhenItTakesThemAgain) {
   TUserLog log(clock_, LogPath());
   log.LogSystemMessage(log_event::Other, "before");
   file_space::SetLimit(0);
-  EXPECT_THROW(log.LogSystemMessage(log_event::Other, "disk full"), LogFileError);
-  EXPECT_THROW(log.LogSystemMessage(log_event::Other, "still full"), LogFileError);
+  EXPECT_THROWS_MESSAGE(log.LogSystemMessage(log_event::Other, "disk full"), LogFileError,
+                        R"(^audit log .*: cannot write: No space left on device$)");
+  EXPECT_THROWS_MESSAGE(log.LogSystemMessage(log_event::Other, "still full"), LogFileError,
+                        R"(^audit log .*: cannot write: No space left on device$)");
   EXPECT_EQ(log.Rows().front().message, "still full");  // the list has them all along
   EXPECT_EQ(log.PendingLines(), 2u);
   file_space::SetLimit(std::nullopt);

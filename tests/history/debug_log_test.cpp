@@ -3,7 +3,6 @@
 #include "history/debug_log.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "model/text_codec.h"
+#include "support/scratch_dir.h"
 
 namespace velmora {
 namespace {
@@ -19,13 +19,7 @@ namespace fs = std::filesystem;
 
 class DebugLogTest : public ::testing::Test {
  protected:
-  DebugLogTest()
-      : dir_(fs::temp_directory_path() / ("velmora-debuglog-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        clock_(std::chrono::sys_days{std::chrono::year{2024} / 3 / 5} + std::chrono::hours{7}) {
-    fs::create_directories(dir_);
-  }
-  ~DebugLogTest() override { fs::remove_all(dir_); }
+  DebugLogTest() : clock_(std::chrono::sys_days{std::chrono::year{2024} / 3 / 5} + std::chrono::hours{7}) {}
 
   static std::string Utf8(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -34,7 +28,8 @@ class DebugLogTest : public ::testing::Test {
     return Cp1251ToUtf8(bytes.str());
   }
 
-  fs::path dir_;
+  test::ScratchDir scratch_{"debuglog"};
+  const fs::path dir_ = scratch_.path();
   ManualClock clock_;
 };
 

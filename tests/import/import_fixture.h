@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "import/table_load.h"
+#include "support/scratch_dir.h"
 
 namespace velmora::test {
 
@@ -16,24 +17,15 @@ inline std::filesystem::path FixturePath(const std::string& name) {
   return std::filesystem::path(VELMORA_SOURCE_DIR) / "tests/import/fixtures" / name;
 }
 
-// A folder of its own for each test, removed afterwards.
-class ScratchDir : public ::testing::Test {
+// A test with a scratch folder of its own.
+class ScratchFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           (std::string("velmora_import_") + info->test_suite_name() + "_" + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+  std::filesystem::path Path(const std::string& name) const { return scratch_ / name; }
   std::filesystem::path Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-    return Path(name);
+    return scratch_.Write(name, bytes);
   }
 
-  std::filesystem::path dir_;
+  ScratchDir scratch_{"import"};
 };
 
 inline std::string ReadBytes(const std::filesystem::path& p) {

@@ -5,6 +5,7 @@
 
 #include "import_fixture.h"
 #include "model/text_codec.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -56,19 +57,17 @@ TEST(TxtReader, ReadsUtf8AndFallsBackToWindows1251) {
 TEST(TxtReader, RefusesATablePastTheCellBound) {
   TableLimits limits;
   limits.maxCells = 5;
-  try {
-    FromText("1 2 3\n4 5 6\n", limits);
-    FAIL() << "read past the bound";
-  } catch (const TableReadError& e) {
-    EXPECT_STREQ(e.what(), "t.txt: the table has 2 rows and 3 columns, more than the limit of 5 cells");
-  }
+  EXPECT_THROWS_MESSAGE(
+      FromText("1 2 3\n4 5 6\n", limits), TableReadError,
+      test::Exactly("t.txt: the table has 2 rows and 3 columns, more than the limit of 5 cells"));
 }
 
 TEST(TxtReader, StopsWhenAsked) {
   std::atomic<bool> stop{true};
   ReadControl control;
   control.stop = &stop;
-  EXPECT_THROW(ReadTxtBytes("1 2\n", "t.txt", control), TableReadCancelled);
+  EXPECT_THROWS_MESSAGE(ReadTxtBytes("1 2\n", "t.txt", control), TableReadCancelled,
+                        test::Exactly("the reading was stopped"));
 }
 
 TEST(TxtReader, ReportsProgressUpToAHundred) {

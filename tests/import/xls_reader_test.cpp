@@ -10,7 +10,7 @@ namespace {
 
 using Table = std::vector<std::vector<std::string>>;
 
-class XlsReader : public test::ScratchDir {};
+class XlsReader : public test::ScratchFolderTest {};
 
 TEST_F(XlsReader, ReadsTheFirstSheetUpToItsLastUsedCell) {
   const Table expected = {

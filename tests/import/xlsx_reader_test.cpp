@@ -12,7 +12,7 @@ namespace {
 
 using Table = std::vector<std::vector<std::string>>;
 
-class XlsxReader : public test::ScratchDir {
+class XlsxReader : public test::ScratchFolderTest {
  protected:
   // A package of the given parts, written with libzip (for hand-made and hostile workbooks).
   std::filesystem::path Package(const std::string& name,

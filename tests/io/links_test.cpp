@@ -6,6 +6,7 @@
 #include "io_fixture.h"
 #include "model/errors.h"
 #include "model/variable_record.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -80,7 +81,8 @@ TEST_F(LinksTest, AConversionErrorEndsTheLinkPass) {
   FromSource(a, "priority");  // 12,3456 is no integer
   FromSource(b, "SSValue");
   proc_->var(b).SSvalue = 1;
-  EXPECT_THROW(ProcessLinks(*app_, *proc_), ConversionError);
+  EXPECT_THROWS_MESSAGE(ProcessLinks(*app_, *proc_), ConversionError,
+                        test::Exactly("'12,3456' is not a valid integer value"));
   EXPECT_EQ(proc_->links[0].ReadText, "-");
   EXPECT_EQ(proc_->var(b).SSvalue, 1);
 }

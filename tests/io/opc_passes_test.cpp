@@ -6,6 +6,7 @@
 #include "io_fixture.h"
 #include "model/errors.h"
 #include "model/variable_record.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -208,7 +209,7 @@ TEST_F(PassTest, ConversionErrorEndsTheReadPass) {
   Link(c, "Value", "IN", kLinkReadTag);
   Refresh();
   const int32_t priority = proc_->var(b).priority;
-  EXPECT_THROW(Read(), ConversionError);
+  EXPECT_THROWS_MESSAGE(Read(), ConversionError, test::Exactly("'42,5' is not a valid integer value"));
   EXPECT_EQ(proc_->var(a).ProcValue, 42.5);
   EXPECT_EQ(proc_->var(b).priority, priority);
   EXPECT_EQ(proc_->links[1].ReadText, "-");
@@ -284,7 +285,7 @@ TEST_F(PassTest, WatchdogValueThatIsNoIntegerEndsTheReadPass) {
   TWDLink& wd = WDLink(Var(kMV), "TEXT", "REQ");
   Refresh();
   wd.Value = 3;
-  EXPECT_THROW(Read(), ConversionError);
+  EXPECT_THROWS_MESSAGE(Read(), ConversionError, R"(^'.*' is not a valid integer value$)");
   EXPECT_EQ(wd.Value, 3);
 }
 

@@ -15,6 +15,7 @@
 #include "io/opcua_status.h"
 #include "opcua_fake_peer.h"
 #include "opcua_test_certificates.h"
+#include "support/scratch_dir.h"
 
 namespace velmora {
 namespace {
@@ -182,7 +183,7 @@ TEST(OpcUaAttacks, EachAttackIsRefusedAndNoPasswordLeaves) {
        "[OPC.TCP://Fake/]\npolicy=Basic256Sha256\nmode=SignAndEncrypt\n" + user, nullptr, nullptr,
        "the server offers no endpoint with Basic256Sha256/SignAndEncrypt (it offers None/None)"},
   };
-  const fs::path root = fs::temp_directory_path() / ("velmora-attacks-" + std::to_string(::getpid()));
+  const test::ScratchDir root("attacks");
   int row = 0;
   for (const Attack& a : attacks) {
     SCOPED_TRACE(a.name);
@@ -223,7 +224,6 @@ TEST(OpcUaAttacks, EachAttackIsRefusedAndNoPasswordLeaves) {
     EXPECT_FALSE(PasswordLeft(s.peer, tokens_before));
     EXPECT_EQ(error.find(kPassword), std::string::npos);
   }
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "io/opcua_backend.h"
 #include "io/opcua_settings.h"
 #include "opcua/plant_process.h"
+#include "support/scratch_dir.h"
 
 namespace velmora {
 namespace {
@@ -137,12 +138,6 @@ TEST(OpcUaSettings, TheReadmeExampleIsTakenAsPrinted) {
 // A folder of its own for settings and password files.
 class SettingsFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("velmora-settings-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   fs::path Write(const std::string& name, const std::string& text, fs::perms perms = fs::perms::owner_read |
                                                                                       fs::perms::owner_write) {
     const fs::path p = dir / name;
@@ -151,7 +146,8 @@ class SettingsFolder : public ::testing::Test {
     return p;
   }
 
-  fs::path dir;
+  test::ScratchDir scratch_{"settings"};
+  const fs::path dir = scratch_.path();
 };
 
 TEST_F(SettingsFolder, PasswordFileIsTakenOnlyWhenNobodyElseMayReadIt) {

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "opcua_test_certificates.h"
+#include "support/scratch_dir.h"
 
 namespace velmora::opcua {
 namespace {
@@ -29,9 +30,9 @@ class TwoStations : public ::testing::Test {
     ASSERT_TRUE(station.LoadOwn(error)) << error;
     ASSERT_TRUE(server.LoadOwn(error)) << error;
   }
-  void TearDown() override { fs::remove_all(dir); }
 
-  fs::path dir = fs::temp_directory_path() / ("velmora-pki-" + std::to_string(::getpid()));
+  test::ScratchDir scratch_{"pki"};
+  const fs::path dir = scratch_.path();
   Pki station{dir / "station"};
   Pki server{dir / "server"};  // its own certificate stands for a server's
 };

@@ -1,7 +1,6 @@
 // Signed and encrypted channels against the node-opcua plant: certificate trust, every type, renewals, passwords.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -10,6 +9,7 @@
 #include "io/opcua_client.h"
 #include "io/opcua_status.h"
 #include "opcua/plant_process.h"
+#include "support/scratch_dir.h"
 
 namespace velmora {
 namespace {
@@ -23,17 +23,12 @@ class SecurePlant : public ::testing::Test {
  protected:
   void SetUp() override {
     VELMORA_NEEDS_NODE();
-    dir = fs::temp_directory_path() / ("velmora-secure-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     std::string error;
     plant = std::make_unique<testing::PlantProcess>(PlantArgs());
     ASSERT_TRUE(plant->Start(error)) << error;
     ASSERT_TRUE(ua::ParseEndpointAddress(plant->Url(), address, error)) << error;
     Write("plant.pass", "Pa55-word\n");
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name) << text;
@@ -74,7 +69,8 @@ class SecurePlant : public ::testing::Test {
 
   virtual std::vector<std::string> PlantArgs() const { return {"--users", "operator:Pa55-word", "--secure-only"}; }
 
-  fs::path dir;
+  test::ScratchDir scratch_{"secure"};
+  const fs::path dir = scratch_.path();
   std::unique_ptr<testing::PlantProcess> plant;
   ua::EndpointAddress address;
   ua::ClientOptions options;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "io_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace velmora {
 namespace {
@@ -13,13 +14,7 @@ namespace {
 class SimBackendTest : public ::testing::Test {
  protected:
   SimBackendTest()
-      : dir_(std::filesystem::temp_directory_path() /
-             ("velmora-sim-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))),
-        clock_(TestStart()),
-        access_(OpcBackendContext{clock_, notifier_, plants_, dir_.string()}) {
-    std::filesystem::create_directories(dir_);
-  }
-  ~SimBackendTest() override { std::filesystem::remove_all(dir_); }
+      : clock_(TestStart()), access_(OpcBackendContext{clock_, notifier_, plants_, dir_.string()}) {}
 
   void File(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
 
@@ -36,7 +31,8 @@ class SimBackendTest : public ::testing::Test {
     return added.ServerHandle;
   }
 
-  std::filesystem::path dir_;
+  test::ScratchDir scratch_{"sim"};
+  const std::filesystem::path dir_ = scratch_.path();
   ManualClock clock_;
   RecordingNotifier notifier_;
   SimPlantCache plants_;

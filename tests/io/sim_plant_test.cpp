@@ -8,8 +8,9 @@
 #include <sstream>
 
 #include "io/sim_plant_file.h"
-#include "model/date_text.h"
 #include "io_fixture.h"
+#include "model/date_text.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -24,12 +25,8 @@ struct BadFile {
 class PlantFileErrorTest : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(PlantFileErrorTest, NamesTheLineAndTheFault) {
-  try {
-    ParsePlantText(GetParam().text, "unit.plant");
-    FAIL() << "accepted";
-  } catch (const PlantFileError& e) {
-    EXPECT_EQ(std::string(e.what()), GetParam().message);
-  }
+  EXPECT_THROWS_MESSAGE(ParsePlantText(GetParam().text, "unit.plant"), PlantFileError,
+                        test::Exactly(GetParam().message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,7 +111,8 @@ TEST(PlantFile, ReadmeExampleParses) {
 }
 
 TEST(PlantFile, MissingFileIsAnError) {
-  EXPECT_THROW(LoadPlantFile("/nonexistent/unit.plant"), PlantFileError);
+  EXPECT_THROWS_MESSAGE(LoadPlantFile("/nonexistent/unit.plant"), PlantFileError,
+                        test::Exactly("/nonexistent/unit.plant: cannot be opened"));
 }
 
 class PlantTest : public ::testing::Test {

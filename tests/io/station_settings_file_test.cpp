@@ -2,9 +2,10 @@
 #include "io/station_settings_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
+
+#include "support/scratch_dir.h"
 
 namespace velmora {
 namespace {
@@ -71,8 +72,7 @@ TEST(StationSettingsTest, ABadLineNamesFileLineAndKeyAndTheDefaultHolds) {
 }
 
 TEST(StationSettingsTest, MissingNoneAndUnsafeFiles) {
-  const fs::path dir = fs::temp_directory_path() / ("station_conf_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const test::ScratchDir dir("station-conf");
   std::vector<std::string> problems;
   EXPECT_EQ(LoadStationSettings(dir / "absent.conf", problems).archiveKeepDays, 400);
   EXPECT_EQ(LoadStationSettings(std::nullopt, problems).archiveKeepDays, 400);
@@ -89,7 +89,6 @@ TEST(StationSettingsTest, MissingNoneAndUnsafeFiles) {
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("may be changed by others"), std::string::npos) << problems[0];
   EXPECT_NE(problems[0].find("every station setting keeps its default"), std::string::npos) << problems[0];
-  fs::remove_all(dir);
 }
 
 }  // namespace

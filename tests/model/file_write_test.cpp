@@ -2,12 +2,14 @@
 #include "model/file_write.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "support/scratch_dir.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -21,16 +23,9 @@ std::string Read(const fs::path& p) {
 
 class FileWriteTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "velmora_fw_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    file_space::SetLimit(std::nullopt);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
+  void TearDown() override { file_space::SetLimit(std::nullopt); }
+  test::ScratchDir scratch_{"file-write"};
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(FileWriteTest, AppendsAreWholeOrAbsentWhenTheDiskFills) {
@@ -62,7 +57,8 @@ TEST_F(FileWriteTest, AReplacementThatFailsLeavesTheOldFileAndNoTemporary) {
   const fs::path f = dir_ / "p.flt";
   ReplaceFile(f, "old contents");
   file_space::SetLimit(4);
-  EXPECT_THROW(ReplaceFile(f, "new contents, longer"), FileWriteError);
+  EXPECT_THROWS_MESSAGE(ReplaceFile(f, "new contents, longer"), FileWriteError,
+                        R"(^cannot write .*/\.p\.flt\.tmp[^/]*: No space left on device$)");
   EXPECT_EQ(Read(f), "old contents");
   EXPECT_EQ(file_space::Left(), 4);
   file_space::SetLimit(std::nullopt);
@@ -77,7 +73,8 @@ TEST_F(FileWriteTest, AppendToFileCreatesAndAddsWholeLines) {
   const fs::path f = dir_ / "applog.log";
   AppendToFile(f, "one\r\n");
   file_space::SetLimit(2);
-  EXPECT_THROW(AppendToFile(f, "two\r\n"), FileWriteError);
+  EXPECT_THROWS_MESSAGE(AppendToFile(f, "two\r\n"), FileWriteError,
+                        R"(^cannot write to .*applog\.log: No space left on device$)");
   file_space::SetLimit(std::nullopt);
   AppendToFile(f, "two\r\n");
   EXPECT_EQ(Read(f), "one\r\ntwo\r\n");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/errors.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -275,7 +276,9 @@ TEST(TextToInt, AcceptsOptionalMinusAndDigits) {
 TEST(TextToInt, RejectsEverythingElse) {
   for (const char* text : {"", "-", "1,5", "1.0", " 1", "1 ", "+1", "--1", "1e3", "abc", "2147483648",
                            "-2147483649", "99999999999999999999"}) {
-    EXPECT_THROW(TextToInt(text), ConversionError) << "'" << text << "'";
+    EXPECT_THROWS_MESSAGE(TextToInt(text), ConversionError,
+                          test::Exactly("'" + std::string(text) + "' is not a valid integer value"))
+        << "'" << text << "'";
   }
   try {
     TextToInt("1,5");

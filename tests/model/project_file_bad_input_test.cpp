@@ -9,6 +9,8 @@
 
 #include "model/project_file.h"
 #include "model/text_codec.h"
+#include "support/scratch_dir.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -192,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OddProjectFile, ::testing::ValuesIn(kOddCases),
 
 TEST(OddProjectFileWarnings, ARefusedFileLeavesTheListAsItWas) {
   std::vector<ProjectFileWarning> warnings;
-  EXPECT_THROW(ReadProjectText("*=app\n*=notes\nx=1\n", "odd.flt", {}, &warnings), ProjectFileError);
+  EXPECT_THROWS_MESSAGE(ReadProjectText("*=app\n*=notes\nx=1\n", "odd.flt", {}, &warnings), ProjectFileError,
+                        R"(^odd\.flt(:\d+)?: .)");
   EXPECT_TRUE(warnings.empty());
 }
 
@@ -214,14 +217,10 @@ TEST(BadProjectFileBytes, Utf8IsRefusedWithTheWayToConvert) {
   const std::string utf8 = "*=app\nname=Фракционатор\nProcN=0\n*=end\n";
   for (const std::string& bytes :
        std::vector<std::string>{utf8, "\xEF\xBB\xBF" + utf8, "\xEF\xBB\xBF*=app\nProcN=0\n*=end\n"}) {
-    try {
-      ReadProjectText(bytes, "utf8.flt");
-      FAIL() << "read without error";
-    } catch (const ProjectFileError& e) {
-      EXPECT_STREQ(e.what(),
-                   "utf8.flt: the file is UTF-8; project files are Windows-1251 (convert with iconv -f utf-8 "
-                   "-t cp1251)");
-    }
+    EXPECT_THROWS_MESSAGE(
+        ReadProjectText(bytes, "utf8.flt"), ProjectFileError,
+        test::Exactly("utf8.flt: the file is UTF-8; project files are Windows-1251 (convert "
+                      "with iconv -f utf-8 -t cp1251)"));
   }
   EXPECT_EQ(ReadProjectText(Utf8ToCp1251(utf8), "cp1251.flt")->name, "Фракционатор");
   EXPECT_NO_THROW(ReadProjectText("*=app\nname=Column\nProcN=0\n*=end\n", "ascii.flt"));
@@ -254,13 +253,14 @@ TEST(BadProjectFileBytes, BinaryGarbageIsAnErrorNotACrash) {
     std::string bytes(1 + random() % 4000, '\0');
     for (char& b : bytes) b = static_cast<char>(random());
     if (round % 2) bytes = "*=app\nProcN=2\n*=proc\nPVN=3\nTunN=1\n*=tun\nHVN=3\nVVN=2\n" + bytes;
-    EXPECT_THROW(ReadProjectText(bytes, "garbage.flt"), ProjectFileError);
+    EXPECT_THROWS_MESSAGE(ReadProjectText(bytes, "garbage.flt"), ProjectFileError,
+                          R"(^garbage\.flt(:\d+)?: .)");
   }
 }
 
 TEST(BadProjectFileBytes, MissingFileFolderAndDevice) {
-  const auto dir = std::filesystem::temp_directory_path() / "velmora-project-file-missing";
-  std::filesystem::create_directories(dir);
+  const test::ScratchDir scratch("project-file-missing");
+  const std::filesystem::path dir = scratch.path();
   try {
     ReadProjectFile(dir / "none.flt");
     FAIL();

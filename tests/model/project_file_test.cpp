@@ -11,6 +11,7 @@
 #include "model/number_text.h"
 #include "model/sample_project.h"
 #include "model/text_codec.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -258,12 +259,8 @@ TEST(ProjectFileReader, TrendsHookErrorsGetTheFileName) {
     throw ProjectFileError("", lines.at(0).number, "bad page");
   };
   EXPECT_NO_THROW(Read(OneProcessor("", "*=trends\npage=1\n")));  // skipped without the hook
-  try {
-    ReadProjectText(FileBytes(OneProcessor("", "*=trends\npage=1\n")), "t.flt", hooks);
-    FAIL();
-  } catch (const ProjectFileError& e) {
-    EXPECT_STREQ(e.what(), "t.flt:5: bad page");
-  }
+  EXPECT_THROWS_MESSAGE(ReadProjectText(FileBytes(OneProcessor("", "*=trends\npage=1\n")), "t.flt", hooks),
+                        ProjectFileError, test::Exactly("t.flt:5: bad page"));
 }
 
 // ---- the reading rules

@@ -7,6 +7,7 @@
 #include "model/application_record.h"
 #include "model/coded_values.h"
 #include "model/processor_vars.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -195,8 +196,10 @@ TEST(Processors, CapacitiesAreRefusedWithoutHalfAdding) {
 
 TEST(Processors, CountsSetDirectlyAreCheckedToo) {
   TProcessor p;
-  EXPECT_THROW(SetLinkCount(p, kMaxLinks + 1), CapacityError);
-  EXPECT_THROW(SetWDLinkCount(p, -1), CapacityError);
+  EXPECT_THROWS_MESSAGE(SetLinkCount(p, kMaxLinks + 1), CapacityError,
+                        test::Exactly("cannot add to links: the limit is 100"));
+  EXPECT_THROWS_MESSAGE(SetWDLinkCount(p, -1), CapacityError,
+                        test::Exactly("cannot add to MV watchdog links: the limit is 30"));
   SetLinkCount(p, 3);
   EXPECT_EQ(p.links[2].LinkDir, 1);
   EXPECT_EQ(p.links[2].Attr, "Value");
@@ -208,8 +211,10 @@ TEST(VarSets, MembersStayInStepAndAreLimited) {
   EXPECT_EQ(set.name, "Набор");
   EXPECT_EQ(set.comment, "Набор переменных");
   for (int i = 1; i <= kMaxSetMembers; ++i) AddMember(set, i, i * 10, i == 3);
-  EXPECT_THROW(AddMember(set, 1, 1), CapacityError);
-  EXPECT_THROW(ResizeMembers(set, 101), CapacityError);
+  EXPECT_THROWS_MESSAGE(AddMember(set, 1, 1), CapacityError,
+                        test::Exactly("cannot add to members of variable set Набор: the limit is 100"));
+  EXPECT_THROWS_MESSAGE(ResizeMembers(set, 101), CapacityError,
+                        test::Exactly("cannot add to members of variable set Набор: the limit is 100"));
   EXPECT_EQ(set.VarN(), 100);
   RemoveMember(set, 2);
   EXPECT_EQ(set.VarOrder[1], 30);
@@ -232,7 +237,8 @@ TEST(Models, ResizeKeepsCellsAndSizesEveryTable) {
   EXPECT_EQ(m.K0.size(), 4u);
   EXPECT_EQ(m.HVID.size(), 3u);
   EXPECT_THROW(m.cells.at(4, 1), std::out_of_range);
-  EXPECT_THROW(ResizeModel(m, 101, 1), CapacityError);
+  EXPECT_THROWS_MESSAGE(ResizeModel(m, 101, 1), CapacityError,
+                        test::Exactly("cannot add to rows of model Конфигурация: the limit is 100"));
 }
 
 TEST(EconomicFunctions, TermsDefaultToUnitCoefficients) {
@@ -240,7 +246,8 @@ TEST(EconomicFunctions, TermsDefaultToUnitCoefficients) {
   EXPECT_EQ(ef.ActMode, kModeInactive);
   ResizeTerms(ef, 3);
   EXPECT_EQ(ef.K, (std::vector<double>{1, 1, 1}));
-  EXPECT_THROW(ResizeTerms(ef, 101), CapacityError);
+  EXPECT_THROWS_MESSAGE(ResizeTerms(ef, 101), CapacityError,
+                        R"(^cannot add to terms of economic function .*: the limit is 100$)");
 }
 
 }  // namespace

@@ -11,9 +11,15 @@
 
 #include "model/errors.h"
 #include "model/text_codec.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
+
+// The refusal of a text that is not a whole number in range, word for word.
+std::string NotAnInteger(const std::string& text) {
+  return test::Exactly("'" + text + "' is not a valid integer value");
+}
 
 // Keys without storage: read "null", set nothing.
 const std::set<std::string> kNoStorage{"FV", "RemoteLocalStatus", "Trajectory"};
@@ -369,9 +375,11 @@ TEST_F(NewVariable, StrictKeysRefuseTextThatIsNotAWholeNumberInRange) {
   for (const auto& c : cases) {
     const std::string before = GetAttrNum(v, c.key);
     if (c.numeric)
-      EXPECT_THROW(SetAttrNum(v, c.key, c.text), ConversionError) << c.key << " " << c.text;
+      EXPECT_THROWS_MESSAGE(SetAttrNum(v, c.key, c.text), ConversionError, NotAnInteger(c.text))
+          << c.key << " " << c.text;
     else
-      EXPECT_THROW(SetAttrText(v, c.key, c.text), ConversionError) << c.key << " " << c.text;
+      EXPECT_THROWS_MESSAGE(SetAttrText(v, c.key, c.text), ConversionError, NotAnInteger(c.text))
+          << c.key << " " << c.text;
     EXPECT_EQ(GetAttrNum(v, c.key), before) << c.key;
   }
 }

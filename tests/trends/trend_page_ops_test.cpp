@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "history/archive_fixture.h"
+#include "support/throws_message.h"
 #include "trends/trend_page_set.h"
 #include "trends/trend_series.h"
 
@@ -145,7 +146,8 @@ TEST_F(PageTest, LiveSamplesOfAPageGoOnPastATrendThatFails) {
   TPage& page = p.trends.pages[1];
   addTrend(page, &p.var(1), "", "", "name", 0);
   addTrend(page, &p.var(2), "", "", "ProcValue", 0);
-  EXPECT_THROW(getValueNow(page, At(2026, 1, 1, 0, 0, 0)), TrendSampleError);
+  EXPECT_THROWS_MESSAGE(getValueNow(page, At(2026, 1, 1, 0, 0, 0)), TrendSampleError,
+                        R"(: '.*' is not a number$)");
   ASSERT_TRUE(page.variables[2]->series);
   EXPECT_EQ(page.variables[2]->series->points.size(), 1u);
   EXPECT_TRUE(page.loadCheck);

@@ -6,6 +6,7 @@
 #include "history/archive_fixture.h"
 #include "history/archive_time.h"
 #include "model/processor_record.h"
+#include "support/throws_message.h"
 
 namespace velmora {
 namespace {
@@ -85,7 +86,8 @@ TEST(TrendSamples, NumbersBooleansAndTextsThatAreNoNumbers) {
   EXPECT_DOUBLE_EQ(t.series->points.back().value, 1);
   EXPECT_EQ(t.series->color, 0xFFu);
   init(t, &v, &proc, "", "", "name", 0);
-  EXPECT_THROW(getValueNow(t, At(2026, 1, 1, 0, 0, 1)), TrendSampleError);
+  EXPECT_THROWS_MESSAGE(getValueNow(t, At(2026, 1, 1, 0, 0, 1)), TrendSampleError,
+                        R"(: '.*' is not a number$)");
   EXPECT_EQ(t.series->points.size(), 1u);
   TTrend nothing;
   getValueNow(nothing, At(2026, 1, 1, 0, 0, 2));

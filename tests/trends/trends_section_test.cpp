@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "model/errors.h"
+#include "support/throws_message.h"
 #include "trends/trend_page_ops.h"
 #include "trends/trend_series.h"
 
@@ -136,7 +137,8 @@ TEST_F(TrendsSectionTest, UnfinishedBlocksAreKeptAndBadIntegersStopTheRead) {
   EXPECT_EQ(proc_.trends.pages[4].numOfVar, 1);
   TrendsSectionReader reader(proc_);
   reader.Line("**", "page");
-  EXPECT_THROW(reader.Line("pageNum", "2,5"), ConversionError);
+  EXPECT_THROWS_MESSAGE(reader.Line("pageNum", "2,5"), ConversionError,
+                        test::Exactly("'2,5' is not a valid integer value"));
 }
 
 TEST_F(TrendsSectionTest, LineBreaksInTextsDoNotBreakTheLines) {

@@ -3,7 +3,6 @@
 #include "views/archive_commands.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "history/archive_writer.h"
 #include "model/date_text.h"
 #include "model/number_text.h"
+#include "support/scratch_dir.h"
 #include "views/lab_entry.h"
 
 namespace velmora::views {
@@ -30,25 +30,19 @@ int LineCount(const fs::path& file) {
 
 class ArchiveCommandsTest : public ::testing::Test {
  protected:
-  ArchiveCommandsTest()
-      : dir_(fs::temp_directory_path() / ("velmora-archcmd-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::create_directories(dir_);
+  ArchiveCommandsTest() {
     fs::copy(fs::path(VELMORA_SOURCE_DIR) / "examples/fractionator", dir_, fs::copy_options::recursive);
     station_ = std::make_unique<Station>(StationSetup{clock_, notifier_, prompt_, dir_});
     station_->Load(dir_ / "fractionator.flt");
     proc_ = &station_->ctx.apps[1].proc(1);
     for (int i = 0; i < 3; ++i) saveParam(proc_->archive, clock_.now(), DefaultFormat());
   }
-  ~ArchiveCommandsTest() override {
-    station_.reset();
-    fs::remove_all(dir_);
-  }
 
   std::uint64_t Id() const { return proc_->id.value(); }
   fs::path Archive() const { return proc_->archive.archName; }
 
-  fs::path dir_;
+  test::ScratchDir scratch_{"archcmd"};
+  const fs::path dir_ = scratch_.path();
   ManualClock clock_{TimePoint{std::chrono::hours(24 * 365 * 50)}};
   RecordingNotifier notifier_;
   FixedPrompt prompt_{ArchiveChoice::Keep, true};

@@ -3,12 +3,12 @@
 #include "views/frame_snapshot.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "views/frame_texts.h"
 #include "views/message_strip.h"
 
@@ -19,15 +19,8 @@ namespace fs = std::filesystem;
 
 class FrameMessagesTest : public ::testing::Test {
  protected:
-  FrameMessagesTest()
-      : dir_(fs::temp_directory_path() / ("velmora-frame-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::create_directories(dir_);
+  FrameMessagesTest() {
     station_ = std::make_unique<Station>(StationSetup{clock_, notifier_, prompt_, dir_});
-  }
-  ~FrameMessagesTest() override {
-    station_.reset();
-    fs::remove_all(dir_);
   }
 
   std::vector<std::string> Fresh() {
@@ -36,7 +29,8 @@ class FrameMessagesTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  test::ScratchDir scratch_{"frame"};
+  const fs::path dir_ = scratch_.path();
   ManualClock clock_{TimePoint{std::chrono::hours(24 * 365 * 50)}};
   RecordingNotifier notifier_;
   FixedPrompt prompt_;

@@ -1,12 +1,12 @@
 // Tests of the I/O dialogs: the link dialog, both watchdog dialogs, the server dialog and the OPC
 // test run through an access layer of its own.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "history/audit_log.h"
 #include "io/opcua_settings.h"
+#include "support/audited_folder.h"
 #include "views/link_dialog.h"
 #include "views/opc_test.h"
 #include "views/server_dialog.h"
@@ -19,10 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing_views::TwoProcessorApp;
 
-class IoDialogsTest : public TwoProcessorApp {
+class IoDialogsTest : public TwoProcessorApp, protected test::AuditedFolder {
  protected:
-  IoDialogsTest() : dir_(fs::temp_directory_path() / ("velmora-iodlg-" + std::to_string(::getpid()))) {
-    fs::create_directories(dir_);
+  IoDialogsTest() {
     mv = Var(kMV);
     p1->var(mv).name = "FC1";
     cv = Var(kCV);
@@ -32,11 +31,7 @@ class IoDialogsTest : public TwoProcessorApp {
     const int src = AddVariable(*p2);
     p2->var(src).name = "FR9";
   }
-  ~IoDialogsTest() override { fs::remove_all(dir_); }
 
-  fs::path dir_;
-  ManualClock clock_{TimePoint{std::chrono::hours(24 * 365)}};
-  TUserLog log_{clock_, dir_ / "applog.log"};
   int mv = 0, cv = 0;
 };
 

@@ -3,11 +3,11 @@
 #include "views/model_matrix.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "history/audit_log.h"
+#include "support/audited_folder.h"
 #include "views/ef_term_dialog.h"
 #include "views/model_cell_editor.h"
 #include "views/priority_dialog.h"
@@ -20,10 +20,9 @@ namespace fs = std::filesystem;
 using testing_views::TwoProcessorApp;
 
 // Processor 1 with MV "FC1" and DV "TF1" as inputs and CV "TI1" as the output of model "Column".
-class ModelTest : public TwoProcessorApp {
+class ModelTest : public TwoProcessorApp, protected test::AuditedFolder {
  protected:
-  ModelTest() : dir_(fs::temp_directory_path() / ("velmora-model-" + std::to_string(::getpid()))) {
-    fs::create_directories(dir_);
+  ModelTest() {
     mv = Named(Var(kMV), "FC1");
     dv = Named(Var(kDV), "TF1");
     cv = Named(Var(kCV), "TI1");
@@ -43,16 +42,12 @@ class ModelTest : public TwoProcessorApp {
     p1->var(mv).priority = 3;
     p1->var(cv).priority = 5;
   }
-  ~ModelTest() override { fs::remove_all(dir_); }
 
   int Named(int n, const char* name) {
     p1->var(n).name = name;
     return n;
   }
 
-  fs::path dir_;
-  ManualClock clock_{TimePoint{std::chrono::hours(24 * 365)}};
-  TUserLog log_{clock_, dir_ / "applog.log"};
   int mv = 0, dv = 0, cv = 0;
   TTuning* model = nullptr;
 };

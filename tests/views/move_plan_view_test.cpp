@@ -2,11 +2,11 @@
 #include "views/move_plan_view.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "history/audit_log.h"
+#include "support/audited_folder.h"
 #include "views/grid_edits.h"
 #include "views_fixture.h"
 
@@ -16,13 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_views::TwoProcessorApp;
 
-class MovePlanViewTest : public TwoProcessorApp {
+class MovePlanViewTest : public TwoProcessorApp, protected test::AuditedFolder {
  protected:
-  MovePlanViewTest() : dir_(fs::temp_directory_path() / ("velmora-plan-view-" + std::to_string(::getpid()))) {
-    fs::create_directories(dir_);
-  }
-  ~MovePlanViewTest() override { fs::remove_all(dir_); }
-
   HeaderEdit Pick(int entry) const {
     return {Page::ProcRT, std::string(kControlModeCaption), p1->id.value(),
             ControlModeItems()[static_cast<std::size_t>(entry)], entry};
@@ -39,10 +34,6 @@ class MovePlanViewTest : public TwoProcessorApp {
     plan.cvs = {cv};
     plan.mvs = {mv};
   }
-
-  fs::path dir_;
-  ManualClock clock_{TimePoint{std::chrono::hours(24 * 365)}};
-  TUserLog log_{clock_, dir_ / "applog.log"};
 };
 
 TEST_F(MovePlanViewTest, ModeTexts) {

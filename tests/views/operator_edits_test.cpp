@@ -3,12 +3,12 @@
 #include "views/operator_edits.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 
 #include "history/audit_log.h"
+#include "support/audited_folder.h"
 #include "views_fixture.h"
 
 namespace velmora::views {
@@ -17,14 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing_views::TwoProcessorApp;
 
-class OperatorEditsTest : public TwoProcessorApp {
+class OperatorEditsTest : public TwoProcessorApp, protected test::AuditedFolder {
  protected:
-  OperatorEditsTest() : dir_(fs::temp_directory_path() / ("velmora-edits-" + std::to_string(::getpid()))) {
-    fs::create_directories(dir_);
+  OperatorEditsTest() {
     set_ = &p1->varsets[1];
     set_->ActMode = kModeActive;
   }
-  ~OperatorEditsTest() override { fs::remove_all(dir_); }
 
   TVar& Cv(uint8_t direction) {
     const int n = Var(kCV);
@@ -43,9 +41,6 @@ class OperatorEditsTest : public TwoProcessorApp {
     EXPECT_EQ(log_.Rows().front().message, ChangeText(name, old_text, new_text));
   }
 
-  fs::path dir_;
-  ManualClock clock_{TimePoint{std::chrono::hours(24 * 365)}};
-  TUserLog log_{clock_, dir_ / "applog.log"};
   TVarSet* set_ = nullptr;
 };
 

@@ -1,7 +1,6 @@
 // Tests of the page builders: number formats, overview and application pages, colours by mode, the
 // message strip and the start page.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include "history/audit_log.h"
 #include "model/number_text.h"
 #include "model/version.h"
+#include "support/scratch_dir.h"
 #include "views/application_page.h"
 #include "views/cells.h"
 #include "views/frame_texts.h"
@@ -133,8 +133,8 @@ TEST(MessageStripTest, ColumnsAndRowsNewestFirst) {
       MessageStripColumns(),
       (std::vector<Column>{
           {"Время", 150}, {"Событие", 150}, {"Пользователь", 150}, {"Объект", 150}, {"Комментарий", 0}}));
-  const fs::path dir = fs::temp_directory_path() / ("velmora-strip-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const test::ScratchDir scratch("strip");
+  const fs::path dir = scratch.path();
   {
     ManualClock clock{TimePoint{}};
     TUserLog log(clock, dir / "applog.log");
@@ -151,7 +151,6 @@ TEST(MessageStripTest, ColumnsAndRowsNewestFirst) {
                                                           "Programm", "Загружено приложение: Установка"}));
     EXPECT_NE(g.rows[0][0].text, g.rows[1][0].text);
   }
-  fs::remove_all(dir);
   EXPECT_TRUE(MessageStripGrid({}).rows.empty());
 }
 

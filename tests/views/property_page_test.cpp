@@ -3,11 +3,11 @@
 #include "views/property_page.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "history/audit_log.h"
+#include "support/audited_folder.h"
 #include "views_fixture.h"
 
 namespace velmora::views {
@@ -16,13 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_views::TwoProcessorApp;
 
-class PropertyPageTest : public TwoProcessorApp {
+class PropertyPageTest : public TwoProcessorApp, protected test::AuditedFolder {
  protected:
-  PropertyPageTest() : dir_(fs::temp_directory_path() / ("velmora-props-" + std::to_string(::getpid()))) {
-    fs::create_directories(dir_);
-  }
-  ~PropertyPageTest() override { fs::remove_all(dir_); }
-
   TVar& Make(uint8_t role, uint8_t kind = kKindB) {
     TVar& v = p1->var(Var(role));
     v.io = kind;
@@ -41,10 +36,6 @@ class PropertyPageTest : public TwoProcessorApp {
         if (page.panels[p].rows[r].key == key) edits.values[p][r] = std::move(text);
     return edits;
   }
-
-  fs::path dir_;
-  ManualClock clock_{TimePoint{std::chrono::hours(24 * 365)}};
-  TUserLog log_{clock_, dir_ / "applog.log"};
 };
 
 TEST_F(PropertyPageTest, PanelsAndRowsFollowRoleKindAndCatalogue) {

@@ -10,6 +10,8 @@
 #include <fstream>
 
 #include "history/audit_log.h"
+#include "support/audited_folder.h"
+#include "support/scratch_dir.h"
 
 namespace velmora::views {
 namespace {
@@ -75,17 +77,14 @@ TEST(RolesTest, CurrentAccountIsThisProcessUser) {
 
 class SettingsFileTest : public ::testing::Test {
  protected:
-  SettingsFileTest()
-      : path_(fs::temp_directory_path() / ("velmora-console-" + std::to_string(::getpid()) + ".conf")) {}
-  ~SettingsFileTest() override { fs::remove(path_); }
-
   void Write(const std::string& text, mode_t mode) {
     std::ofstream(path_, std::ios::binary | std::ios::trunc) << text;
     ASSERT_EQ(::chmod(path_.c_str(), mode), 0);
   }
   std::vector<std::string> Groups() const { return AdministratorGroups(path_.string()); }
 
-  fs::path path_;
+  test::ScratchDir scratch_{"settings"};
+  const fs::path path_ = scratch_ / "console.conf";
 };
 
 TEST_F(SettingsFileTest, LineNamesTheGroupsWhenOnlyTheOwnerMayWrite) {
@@ -118,21 +117,10 @@ TEST_F(SettingsFileTest, DefaultsWhenTheFileDoesNotCount) {
   EXPECT_EQ(Groups(), DefaultAdministratorGroups()) << "owned by another user";
   fs::remove(path_);
   EXPECT_EQ(Groups(), DefaultAdministratorGroups()) << "missing";
-  EXPECT_EQ(AdministratorGroups(fs::temp_directory_path().string()), DefaultAdministratorGroups())
-      << "a folder";
+  EXPECT_EQ(AdministratorGroups(scratch_.path().string()), DefaultAdministratorGroups()) << "a folder";
 }
 
-class SwitchRoleTest : public ::testing::Test {
- protected:
-  SwitchRoleTest() : dir_(fs::temp_directory_path() / ("velmora-roles-" + std::to_string(::getpid()))) {
-    fs::create_directories(dir_);
-  }
-  ~SwitchRoleTest() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
-  ManualClock clock_{TimePoint{std::chrono::hours(24 * 365)}};
-  TUserLog log_{clock_, dir_ / "applog.log"};
-};
+class SwitchRoleTest : public ::testing::Test, protected test::AuditedFolder {};
 
 TEST_F(SwitchRoleTest, SwitchWritesUserChangeUnderTheNewRole) {
   log_.SetUser(RoleName(Role::Administrator));

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/scratch_dir.h"
+#include "support/throws_message.h"
 #include "trends/trend_page_ops.h"
 #include "views/trend_page.h"
 #include "views_fixture.h"
@@ -157,11 +159,12 @@ TEST_F(TrendEditorsTest, AChangeThatCannotBeAppliedKeepsTheOldPage) {
   PageDraft d = DraftOfPage(page, 1, 1, 2);
   AddToDraft(d, Fields(dv, "ProcValue"));
   d.trends[1].varOrder = 4242;  // its variable was removed meanwhile
-  EXPECT_THROW(ApplyDraft(*p1, d), std::runtime_error);
+  EXPECT_THROWS_MESSAGE(ApplyDraft(*p1, d), std::runtime_error,
+                        R"(^Переменная .* удалена; страница трендов не изменена$)");
   EXPECT_EQ(page.numOfVar, 1);
   EXPECT_EQ(page.variables[1]->nameOfTrend, "FIC101.ProcValue");
   d.page = 31;
-  EXPECT_THROW(ApplyDraft(*p1, d), std::runtime_error);
+  EXPECT_THROWS_MESSAGE(ApplyDraft(*p1, d), std::runtime_error, test::Exactly("Нет страницы трендов"));
 }
 
 TEST_F(TrendEditorsTest, RandomSwatchChannelsStayBelow255) {
@@ -186,8 +189,7 @@ TEST_F(TrendEditorsTest, LegendGridShowsEngineeringValuesAndMissingColumns) {
   EXPECT_EQ(info.trends[0].column, "PV" + std::to_string(p1->var(cv).Order) + ".ProcValue");
 
   // An archive whose header has the first trend's column only.
-  const auto dir = std::filesystem::temp_directory_path() / "velmora_legend_test";
-  std::filesystem::create_directories(dir);
+  const test::ScratchDir dir("legend");
   p1->archive.archName = (dir / "P1.arc").string();
   p1->archive.procName = "P1";
   std::ofstream(p1->archive.archName) << "SystemTime;P1." << info.trends[0].column << ";\r\n";
@@ -209,7 +211,6 @@ TEST_F(TrendEditorsTest, LegendGridShowsEngineeringValuesAndMissingColumns) {
   EXPECT_NE(g.rows[1][1].hint.find(info.trends[1].column), std::string::npos);
   info.trends[1].columnMissing = false;
   EXPECT_EQ(LegendGrid(info, newest).rows[1][3].text, "-");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
