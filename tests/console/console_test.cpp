@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -98,15 +99,15 @@ class ConsoleTest : public QObject {
     QComboBox* roles = c.w().roleSelector();
     QVERIFY(roles->isEnabled());
     QCOMPARE(roles->currentText(), QStringLiteral("Administrator"));
-    QAction* load = c.w().menuAction(QStringLiteral("Загрузить приложение"));
-    QAction* save = c.w().menuAction(QStringLiteral("Сохранить приложение"));
+    QAction* load = c.w().menuAction(MenuAction::LoadApplication);
+    QAction* save = c.w().menuAction(MenuAction::SaveApplication);
     QVERIFY(load->isEnabled());
 
     roles->setCurrentIndex(1);
     Q_EMIT roles->activated(1);
     c.session->RunAndWait([](Station&, views::ConsoleView&) {});
     QVERIFY(!load->isEnabled());
-    QVERIFY(!c.w().menuAction(QStringLiteral("Закрыть приложение"))->isEnabled());
+    QVERIFY(!c.w().menuAction(MenuAction::CloseApplication)->isEnabled());
     QVERIFY(save->isEnabled());  // an Operator may still save
     QAbstractItemModel* strip = c.w().messageStrip()->model();
     QCOMPARE(strip->index(0, 1).data().toString(), QStringLiteral("UserChange"));
@@ -119,11 +120,43 @@ class ConsoleTest : public QObject {
     QVERIFY(load->isEnabled());
   }
 
+  // Each menu entry keeps its caption, and the tree's popup its order.
+  void menuEntriesCarryTheirCaptions() {
+    Console c(true);
+    const std::pair<MenuAction, const char*> entries[] = {
+        {MenuAction::About, "О программе"},
+        {MenuAction::SaveApplication, "Сохранить приложение"},
+        {MenuAction::SaveApplicationAs, "Сохранить приложение как"},
+        {MenuAction::LoadApplication, "Загрузить приложение"},
+        {MenuAction::CloseApplication, "Закрыть приложение"},
+        {MenuAction::ViewLinks, "Просмотреть связи"},
+        {MenuAction::ExportArchive, "Сохранить файл архива"},
+        {MenuAction::LoadArchive, "Загрузить файл архива"},
+        {MenuAction::ClearArchive, "Очистить архив"},
+        {MenuAction::TableImport, "Таблица значений переменных"},
+        {MenuAction::RefreshOpc, "Обновить OPC"},
+    };
+    for (const auto& [id, caption] : entries) {
+      QAction* a = c.w().menuAction(id);
+      QVERIFY2(a != nullptr, caption);
+      QCOMPARE(a->text(), QString::fromUtf8(caption));
+    }
+    auto* menu =
+        qobject_cast<QMenu*>(c.w().menuAction(MenuAction::SaveApplication)->associatedObjects().value(0));
+    QVERIFY(menu != nullptr);
+    QStringList popup;
+    for (const QAction* a : menu->actions()) popup << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(popup.join(QLatin1Char('|')),
+             QStringLiteral("Сохранить приложение|Сохранить приложение как|Загрузить приложение|"
+                            "Закрыть приложение|-|Просмотреть связи|-|Сохранить файл архива|"
+                            "Загрузить файл архива|Очистить архив|-|Таблица значений переменных"));
+  }
+
   void anOperatorCannotRaiseTheRole() {
     Console c(false);
     QVERIFY(!c.w().roleSelector()->isEnabled());
     QCOMPARE(c.w().roleSelector()->currentText(), QStringLiteral("Operator"));
-    QVERIFY(!c.w().menuAction(QStringLiteral("Загрузить приложение"))->isEnabled());
+    QVERIFY(!c.w().menuAction(MenuAction::LoadApplication)->isEnabled());
   }
 
   void messageStripFillsNewestFirst() {

@@ -246,7 +246,7 @@ class DoubleClicksTest : public QObject {
     form4->reject();
     QTRY_VERIFY(!c.w().findChild<ProcessorWatchdogDialogWidget*>());
 
-    c.w().menuAction(QStringLiteral("Просмотреть связи"))->trigger();
+    c.w().menuAction(MenuAction::ViewLinks)->trigger();
     Settle(c);
     SnapshotPage* opc = c.w().frontPage();
     QCOMPARE(opc->page(), views::Page::OPCview);

@@ -34,6 +34,7 @@
 
 using namespace velmora;
 using velmora::console::CellEditors;
+using velmora::console::MenuAction;
 using velmora::console::SnapshotPage;
 using velmora::console::testing::Console;
 namespace views = velmora::views;
@@ -345,7 +346,7 @@ class OperatorPathTest : public QObject {
     ClickNode(c, kSelProcessor, 1, 1, 0);
     QCOMPARE(c.w().frontPage(), c.w().pageWidget(views::Page::ProcRT));
     QVERIFY(button->isVisible());
-    QAction* entry = c.w().menuAction(QStringLiteral("Таблица значений переменных"));
+    QAction* entry = c.w().menuAction(MenuAction::TableImport);
     QCOMPARE(button->isEnabled(), entry->isEnabled());
     entry->setEnabled(false);
     QVERIFY(!button->isEnabled());
@@ -371,7 +372,7 @@ class OperatorPathTest : public QObject {
     const QString refusal = QString::fromUtf8(views::kTableImportRefused.data(),
                                               static_cast<qsizetype>(views::kTableImportRefused.size()));
     QTest::mouseClick(op.w().tableImportButton(), Qt::LeftButton);
-    op.w().menuAction(QStringLiteral("Таблица значений переменных"))->trigger();
+    op.w().menuAction(MenuAction::TableImport)->trigger();
     op.session->RunAndWait([](Station&, views::ConsoleView&) {});
     QApplication::processEvents();
     QVERIFY(!open_window());

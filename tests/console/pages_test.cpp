@@ -343,7 +343,7 @@ class PagesTest : public QObject {
     QVERIFY(!page->Table(views::kEFLabGrid)->isVisibleTo(page));
 
     c.Select(kSelProcessor, 1, 1, 0);
-    QAction* links = c.w().menuAction(QStringLiteral("Просмотреть связи"));
+    QAction* links = c.w().menuAction(MenuAction::ViewLinks);
     QVERIFY(links->isEnabled());
     links->trigger();
     c.session->RunAndWait([](Station&, views::ConsoleView&) {});

@@ -1,14 +1,20 @@
-// The main window's table import window: opened from the tree menu or the processor page's button.
-// Its closing step (the binding stored, the new variables made) is posted to the engine thread.
+// The table import window: opened from the tree menu or the processor page's button. Its closing
+// step (the binding stored, the new variables made) is posted to the engine thread.
+#include "console/table_import_command.h"
+
 #include <QAction>
 #include <QPointer>
 #include <QPushButton>
 
-#include "console/main_window.h"
+#include "console/element_pages.h"
 #include "console/qt_ports.h"
 #include "console/snapshot_page.h"
 #include "console/table_import_window.h"
+#include "console/window_menus.h"
+#include "console/window_state.h"
 #include "history/audit_log.h"
+#include "model/application_record.h"
+#include "views/roles.h"
 
 namespace velmora::console {
 namespace {
@@ -29,24 +35,31 @@ std::filesystem::path ResolveTableFile(const TApp& app, const std::string& name)
 
 }  // namespace
 
-void MainWindow::SetUpImportButton() {
-  QAction* entry = menuAction(QStringLiteral("Таблица значений переменных"));
-  table_import_ = AddTableImportButton(*pages_[views::Page::ProcRT]);
+TableImportCommand::TableImportCommand(QWidget& window, SnapshotPage& proc_page, const WindowMenus& menus,
+                                       const WindowState& state)
+    : QObject(&window), window_(window), state_(state) {
+  QAction* entry = menus.action(MenuAction::TableImport);
+  connect(entry, &QAction::triggered, this, &TableImportCommand::OpenSelected);
+  button_ = AddTableImportButton(proc_page);
   // The button is the menu entry on the page: the same command, enabled as the entry is.
-  connect(table_import_, &QPushButton::clicked, entry, &QAction::trigger);
-  table_import_->setEnabled(entry->isEnabled());
-  connect(entry, &QAction::changed, table_import_,
-          [this, entry] { table_import_->setEnabled(entry->isEnabled()); });
+  connect(button_, &QPushButton::clicked, entry, &QAction::trigger);
+  button_->setEnabled(entry->isEnabled());
+  connect(entry, &QAction::changed, button_, [this, entry] { button_->setEnabled(entry->isEnabled()); });
 }
 
-void MainWindow::OpenTableImport(int app, int proc, std::function<void(TableImportWindow*)> ready) {
-  QPointer<MainWindow> self(this);
+void TableImportCommand::OpenSelected() {
+  const views::NodeEntry* node = state_.SelectedNode();
+  if (node && node->kind == kSelProcessor) Open(node->app, node->proc);
+}
+
+void TableImportCommand::Open(int app, int proc, std::function<void(TableImportWindow*)> ready) {
+  QPointer<TableImportCommand> self(this);
   // The role is an access right: asked here, where the command runs, and again at the closing step.
-  if (!views::PermissionsOf(role_).tableImport) {
-    prompts_->ShowMessage(Q(views::kTableImportRefused));
+  if (!views::PermissionsOf(state_.role).tableImport) {
+    state_.prompts->ShowMessage(Q(views::kTableImportRefused));
     return;
   }
-  Post([self, app, proc, ready](Station& st, views::ConsoleView& v) {
+  state_.Post([self, app, proc, ready](Station& st, views::ConsoleView& v) {
     if (!views::PermissionsOf(v.role).tableImport) {
       st.notifier.Message(views::kTableImportRefused);
       return;
@@ -60,13 +73,13 @@ void MainWindow::OpenTableImport(int app, int proc, std::function<void(TableImpo
         self.data(),
         [self, app, proc, order, ready, state = std::move(state), resolved = std::move(resolved)]() mutable {
           if (!self) return;
-          auto* window = new TableImportWindow(std::move(state), std::move(resolved), self);
+          auto* window = new TableImportWindow(std::move(state), std::move(resolved), &self->window_);
           window->setAttribute(Qt::WA_DeleteOnClose);
           window->setWindowModality(Qt::ApplicationModal);
           QObject::connect(window, &TableImportWindow::closed, self,
                            [self, app, proc, order](XLSSettings settings, std::vector<NewVariable> create) {
                              if (self)
-                               self->Post([=](Station& st, views::ConsoleView& v) {
+                               self->state_.Post([=](Station& st, views::ConsoleView& v) {
                                  if (!views::PermissionsOf(v.role).tableImport) {
                                    st.notifier.Message(views::kTableImportRefused);
                                    return;
