@@ -6,20 +6,17 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -94,6 +91,7 @@ MainWindow::MainWindow(EngineWorker* worker, PromptHost* prompts, views::Role ro
   setCentralWidget(central);
 
   status_text_ = new QLabel(Q(views::kStatusBarText), this);
+  status_text_->setObjectName(QStringLiteral("statusText"));
   statusBar()->addWidget(status_text_, 1);
   status_text_->installEventFilter(this);
   statusBar()->installEventFilter(this);
@@ -125,6 +123,7 @@ void MainWindow::BuildTopBar(QWidget* host) {
           [this] { Post([](Station&, views::ConsoleView& v) { views::ShowAppOverview(v); }); });
   row->addWidget(manager);
   countdown_ = new QLabel(bar);
+  countdown_->setObjectName(QStringLiteral("countdown"));
   countdown_->setMinimumWidth(280);
   countdown_->hide();
   row->addSpacing(12);
@@ -146,6 +145,7 @@ void MainWindow::BuildTopBar(QWidget* host) {
   row->addWidget(colour_mode_);
   row->addSpacing(12);
   role_box_ = new ChoiceBox(bar);
+  role_box_->setObjectName(QStringLiteral("roleSelector"));
   role_box_->addItem(Q(views::RoleName(views::Role::Administrator)));
   role_box_->addItem(Q(views::RoleName(views::Role::Operator)));
   role_box_->setCurrentIndex(state_.role == views::Role::Administrator ? 0 : 1);
@@ -162,6 +162,7 @@ QWidget* MainWindow::BuildLeftColumn() {
   col->setSpacing(2);
   col->addWidget(HeaderLabel(Q(views::kTreeHeader), left_column_));
   tree_ = new QTreeView(left_column_);
+  tree_->setObjectName(QStringLiteral("structureTree"));
   tree_model_ = new NodeTreeModel(tree_);
   tree_->setModel(tree_model_);
   tree_->setHeaderHidden(true);
@@ -207,6 +208,7 @@ QWidget* MainWindow::BuildRightColumn() {
   row->addWidget(tree_toggle_);
   col->addWidget(header);
   stack_ = new QStackedWidget(right);
+  stack_->setObjectName(QStringLiteral("pages"));
   for (views::Page p : kAllPages) {
     auto* page = new SnapshotPage(p, stack_);
     connect(page, &SnapshotPage::rowDoubleClicked, this, &MainWindow::OnRowDoubleClicked);
@@ -226,6 +228,7 @@ void MainWindow::SetUpElementPages() {
 
   SnapshotPage* sets = pages_[views::Page::VarSetRT];
   group_box_ = SetUpVarSetPage(*sets);
+  group_box_->setObjectName(QStringLiteral("paramGroup"));
   // The drop-down shows the group of the tab in front and sets it.
   connect(sets, &SnapshotPage::currentTabChanged, this, [this](int tab) {
     if (!state_.frame || tab < 0 || tab > 1) return;
@@ -247,10 +250,6 @@ QWidget* MainWindow::BuildMessageStrip() {
   message_strip_ = new MessageStripWidget(this);
   return message_strip_;
 }
-
-QTableView* MainWindow::messageStrip() const { return message_strip_->events(); }
-
-QToolButton* MainWindow::stripToggle() const { return message_strip_->toggle(); }
 
 void MainWindow::SetUpParts() {
   menus_ = new WindowMenus(*this, *tree_, *pages_[views::Page::OPCview], state_);
@@ -278,31 +277,6 @@ void MainWindow::OpenTableImport(int app, int proc, std::function<void(TableImpo
   import_->Open(app, proc, std::move(ready));
 }
 
-TrendView* MainWindow::trendView() const { return findChild<TrendView*>(QStringLiteral("trendsTab")); }
-
-QComboBox* MainWindow::labPeriodBox() const { return findChild<QComboBox*>(QStringLiteral("labPeriod")); }
-
-QPushButton* MainWindow::labShowButton() const { return findChild<QPushButton*>(QStringLiteral("labShow")); }
-
-LabEntryControls MainWindow::labEntry() const {
-  LabEntryControls c;
-  c.box = findChild<QWidget*>(QStringLiteral("labEntry"));
-  c.date = c.box->findChild<QDateEdit*>();
-  c.time = c.box->findChild<QTimeEdit*>();
-  c.value = c.box->findChild<QLineEdit*>();
-  c.send = c.box->findChild<QPushButton*>();
-  return c;
-}
-
-QPushButton* MainWindow::tableImportButton() const { return import_->button(); }
-
-SnapshotPage* MainWindow::pageWidget(views::Page page) const {
-  auto it = pages_.find(page);
-  return it == pages_.end() ? nullptr : it->second;
-}
-
-SnapshotPage* MainWindow::frontPage() const { return static_cast<SnapshotPage*>(stack_->currentWidget()); }
-
 void MainWindow::SetStripOpen(bool open) { message_strip_->SetOpen(open); }
 
 void MainWindow::SetTreeOpen(bool open) {
@@ -325,7 +299,8 @@ void MainWindow::ShowFrame(views::FrameSnapshotPtr frame) {
     colour_mode_->setChecked(f.view.colourMode);
   }
 
-  if (SnapshotPage* page = pageWidget(f.view.front)) {
+  if (auto it = pages_.find(f.view.front); it != pages_.end()) {
+    SnapshotPage* page = it->second;
     page->Apply(f.page);
     if (f.view.front == views::Page::ProcRT) {
       diagnostics_chart_->Apply(f.page.chart);

@@ -56,28 +56,6 @@ class MainWindow : public QMainWindow {
   // The last frame drawn (null before the first).
   const views::FrameSnapshotPtr& frame() const { return state_.frame; }
 
-  // Widgets the tests and the screens run reach.
-  QTreeView* tree() const { return tree_; }
-  QComboBox* roleSelector() const { return role_box_; }
-  // The strip's audit events table, its fold arrow, and the strip with its message list.
-  QTableView* messageStrip() const;
-  QToolButton* stripToggle() const;
-  MessageStripWidget* messageTabs() const { return message_strip_; }
-  QLabel* statusText() const { return status_text_; }
-  QLabel* countdown() const { return countdown_; }
-  SnapshotPage* pageWidget(views::Page page) const;
-  DiagnosticsChartWidget* diagnosticsChart() const { return diagnostics_chart_; }
-  TrendView* trendView() const;
-  QComboBox* paramGroupBox() const { return group_box_; }
-  QComboBox* labPeriodBox() const;
-  QPushButton* labShowButton() const;
-  LabEntryControls labEntry() const;
-  QPushButton* tableImportButton() const;
-  SnapshotPage* frontPage() const;
-  ModelMatrixView* matrixView() const { return matrix_view_; }
-  PropertyPageWidget* propertyPage() const { return property_page_; }
-  ModelCellEditorWidget* cellEditor() const { return cell_editor_; }
-  QPushButton* opcTestButton() const { return opc_test_button_; }
   // The menus' entry `id`.
   QAction* menuAction(MenuAction id) const;
   // Shows or hides the message strip; folds or unfolds the left column.

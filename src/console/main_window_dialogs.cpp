@@ -99,6 +99,7 @@ void MainWindow::SetUpModelPages() {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   opc_test_button_ = new QPushButton(QStringLiteral("OPCtest"), row);
+  opc_test_button_->setObjectName(QStringLiteral("opcTest"));
   layout->addWidget(opc_test_button_);
   layout->addStretch(1);
   opc_page->AddBody(row, false);
