@@ -1,5 +1,5 @@
 // The table import window: opened from the tree menu or the processor page's button. Its closing
-// step (the binding stored, the new variables made) is posted to the engine thread.
+// step (views/table_import_close) is posted to the engine thread with the processor's identity.
 #include "console/table_import_command.h"
 
 #include <QAction>
@@ -12,19 +12,12 @@
 #include "console/table_import_window.h"
 #include "console/window_menus.h"
 #include "console/window_state.h"
-#include "history/audit_log.h"
 #include "model/application_record.h"
 #include "views/roles.h"
+#include "views/table_import_close.h"
 
 namespace velmora::console {
 namespace {
-
-// Processor `proc` of application `app` when it is still the one with that Order.
-TProcessor* FindProcessor(Station& st, int app, int proc, int32_t order) {
-  TApp* a = st.ctx.apps.find(app);
-  TProcessor* p = a ? a->processors.find(proc) : nullptr;
-  return p && (order < 0 || p->Order == order) ? p : nullptr;
-}
 
 // Where a stored file name points: a relative name is taken from the project's folder.
 std::filesystem::path ResolveTableFile(const TApp& app, const std::string& name) {
@@ -64,40 +57,25 @@ void TableImportCommand::Open(int app, int proc, std::function<void(TableImportW
       st.notifier.Message(views::kTableImportRefused);
       return;
     }
-    TProcessor* p = FindProcessor(st, app, proc, -1);
+    TApp* a = st.ctx.apps.find(app);
+    TProcessor* p = a ? a->processors.find(proc) : nullptr;
     if (!p) return;
     TXLSImport state = OpenImport(*p);
-    std::filesystem::path resolved = ResolveTableFile(*st.ctx.apps.find(app), p->XLSfileName);
-    const int32_t order = p->Order;
+    std::filesystem::path resolved = ResolveTableFile(*a, p->XLSfileName);
+    // The closing step finds the processor by identity: one replaced meanwhile is not written.
+    const std::uint64_t id = p->id.value();
     QMetaObject::invokeMethod(
         self.data(),
-        [self, app, proc, order, ready, state = std::move(state), resolved = std::move(resolved)]() mutable {
+        [self, id, ready, state = std::move(state), resolved = std::move(resolved)]() mutable {
           if (!self) return;
           auto* window = new TableImportWindow(std::move(state), std::move(resolved), &self->window_);
           window->setAttribute(Qt::WA_DeleteOnClose);
           window->setWindowModality(Qt::ApplicationModal);
           QObject::connect(window, &TableImportWindow::closed, self,
-                           [self, app, proc, order](XLSSettings settings, std::vector<NewVariable> create) {
+                           [self, id](XLSSettings settings, std::vector<NewVariable> create) {
                              if (self)
                                self->state_.Post([=](Station& st, views::ConsoleView& v) {
-                                 if (!views::PermissionsOf(v.role).tableImport) {
-                                   st.notifier.Message(views::kTableImportRefused);
-                                   return;
-                                 }
-                                 TProcessor* p = FindProcessor(st, app, proc, order);
-                                 if (!p) {
-                                   st.notifier.Message("Процессор изменился: таблица значений не сохранена!");
-                                   return;
-                                 }
-                                 const std::string old_file = p->XLSfileName;
-                                 const std::string refusal = CloseImport(*p, settings, create);
-                                 if (!refusal.empty()) {
-                                   st.notifier.Message(refusal);
-                                   return;
-                                 }
-                                 st.log.LogProcessorChange(log_event::ProcAttributeChange,
-                                                           st.ctx.apps.find(app)->name, p->XLSfileName,
-                                                           old_file, "XLSfileName", p->name);
+                                 views::CloseTableImport(st, id, settings, create, v.role);
                                });
                            });
           window->show();
