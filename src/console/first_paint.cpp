@@ -9,7 +9,7 @@
 namespace velmora::console {
 
 FirstPaintProbe::FirstPaintProbe(MainWindow& window) : window_(window) {
-  window_.tree()->viewport()->installEventFilter(this);
+  window_.findChild<QTreeView*>(QStringLiteral("structureTree"))->viewport()->installEventFilter(this);
 }
 
 bool FirstPaintProbe::eventFilter(QObject*, QEvent* event) {

@@ -11,8 +11,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
@@ -23,10 +21,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "console/about_box.h"
+#include "console/archive_commands.h"
 #include "console/choice_box.h"
 #include "console/diagnostics_chart_widget.h"
 #include "console/element_pages.h"
+#include "console/grid_edits.h"
+#include "console/lab_controls.h"
 #include "console/message_strip_widget.h"
 #include "console/model_matrix_view.h"
 #include "console/node_icons.h"
@@ -34,6 +34,9 @@
 #include "console/property_page_widget.h"
 #include "console/qt_ports.h"
 #include "console/snapshot_page.h"
+#include "console/table_import_command.h"
+#include "console/trend_tab.h"
+#include "console/trend_view.h"
 #include "engine/project_loading.h"
 #include "model/coded_values.h"
 #include "model/project_file.h"
@@ -51,22 +54,6 @@ constexpr views::Page kAllPages[] = {
     views::Page::RelProp,    views::Page::AppOverview,   views::Page::OPCview,
 };
 
-// Tree menu entries, in order; "-" is a separator.
-const char* const kTreeMenu[] = {
-    "Сохранить приложение",
-    "Сохранить приложение как",
-    "Загрузить приложение",
-    "Закрыть приложение",
-    "-",
-    "Просмотреть связи",
-    "-",
-    "Сохранить файл архива",
-    "Загрузить файл архива",
-    "Очистить архив",
-    "-",
-    "Таблица значений переменных",
-};
-
 QLabel* HeaderLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setStyleSheet(
@@ -82,7 +69,11 @@ void TellFailure(Station& st, const std::exception& e) { st.notifier.Message(e.w
 
 MainWindow::MainWindow(EngineWorker* worker, PromptHost* prompts, views::Role role, bool selectable,
                        QWidget* parent)
-    : QMainWindow(parent), worker_(worker), prompts_(prompts), role_(role), selectable_(selectable) {
+    : QMainWindow(parent), selectable_(selectable) {
+  state_.worker = worker;
+  state_.prompts = prompts;
+  state_.role = role;
+  edits_ = new GridEdits(state_, this);
   setWindowTitle(Q(views::kWindowCaption));
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -101,6 +92,7 @@ MainWindow::MainWindow(EngineWorker* worker, PromptHost* prompts, views::Role ro
   setCentralWidget(central);
 
   status_text_ = new QLabel(Q(views::kStatusBarText), this);
+  status_text_->setObjectName(QStringLiteral("statusText"));
   statusBar()->addWidget(status_text_, 1);
   status_text_->installEventFilter(this);
   statusBar()->installEventFilter(this);
@@ -111,23 +103,15 @@ MainWindow::MainWindow(EngineWorker* worker, PromptHost* prompts, views::Role ro
   start.text = views::StartPageText();
   pages_[views::Page::FirstSheet]->Apply(start);
 
-  BuildMenus();
-  SetUpImportButton();
-  SetUpControlModeBox();
-  ApplyPermissions();
-  UpdateTreeMenu();
-  connect(worker_, &EngineWorker::frameReady, this, &MainWindow::ShowFrame);
+  SetUpParts();
+  connect(worker, &EngineWorker::frameReady, this, &MainWindow::ShowFrame);
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::Post(EngineWorker::Command command) {
-  if (worker_) worker_->Post(std::move(command));
-}
-
 void MainWindow::Detach() {
-  if (worker_) disconnect(worker_, nullptr, this, nullptr);
-  worker_ = nullptr;
+  if (state_.worker) disconnect(state_.worker, nullptr, this, nullptr);
+  state_.worker = nullptr;
 }
 
 void MainWindow::BuildTopBar(QWidget* host) {
@@ -140,6 +124,7 @@ void MainWindow::BuildTopBar(QWidget* host) {
           [this] { Post([](Station&, views::ConsoleView& v) { views::ShowAppOverview(v); }); });
   row->addWidget(manager);
   countdown_ = new QLabel(bar);
+  countdown_->setObjectName(QStringLiteral("countdown"));
   countdown_->setMinimumWidth(280);
   countdown_->hide();
   row->addSpacing(12);
@@ -161,9 +146,10 @@ void MainWindow::BuildTopBar(QWidget* host) {
   row->addWidget(colour_mode_);
   row->addSpacing(12);
   role_box_ = new ChoiceBox(bar);
+  role_box_->setObjectName(QStringLiteral("roleSelector"));
   role_box_->addItem(Q(views::RoleName(views::Role::Administrator)));
   role_box_->addItem(Q(views::RoleName(views::Role::Operator)));
-  role_box_->setCurrentIndex(role_ == views::Role::Administrator ? 0 : 1);
+  role_box_->setCurrentIndex(state_.role == views::Role::Administrator ? 0 : 1);
   role_box_->setEnabled(selectable_);
   connect(role_box_, &QComboBox::activated, this, &MainWindow::OnRoleChosen);
   row->addWidget(role_box_);
@@ -177,6 +163,7 @@ QWidget* MainWindow::BuildLeftColumn() {
   col->setSpacing(2);
   col->addWidget(HeaderLabel(Q(views::kTreeHeader), left_column_));
   tree_ = new QTreeView(left_column_);
+  tree_->setObjectName(QStringLiteral("structureTree"));
   tree_model_ = new NodeTreeModel(tree_);
   tree_->setModel(tree_model_);
   tree_->setHeaderHidden(true);
@@ -187,14 +174,11 @@ QWidget* MainWindow::BuildLeftColumn() {
     if (tree_model_->EntryOf(index) != awaited_entry_) OnNodeClicked(index);
   });
   // The arrow keys walk the tree: the page follows the current item.
-  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
-    if (syncing_tree_ || !now.isValid()) return;
-    OnNodeClicked(now);
-  });
-  connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    UpdateTreeMenu();
-    tree_menu_->popup(tree_->viewport()->mapToGlobal(at));
-  });
+  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& now) {
+            if (syncing_tree_ || !now.isValid()) return;
+            OnNodeClicked(now);
+          });
   col->addWidget(tree_, 1);
   auto* stop = new QPushButton(Q(views::kEmergencyStopButton), left_column_);
   stop->setObjectName(QStringLiteral("emergencyStop"));
@@ -225,12 +209,13 @@ QWidget* MainWindow::BuildRightColumn() {
   row->addWidget(tree_toggle_);
   col->addWidget(header);
   stack_ = new QStackedWidget(right);
+  stack_->setObjectName(QStringLiteral("pages"));
   for (views::Page p : kAllPages) {
     auto* page = new SnapshotPage(p, stack_);
     connect(page, &SnapshotPage::rowDoubleClicked, this, &MainWindow::OnRowDoubleClicked);
     stack_->addWidget(page);
     pages_[p] = page;
-    SetUpEdits(*page);
+    edits_->AddPage(*page);
   }
   SetUpElementPages();
   SetUpModelPages();
@@ -240,15 +225,16 @@ QWidget* MainWindow::BuildRightColumn() {
 
 void MainWindow::SetUpElementPages() {
   diagnostics_chart_ = SetUpProcessorPage(*pages_[views::Page::ProcRT]);
-  SetUpTrends();
+  trends_ = new TrendTab(*pages_[views::Page::ProcRT], *stack_, state_, this);
 
   SnapshotPage* sets = pages_[views::Page::VarSetRT];
   group_box_ = SetUpVarSetPage(*sets);
+  group_box_->setObjectName(QStringLiteral("paramGroup"));
   // The drop-down shows the group of the tab in front and sets it.
   connect(sets, &SnapshotPage::currentTabChanged, this, [this](int tab) {
-    if (!frame_ || tab < 0 || tab > 1) return;
+    if (!state_.frame || tab < 0 || tab > 1) return;
     const QSignalBlocker block(group_box_);
-    group_box_->setCurrentIndex(frame_->view.paramGroup[static_cast<std::size_t>(tab)]);
+    group_box_->setCurrentIndex(state_.frame->view.paramGroup[static_cast<std::size_t>(tab)]);
   });
   connect(group_box_, &QComboBox::activated, this, [this, sets](int group) {
     const int tab = sets->tabs()->currentIndex();
@@ -258,20 +244,7 @@ void MainWindow::SetUpElementPages() {
     });
   });
 
-  const LabHistoryControls lab = SetUpEFPage(*pages_[views::Page::EstSheet]);
-  lab_period_ = lab.period;
-  lab_show_ = lab.show;
-  SetUpLabEntry(*pages_[views::Page::EstSheet]);
-  connect(lab_show_, &QPushButton::clicked, this, [this] {
-    const int period = lab_period_->currentIndex();
-    Post([period](Station& st, views::ConsoleView& v) {
-      try {
-        views::ShowLabHistory(v, st.ctx, st.clock.now(), period);
-      } catch (const std::exception& e) {
-        TellFailure(st, e);  // the rows shown before stay
-      }
-    });
-  });
+  lab_ = new LabControls(*pages_[views::Page::EstSheet], state_, this);
 }
 
 QWidget* MainWindow::BuildMessageStrip() {
@@ -279,61 +252,31 @@ QWidget* MainWindow::BuildMessageStrip() {
   return message_strip_;
 }
 
-QTableView* MainWindow::messageStrip() const { return message_strip_->events(); }
-
-QToolButton* MainWindow::stripToggle() const { return message_strip_->toggle(); }
-
-void MainWindow::BuildMenus() {
-  QAction* about = menuBar()->addAction(Q(views::kAboutMenu));
-  connect(about, &QAction::triggered, this, [this] {
-    AboutBox box(this);
-    box.exec();
-  });
-  actions_[about->text()] = about;
-
-  tree_menu_ = new QMenu(this);
-  for (const char* entry : kTreeMenu) {
-    if (QString(entry) == "-") {
-      tree_menu_->addSeparator();
-      continue;
-    }
-    QAction* a = tree_menu_->addAction(QString::fromUtf8(entry));
-    actions_[a->text()] = a;
-  }
-  connect(menuAction(QStringLiteral("Загрузить приложение")), &QAction::triggered, this,
+void MainWindow::SetUpParts() {
+  menus_ = new WindowMenus(*this, *tree_, *pages_[views::Page::OPCview], state_);
+  connect(menus_->action(MenuAction::LoadApplication), &QAction::triggered, this,
           &MainWindow::OnLoadApplication);
-  connect(menuAction(QStringLiteral("Сохранить приложение")), &QAction::triggered, this,
+  connect(menus_->action(MenuAction::SaveApplication), &QAction::triggered, this,
           [this] { OnSaveApplication(false); });
-  connect(menuAction(QStringLiteral("Сохранить приложение как")), &QAction::triggered, this,
+  connect(menus_->action(MenuAction::SaveApplicationAs), &QAction::triggered, this,
           [this] { OnSaveApplication(true); });
-  connect(menuAction(QStringLiteral("Закрыть приложение")), &QAction::triggered, this,
+  connect(menus_->action(MenuAction::CloseApplication), &QAction::triggered, this,
           &MainWindow::OnCloseApplication);
-  connect(menuAction(QStringLiteral("Загрузить файл архива")), &QAction::triggered, this,
-          &MainWindow::OnLoadArchiveFile);
-  connect(menuAction(QStringLiteral("Очистить архив")), &QAction::triggered, this,
-          &MainWindow::OnClearArchive);
-  connect(menuAction(QStringLiteral("Сохранить файл архива")), &QAction::triggered, this,
-          &MainWindow::OnExportArchive);
-  connect(menuAction(QStringLiteral("Просмотреть связи")), &QAction::triggered, this,
+  connect(menus_->action(MenuAction::ViewLinks), &QAction::triggered, this,
           [this] { Post([](Station& st, views::ConsoleView& v) { views::ShowOPCView(v, st.ctx); }); });
-  connect(menuAction(QStringLiteral("Таблица значений переменных")), &QAction::triggered, this, [this] {
-    if (!frame_ || frame_->selectedNode < 0) return;
-    const views::NodeEntry& node = frame_->nodes[static_cast<std::size_t>(frame_->selectedNode)];
-    if (node.kind == kSelProcessor) OpenTableImport(node.app, node.proc);
-  });
+  connect(menus_->action(MenuAction::RefreshOpc), &QAction::triggered, this, &MainWindow::OnRefreshOpc);
+  archive_ = new ArchiveCommands(*this, *menus_, state_);
+  import_ = new TableImportCommand(*this, *pages_[views::Page::ProcRT], *menus_, state_);
+  edits_->AddControlModeBox(import_->button());
+  menus_->ApplyPermissions();
+  menus_->Follow();
 }
 
-QAction* MainWindow::menuAction(const QString& text) const {
-  auto it = actions_.find(text);
-  return it == actions_.end() ? nullptr : it->second;
-}
+QAction* MainWindow::menuAction(MenuAction id) const { return menus_->action(id); }
 
-SnapshotPage* MainWindow::pageWidget(views::Page page) const {
-  auto it = pages_.find(page);
-  return it == pages_.end() ? nullptr : it->second;
+void MainWindow::OpenTableImport(int app, int proc, std::function<void(TableImportWindow*)> ready) {
+  import_->Open(app, proc, std::move(ready));
 }
-
-SnapshotPage* MainWindow::frontPage() const { return static_cast<SnapshotPage*>(stack_->currentWidget()); }
 
 void MainWindow::SetStripOpen(bool open) { message_strip_->SetOpen(open); }
 
@@ -342,37 +285,10 @@ void MainWindow::SetTreeOpen(bool open) {
   tree_toggle_->setIcon(ArrowIcon(open ? Qt::LeftArrow : Qt::RightArrow, Qt::white));
 }
 
-void MainWindow::ApplyPermissions() {
-  const views::Permissions p = views::PermissionsOf(role_);
-  role_box_->setEnabled(selectable_);
-  menuAction(QStringLiteral("Загрузить приложение"))->setEnabled(p.loadApplication);
-  menuAction(QStringLiteral("Закрыть приложение"))->setEnabled(p.closeApplication);
-  menuAction(QStringLiteral("Сохранить приложение"))->setEnabled(p.saveApplication);
-  menuAction(QStringLiteral("Сохранить приложение как"))->setEnabled(p.saveApplication);
-  for (const char* e : {"Сохранить файл архива", "Загрузить файл архива", "Очистить архив"})
-    menuAction(QString::fromUtf8(e))->setEnabled(p.archiveCommands);
-}
-
-void MainWindow::UpdateTreeMenu() {
-  const bool loaded = frame_ && frame_->applicationCount > 0;
-  bool processor = false;
-  if (frame_ && frame_->selectedNode >= 0)
-    processor = frame_->nodes[static_cast<std::size_t>(frame_->selectedNode)].kind == kSelProcessor;
-  for (const char* e : {"Сохранить приложение", "Сохранить приложение как", "Закрыть приложение"})
-    menuAction(QString::fromUtf8(e))->setVisible(loaded);
-  for (const char* e : {"Просмотреть связи", "Сохранить файл архива", "Загрузить файл архива",
-                        "Очистить архив", "Таблица значений переменных"})
-    menuAction(QString::fromUtf8(e))->setVisible(processor);
-  // The separators follow the processor entries.
-  const auto list = tree_menu_->actions();
-  for (QAction* a : list)
-    if (a->isSeparator()) a->setVisible(processor);
-}
-
 void MainWindow::ShowFrame(views::FrameSnapshotPtr frame) {
   if (!frame) return;
-  frame_ = std::move(frame);
-  const views::FrameSnapshot& f = *frame_;
+  state_.frame = std::move(frame);
+  const views::FrameSnapshot& f = *state_.frame;
 
   SyncTree(f);
 
@@ -384,15 +300,15 @@ void MainWindow::ShowFrame(views::FrameSnapshotPtr frame) {
     colour_mode_->setChecked(f.view.colourMode);
   }
 
-  if (SnapshotPage* page = pageWidget(f.view.front)) {
+  if (auto it = pages_.find(f.view.front); it != pages_.end()) {
+    SnapshotPage* page = it->second;
     page->Apply(f.page);
     if (f.view.front == views::Page::ProcRT) {
       diagnostics_chart_->Apply(f.page.chart);
       matrix_view_->ShowMatrix(f.matrix);
       ShowOptimiserLog(*page, f.optLog);
       ShowMovePlan(*page, f.plan);
-      ShowControlMode(control_mode_, f.plan,
-                      views::HeaderAllowed(views::Page::ProcRT, views::kControlModeCaption, role_));
+      edits_->ShowControlMode(f.plan);
     }
     if (f.view.front == views::Page::PVPropRT) property_page_->Follow(f.property);
     if (f.view.front == views::Page::VarSetRT) {
@@ -402,10 +318,10 @@ void MainWindow::ShowFrame(views::FrameSnapshotPtr frame) {
     }
     if (stack_->currentWidget() != page) stack_->setCurrentWidget(page);
   }
-  ShowLabEntry(f);
+  lab_->Follow(f);
   message_strip_->Apply(f);
-  UpdateTreeMenu();
-  FollowTrends();
+  menus_->Follow();
+  trends_->Follow();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -417,7 +333,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (!close_approved_ && frame_ && frame_->anyApplicationActive) {
+  if (!close_approved_ && state_.frame && state_.frame->anyApplicationActive) {
     const auto answer = QMessageBox::question(
         this, Q(views::kWindowCaption),
         QStringLiteral("Есть приложения в режиме Active. Остановить станцию и закрыть программу?"),
@@ -468,11 +384,12 @@ void MainWindow::OnNodeClicked(const QModelIndex& index) {
 
 void MainWindow::OnRoleChosen(int item) {
   const views::Role chosen = item == 0 ? views::Role::Administrator : views::Role::Operator;
-  if (chosen == role_) return;
-  const views::Role before = role_;
-  role_ = chosen;
-  CloseEditors();
-  ApplyPermissions();
+  if (chosen == state_.role) return;
+  const views::Role before = state_.role;
+  state_.role = chosen;
+  edits_->CloseEditors();
+  role_box_->setEnabled(selectable_);
+  menus_->ApplyPermissions();
   Post([before, chosen](Station& st, views::ConsoleView& v) {
     v.role = chosen;
     views::SwitchRole(st.log, before, chosen);

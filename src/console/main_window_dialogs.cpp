@@ -1,8 +1,6 @@
 // The main window's double clicks and what they open: the model matrix tab, the property page, the
 // model cell editor, the priority, coefficient, watchdog, server and link dialogs and the OPC test.
-#include <QAction>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 
@@ -101,26 +99,19 @@ void MainWindow::SetUpModelPages() {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   opc_test_button_ = new QPushButton(QStringLiteral("OPCtest"), row);
+  opc_test_button_->setObjectName(QStringLiteral("opcTest"));
   layout->addWidget(opc_test_button_);
   layout->addStretch(1);
   opc_page->AddBody(row, false);
   connect(opc_test_button_, &QPushButton::clicked, this, &MainWindow::OnOpcTest);
-  // "Обновить OPC": the popup of the OPC view's grids.
-  opc_page->setContextMenuPolicy(Qt::CustomContextMenu);
-  auto* opc_menu = new QMenu(this);
-  QAction* refresh = opc_menu->addAction(QStringLiteral("Обновить OPC"));
-  actions_[refresh->text()] = refresh;
-  connect(opc_page, &QWidget::customContextMenuRequested, this, [this, opc_page, opc_menu](const QPoint& at) {
-    menuAction(QStringLiteral("Обновить OPC"))->setEnabled(views::PermissionsOf(role_).refreshOpc);
-    opc_menu->popup(opc_page->mapToGlobal(at));
-  });
-  connect(refresh, &QAction::triggered, this, [this] {
-    const std::uint64_t id = SelectedProcessorId();
-    if (id == 0) return;
-    Post([id](Station& st, views::ConsoleView& v) {
-      if (!views::PermissionsOf(v.role).refreshOpc) return;
-      if (const auto at = views::FindProcessorById(st.ctx, id)) st.RefreshOpc(at->app, at->proc);
-    });
+}
+
+void MainWindow::OnRefreshOpc() {
+  const std::uint64_t id = state_.SelectedProcessorId();
+  if (id == 0) return;
+  Post([id](Station& st, views::ConsoleView& v) {
+    if (!views::PermissionsOf(v.role).refreshOpc) return;
+    if (const auto at = views::FindProcessorById(st.ctx, id)) st.RefreshOpc(at->app, at->proc);
   });
 }
 
@@ -209,9 +200,9 @@ void MainWindow::OpenLinkDialog(const views::LinkDialogOpen& open) {
 
 void MainWindow::OnMatrixDoubleClicked(int r, int c) {
   if (!frame_ || frame_->view.front != views::Page::ProcRT) return;
-  const views::MatrixClick click = views::MatrixDoubleClick(frame_->matrix, r, c, role_);
+  const views::MatrixClick click = views::MatrixDoubleClick(frame_->matrix, r, c, state_.role);
   if (click.target == views::MatrixTarget::Nothing) return;
-  const std::uint64_t id = SelectedProcessorId();
+  const std::uint64_t id = state_.SelectedProcessorId();
   const int model = frame_->matrix.model;
   if (id == 0) return;
   QPointer<MainWindow> self(this);
@@ -263,7 +254,7 @@ void MainWindow::OnPropertySave() {
 }
 
 void MainWindow::OnOpcTest() {
-  const std::uint64_t id = SelectedProcessorId();
+  const std::uint64_t id = state_.SelectedProcessorId();
   if (id == 0) return;
   QPointer<MainWindow> self(this);
   Post([self, id](Station& st, views::ConsoleView&) {

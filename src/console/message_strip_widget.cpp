@@ -46,6 +46,7 @@ MessageStripWidget::MessageStripWidget(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   toggle_ = new QToolButton(this);
+  toggle_->setObjectName(QStringLiteral("stripToggle"));
   toggle_->setIcon(ArrowIcon(Qt::UpArrow, kArrowColour));
   toggle_->setAutoRaise(true);
   toggle_->setToolTip(Q(views::kMessagesTabCaption));
@@ -56,6 +57,7 @@ MessageStripWidget::MessageStripWidget(QWidget* parent) : QWidget(parent) {
   tabs_->setDocumentMode(true);
   event_model_ = new EventListModel;
   events_ = StripTable(event_model_, views::MessageStripColumns(), tabs_);
+  events_->setObjectName(QStringLiteral("auditEvents"));
   message_model_ = new MessageListModel;
   messages_ = StripTable(message_model_, views::MessageListColumns(), tabs_);
   tabs_->addTab(events_, Q(views::kEventsTabCaption));

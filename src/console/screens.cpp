@@ -58,7 +58,7 @@ void Select(ConsoleSession& session, int kind, int app, int proc, int element) {
 }
 
 void ShowTab(MainWindow& w, views::Page page, int tab) {
-  if (SnapshotPage* p = w.pageWidget(page))
+  if (SnapshotPage* p = FindPage(w, page))
     if (p->tabs()) p->tabs()->setCurrentIndex(tab);
   QApplication::processEvents();
 }
@@ -98,7 +98,7 @@ bool OpenEditor(SnapshotPage& page, int grid, int row, const QString& column) {
 // mode drop-down with its list unfolded (the tree folded, so the row shows whole), and the number
 // editor on "HL" with a number typed.
 void CaptureEditors(MainWindow& w, const QDir& dir, QStringList& files) {
-  SnapshotPage* page = w.pageWidget(views::Page::VarSetRT);
+  SnapshotPage* page = FindPage(w, views::Page::VarSetRT);
   CellEditors* editors = page ? page->Editors(views::kMVGrid) : nullptr;
   if (!editors) return;
   w.SetTreeOpen(false);
@@ -141,7 +141,7 @@ bool WaitFor(Done done, int timeout_ms = 20000) {
 
 // Shows `tab` of the processor page; for the trend tab, waits until the chart has its page.
 void ShowProcessorTab(MainWindow& w, int tab) {
-  TrendView* view = w.trendView();
+  TrendView* view = w.findChild<TrendView*>(QStringLiteral("trendsTab"));
   bool drawn = false;
   const QMetaObject::Connection c =
       QObject::connect(view, &TrendView::pageDrawn, view, [&drawn](bool full) { drawn = drawn || full; });
@@ -185,7 +185,7 @@ void CaptureTrends(ConsoleSession& session, const QDir& dir,
   MainWindow& w = session.window();
   Select(session, kSelProcessor, 1, 1, 0);
   ShowProcessorTab(w, views::kTrendsTab);
-  TrendView* view = w.trendView();
+  TrendView* view = w.findChild<TrendView*>(QStringLiteral("trendsTab"));
   keep(Save(w, dir, QStringLiteral("60-trends-absolute.png")));
 
   int full = 0;

@@ -60,7 +60,7 @@ QStringList CaptureHealthScreens(ConsoleSession& session, const QDir& dir) {
   const std::string name = SetFailedReads(session, 7);
   if (name.empty()) return files;
   Select(session, kSelVarSet, 1);
-  SnapshotPage* page = w.frontPage();
+  SnapshotPage* page = FrontPage(w);
   if (page && page->tabs()) page->tabs()->setCurrentIndex(0);
   QApplication::processEvents();
   QTableView* cvs = page ? page->Table(views::kCVGrid) : nullptr;

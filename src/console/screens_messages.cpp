@@ -72,7 +72,8 @@ QStringList CaptureMessageScreens(const std::filesystem::path& project, const QD
   w.show();
   session.Start();
 
-  const MessageListModel& model = *w.messageTabs()->messageModel();
+  auto* strip = w.findChild<MessageStripWidget*>();
+  const MessageListModel& model = *strip->messageModel();
   const QString failed = QStringLiteral("Error in connect to OPC server ") + QString::fromLatin1(kAwayServer);
   QElapsedTimer waited;
   waited.start();
@@ -87,9 +88,9 @@ QStringList CaptureMessageScreens(const std::filesystem::path& project, const QD
       views::ShowSelection(v, st.ctx);
     });
     w.SetStripOpen(true);
-    w.messageTabs()->tabs()->setCurrentIndex(0);
+    strip->tabs()->setCurrentIndex(0);
     if (const QString f = Grab(w, dir, QStringLiteral("24-messages-unseen.png")); !f.isEmpty()) files << f;
-    w.messageTabs()->tabs()->setCurrentIndex(1);
+    strip->tabs()->setCurrentIndex(1);
     if (const QString f = Grab(w, dir, QStringLiteral("25-messages-server-away.png")); !f.isEmpty())
       files << f;
   }

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -368,6 +369,18 @@ void SnapshotPage::SetEditGates(std::function<bool(int, const QString&)> grid_ga
 CellEditors* SnapshotPage::Editors(int n) const {
   return n >= 0 && n < static_cast<int>(grids_.size()) ? grids_[static_cast<std::size_t>(n)].editors
                                                        : nullptr;
+}
+
+SnapshotPage* FindPage(const QObject& root, views::Page page) {
+  const auto pages = root.findChildren<SnapshotPage*>();
+  for (SnapshotPage* p : pages)
+    if (p->page() == page) return p;
+  return nullptr;
+}
+
+SnapshotPage* FrontPage(const QObject& root) {
+  const auto* stack = root.findChild<QStackedWidget*>(QStringLiteral("pages"));
+  return stack ? qobject_cast<SnapshotPage*>(stack->currentWidget()) : nullptr;
 }
 
 }  // namespace velmora::console

@@ -103,4 +103,9 @@ class SnapshotPage : public QWidget {
   std::function<bool(const QString&)> header_gate_;
 };
 
+// The page `page` among the children of `root` (a window); null when it has none.
+SnapshotPage* FindPage(const QObject& root, views::Page page);
+// The page in front of the window's page stack (named "pages"); null when it has none.
+SnapshotPage* FrontPage(const QObject& root);
+
 }  // namespace velmora::console

@@ -5,12 +5,17 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTreeView>
 #include <memory>
 
 #include "console/console_session.h"
+#include "console/element_pages.h"
 #include "console/node_tree_model.h"
 
 namespace velmora::console::testing {
@@ -59,13 +64,25 @@ inline void DoubleClick(QAbstractItemView* view, const QModelIndex& ix) {
 
 // Clicks the tree node of table entry n as a person would.
 inline void ClickEntry(Console& c, int n) {
-  QTreeView* tree = c.w().tree();
+  QTreeView* tree = c.w().findChild<QTreeView*>(QStringLiteral("structureTree"));
   auto* model = static_cast<NodeTreeModel*>(tree->model());
   const QModelIndex ix = model->IndexOfEntry(n);
   QVERIFY(ix.isValid());
   tree->scrollTo(ix);
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(ix).center());
   c.session->RunAndWait([](Station&, views::ConsoleView&) {});
+}
+
+// The lab value entry of the economic-function page, found by the names of its fields' box.
+inline LabEntryControls LabEntryOf(QObject& window) {
+  LabEntryControls c;
+  c.box = window.findChild<QWidget*>(QStringLiteral("labEntry"));
+  if (c.box == nullptr) return c;
+  c.date = c.box->findChild<QDateEdit*>();
+  c.time = c.box->findChild<QTimeEdit*>();
+  c.value = c.box->findChild<QLineEdit*>();
+  c.send = c.box->findChild<QPushButton*>();
+  return c;
 }
 
 // Selects a node on the engine thread, as a tree click does, and waits for its frame.

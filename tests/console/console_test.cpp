@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -43,23 +44,23 @@ class ConsoleTest : public QObject {
     Console c(true);
     const auto& nodes = c.w().frame()->nodes;
     QVERIFY(nodes.size() >= 2);
-    QCOMPARE(c.w().frontPage()->page(), views::Page::FirstSheet);
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::FirstSheet);
 
     ClickEntry(c, 1);  // the first processor
-    QCOMPARE(c.w().frontPage()->page(), views::Page::ProcRT);
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::ProcRT);
     QCOMPARE(c.w().frame()->selectedNode, 1);
     // The label follows the selected processor from the next tick on.
-    QTRY_VERIFY_WITH_TIMEOUT(c.w().countdown()->isVisibleTo(&c.w()), 3000);
-    QVERIFY(c.w().countdown()->text().startsWith(QStringLiteral("До обмена данными осталось ")));
+    QTRY_VERIFY_WITH_TIMEOUT(c.w().findChild<QLabel*>(QStringLiteral("countdown"))->isVisibleTo(&c.w()), 3000);
+    QVERIFY(c.w().findChild<QLabel*>(QStringLiteral("countdown"))->text().startsWith(QStringLiteral("До обмена данными осталось ")));
 
     ClickEntry(c, 0);  // the application
-    QCOMPARE(c.w().frontPage()->page(), views::Page::ApplicationRT);
-    QVERIFY(c.w().frontPage()->Table(0)->model()->rowCount() >= 1);
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::ApplicationRT);
+    QVERIFY(console::FrontPage(c.w())->Table(0)->model()->rowCount() >= 1);
 
     // A double click on the status bar brings the start page back while the application stays selected.
-    QTest::mouseDClick(c.w().statusText(), Qt::LeftButton);
+    QTest::mouseDClick(c.w().findChild<QLabel*>(QStringLiteral("statusText")), Qt::LeftButton);
     c.session->RunAndWait([](Station&, views::ConsoleView&) {});
-    QCOMPARE(c.w().frontPage()->page(), views::Page::FirstSheet);
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::FirstSheet);
     QCOMPARE(c.w().frame()->selectedNode, 0);
   }
 
@@ -81,7 +82,7 @@ class ConsoleTest : public QObject {
       }
     };
     watch();
-    auto* tree = static_cast<NodeTreeModel*>(c.w().tree()->model());
+    auto* tree = static_cast<NodeTreeModel*>(c.w().findChild<QTreeView*>(QStringLiteral("structureTree"))->model());
     for (int n = 0; tree->IndexOfEntry(n).isValid(); ++n) {
       ClickEntry(c, n);
       QTest::qWait(300);  // a few ticks on the page in front
@@ -95,20 +96,20 @@ class ConsoleTest : public QObject {
 
   void roleSwitchEnablesAndDisablesAndIsAudited() {
     Console c(true);
-    QComboBox* roles = c.w().roleSelector();
+    QComboBox* roles = c.w().findChild<QComboBox*>(QStringLiteral("roleSelector"));
     QVERIFY(roles->isEnabled());
     QCOMPARE(roles->currentText(), QStringLiteral("Administrator"));
-    QAction* load = c.w().menuAction(QStringLiteral("Загрузить приложение"));
-    QAction* save = c.w().menuAction(QStringLiteral("Сохранить приложение"));
+    QAction* load = c.w().menuAction(MenuAction::LoadApplication);
+    QAction* save = c.w().menuAction(MenuAction::SaveApplication);
     QVERIFY(load->isEnabled());
 
     roles->setCurrentIndex(1);
     Q_EMIT roles->activated(1);
     c.session->RunAndWait([](Station&, views::ConsoleView&) {});
     QVERIFY(!load->isEnabled());
-    QVERIFY(!c.w().menuAction(QStringLiteral("Закрыть приложение"))->isEnabled());
+    QVERIFY(!c.w().menuAction(MenuAction::CloseApplication)->isEnabled());
     QVERIFY(save->isEnabled());  // an Operator may still save
-    QAbstractItemModel* strip = c.w().messageStrip()->model();
+    QAbstractItemModel* strip = c.w().findChild<QTableView*>(QStringLiteral("auditEvents"))->model();
     QCOMPARE(strip->index(0, 1).data().toString(), QStringLiteral("UserChange"));
     QVERIFY(strip->index(0, 4).data().toString().contains(QStringLiteral("(Администратор)-->(Оператор)")));
     QCOMPARE(c.w().frame()->view.role, views::Role::Operator);
@@ -119,21 +120,53 @@ class ConsoleTest : public QObject {
     QVERIFY(load->isEnabled());
   }
 
+  // Each menu entry keeps its caption, and the tree's popup its order.
+  void menuEntriesCarryTheirCaptions() {
+    Console c(true);
+    const std::pair<MenuAction, const char*> entries[] = {
+        {MenuAction::About, "О программе"},
+        {MenuAction::SaveApplication, "Сохранить приложение"},
+        {MenuAction::SaveApplicationAs, "Сохранить приложение как"},
+        {MenuAction::LoadApplication, "Загрузить приложение"},
+        {MenuAction::CloseApplication, "Закрыть приложение"},
+        {MenuAction::ViewLinks, "Просмотреть связи"},
+        {MenuAction::ExportArchive, "Сохранить файл архива"},
+        {MenuAction::LoadArchive, "Загрузить файл архива"},
+        {MenuAction::ClearArchive, "Очистить архив"},
+        {MenuAction::TableImport, "Таблица значений переменных"},
+        {MenuAction::RefreshOpc, "Обновить OPC"},
+    };
+    for (const auto& [id, caption] : entries) {
+      QAction* a = c.w().menuAction(id);
+      QVERIFY2(a != nullptr, caption);
+      QCOMPARE(a->text(), QString::fromUtf8(caption));
+    }
+    auto* menu =
+        qobject_cast<QMenu*>(c.w().menuAction(MenuAction::SaveApplication)->associatedObjects().value(0));
+    QVERIFY(menu != nullptr);
+    QStringList popup;
+    for (const QAction* a : menu->actions()) popup << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(popup.join(QLatin1Char('|')),
+             QStringLiteral("Сохранить приложение|Сохранить приложение как|Загрузить приложение|"
+                            "Закрыть приложение|-|Просмотреть связи|-|Сохранить файл архива|"
+                            "Загрузить файл архива|Очистить архив|-|Таблица значений переменных"));
+  }
+
   void anOperatorCannotRaiseTheRole() {
     Console c(false);
-    QVERIFY(!c.w().roleSelector()->isEnabled());
-    QCOMPARE(c.w().roleSelector()->currentText(), QStringLiteral("Operator"));
-    QVERIFY(!c.w().menuAction(QStringLiteral("Загрузить приложение"))->isEnabled());
+    QVERIFY(!c.w().findChild<QComboBox*>(QStringLiteral("roleSelector"))->isEnabled());
+    QCOMPARE(c.w().findChild<QComboBox*>(QStringLiteral("roleSelector"))->currentText(), QStringLiteral("Operator"));
+    QVERIFY(!c.w().menuAction(MenuAction::LoadApplication)->isEnabled());
   }
 
   void messageStripFillsNewestFirst() {
     Console c(true);
-    QVERIFY(!c.w().messageStrip()->isVisibleTo(&c.w()));  // folded at start
-    QTest::mouseClick(c.w().stripToggle(), Qt::LeftButton);
-    QVERIFY(c.w().messageStrip()->isVisibleTo(&c.w()));
-    QCOMPARE(c.w().messageStrip()->height(), 120);
+    QVERIFY(!c.w().findChild<QTableView*>(QStringLiteral("auditEvents"))->isVisibleTo(&c.w()));  // folded at start
+    QTest::mouseClick(c.w().findChild<QToolButton*>(QStringLiteral("stripToggle")), Qt::LeftButton);
+    QVERIFY(c.w().findChild<QTableView*>(QStringLiteral("auditEvents"))->isVisibleTo(&c.w()));
+    QCOMPARE(c.w().findChild<QTableView*>(QStringLiteral("auditEvents"))->height(), 120);
 
-    QAbstractItemModel* strip = c.w().messageStrip()->model();
+    QAbstractItemModel* strip = c.w().findChild<QTableView*>(QStringLiteral("auditEvents"))->model();
     const int before = strip->rowCount();
     QVERIFY(before >= 2);  // AppLoad and ProcLoad of the example
     c.session->RunAndWait([](Station& st, views::ConsoleView&) { st.log.LogSystemMessage(255, "первое"); });
@@ -148,10 +181,10 @@ class ConsoleTest : public QObject {
   void aFailingCommandIsReportedAndTheWindowGoesOn() {
     Console c(true);
     c.session->RunAndWait([](Station&, views::ConsoleView&) { throw std::runtime_error("сбой команды"); });
-    QAbstractItemModel* strip = c.w().messageStrip()->model();
+    QAbstractItemModel* strip = c.w().findChild<QTableView*>(QStringLiteral("auditEvents"))->model();
     QVERIFY(strip->index(0, 4).data().toString().contains(QStringLiteral("сбой команды")));
     ClickEntry(c, 0);
-    QCOMPARE(c.w().frontPage()->page(), views::Page::ApplicationRT);
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::ApplicationRT);
   }
 
   void aMissingProjectLeavesAnEmptyStationWithAMessage() {

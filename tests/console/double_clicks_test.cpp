@@ -52,10 +52,10 @@ class DoubleClicksTest : public QObject {
   void matrixCellOpensTheEditorWhoseOkChangesTheCell() {
     Console c(true);
     SelectNode(c, kSelProcessor, 1, 1, 0);
-    SnapshotPage* page = c.w().frontPage();
+    SnapshotPage* page = console::FrontPage(c.w());
     QCOMPARE(page->page(), views::Page::ProcRT);
     page->tabs()->setCurrentIndex(views::kModelTab);
-    ModelMatrixView* matrix = c.w().matrixView();
+    ModelMatrixView* matrix = c.w().findChild<console::ModelMatrixView*>();
     QCOMPARE(page->TabContent(views::kModelTab), matrix);
     const views::ModelMatrix m = c.w().frame()->matrix;  // a copy: the next frame replaces it
     QVERIFY(m.model >= 1);
@@ -73,8 +73,8 @@ class DoubleClicksTest : public QObject {
     const bool linear = m.at(row, col).lines[0] == "Gain";
     DoubleClick(matrix->grid(), matrix->grid()->model()->index(row, col));
     Settle(c);
-    QCOMPARE(c.w().frontPage()->page(), views::Page::RelProp);
-    ModelCellEditorWidget* editor = c.w().cellEditor();
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::RelProp);
+    ModelCellEditorWidget* editor = c.w().findChild<console::ModelCellEditorWidget*>();
     QVERIFY(editor->isVisible());
     QCOMPARE(editor->Editor().kind, linear ? views::LinkKind::Linear : views::LinkKind::Transfer);
     QLineEdit* gain = linear ? editor->gainEdit() : editor->tfGainEdit();
@@ -85,7 +85,7 @@ class DoubleClicksTest : public QObject {
     gain->setText("3,25");
     QTest::keyClick(gain, Qt::Key_Escape);
     Settle(c);
-    QCOMPARE(c.w().frontPage()->page(), views::Page::ProcRT);
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::ProcRT);
     QVERIFY(c.w().frame()->matrix.at(row, col).lines[1] != "K=3,25");
 
     DoubleClick(matrix->grid(), matrix->grid()->model()->index(row, col));
@@ -93,7 +93,7 @@ class DoubleClicksTest : public QObject {
     gain->setText("3,25");
     editor->okButton()->click();
     Settle(c);
-    QCOMPARE(c.w().frontPage()->page(), views::Page::ProcRT);
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::ProcRT);
     QCOMPARE(QString::fromStdString(c.w().frame()->matrix.at(row, col).lines[1]), QStringLiteral("K=3,25"));
 
     // A transfer function that cannot be built: the message is shown, the editor stays with the
@@ -106,7 +106,7 @@ class DoubleClicksTest : public QObject {
     editor->denumEdit()->setText("0");
     editor->okButton()->click();
     Settle(c);
-    QCOMPARE(c.w().frontPage()->page(), views::Page::RelProp);
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::RelProp);
     QVERIFY(editor->isVisible());
     QCOMPARE(editor->denumEdit()->text(), QStringLiteral("0"));
     QVERIFY(!c.session->prompts().Shown().isEmpty());
@@ -114,7 +114,7 @@ class DoubleClicksTest : public QObject {
              qPrintable(c.session->prompts().Shown().last()));
     editor->backButton()->click();
     Settle(c);
-    QCOMPARE(c.w().frontPage()->page(), views::Page::ProcRT);
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::ProcRT);
     QCOMPARE(c.w().frame()->matrix.at(row, col).lines, before);
   }
 
@@ -123,28 +123,28 @@ class DoubleClicksTest : public QObject {
   void arrowKeysWalkTheTreeAndEnterOpensARow() {
     Console c(true);
     SelectNode(c, kSelApplication, 1, 0, 0);
-    QCOMPARE(c.w().frontPage()->page(), views::Page::ApplicationRT);
-    QTreeView* tree = c.w().tree();
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::ApplicationRT);
+    QTreeView* tree = c.w().findChild<QTreeView*>(QStringLiteral("structureTree"));
     tree->setFocus();
     const views::Page expected[] = {views::Page::ProcRT, views::Page::VarSetRT};
     for (views::Page page : expected) {
       QTest::keyClick(tree, Qt::Key_Down);
       Settle(c);
-      QCOMPARE(c.w().frontPage()->page(), page);
+      QCOMPARE(console::FrontPage(c.w())->page(), page);
       // Later frames keep the tree where the operator put it.
       Settle(c);
       QCOMPARE(c.w().frame()->selectedNode, static_cast<NodeTreeModel*>(tree->model())->EntryOf(tree->currentIndex()));
     }
     QTest::keyClick(tree, Qt::Key_Up);
     Settle(c);
-    QCOMPARE(c.w().frontPage()->page(), views::Page::ProcRT);
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::ProcRT);
     QTest::keyClick(tree, Qt::Key_Down);
     Settle(c);
 
     // Ctrl+C on two selected rows of a grid: their cells as tab-separated lines under the captions.
     QTableView* grid = nullptr;
-    for (int g = 0; c.w().frontPage()->Table(g) && !grid; ++g)
-      if (c.w().frontPage()->Table(g)->model()->rowCount() >= 2) grid = c.w().frontPage()->Table(g);
+    for (int g = 0; console::FrontPage(c.w())->Table(g) && !grid; ++g)
+      if (console::FrontPage(c.w())->Table(g)->model()->rowCount() >= 2) grid = console::FrontPage(c.w())->Table(g);
     QVERIFY(grid);
     QAbstractItemModel* rows = grid->model();
     grid->setFocus();
@@ -157,25 +157,25 @@ class DoubleClicksTest : public QObject {
     QCOMPARE(lines[2].section('\t', 0, 0), rows->index(1, 0).data().toString());
     QCOMPARE(lines[1].count('\t'), rows->columnCount() - 1);
 
-    QTableView* mvs = c.w().frontPage()->Table(0);
+    QTableView* mvs = console::FrontPage(c.w())->Table(0);
     QVERIFY(mvs->model()->rowCount() >= 1);
     mvs->setFocus();
     mvs->setCurrentIndex(mvs->model()->index(0, 0));
     QTest::keyClick(mvs, Qt::Key_Return);
     Settle(c);
-    QCOMPARE(c.w().frontPage()->page(), views::Page::PVPropRT);
-    QCOMPARE(QString::fromStdString(c.w().propertyPage()->page().name), mvs->model()->index(0, 0).data().toString());
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::PVPropRT);
+    QCOMPARE(QString::fromStdString(c.w().findChild<console::PropertyPageWidget*>()->page().name), mvs->model()->index(0, 0).data().toString());
     // Escape leaves the property page as "Exit" does.
-    QTest::keyClick(c.w().propertyPage()->exitButton(), Qt::Key_Escape);
+    QTest::keyClick(c.w().findChild<console::PropertyPageWidget*>()->exitButton(), Qt::Key_Escape);
     Settle(c);
-    QCOMPARE(c.w().frontPage()->page(), views::Page::VarSetRT);
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::VarSetRT);
   }
 
   void priorityCellOpensItsDialogAndOperatorOpensNothing() {
     Console c(true);
     SelectNode(c, kSelProcessor, 1, 1, 0);
-    c.w().frontPage()->tabs()->setCurrentIndex(views::kModelTab);
-    QTableView* grid = c.w().matrixView()->grid();
+    console::FrontPage(c.w())->tabs()->setCurrentIndex(views::kModelTab);
+    QTableView* grid = c.w().findChild<console::ModelMatrixView*>()->grid();
     const int last = grid->model()->columnCount() - 1;
     DoubleClick(grid, grid->model()->index(1, last));
     Settle(c);
@@ -187,42 +187,42 @@ class DoubleClicksTest : public QObject {
     Settle(c);
     QCOMPARE(QString::fromStdString(c.w().frame()->matrix.at(1, last).lines[0]), QStringLiteral("7"));
 
-    c.w().roleSelector()->setCurrentIndex(1);
-    Q_EMIT c.w().roleSelector()->activated(1);
+    c.w().findChild<QComboBox*>(QStringLiteral("roleSelector"))->setCurrentIndex(1);
+    Q_EMIT c.w().findChild<QComboBox*>(QStringLiteral("roleSelector"))->activated(1);
     Settle(c);
     QTRY_VERIFY(!c.w().findChild<PriorityDialogWidget*>());
     DoubleClick(grid, grid->model()->index(1, last));
     DoubleClick(grid, grid->model()->index(1, 1));
     Settle(c);
     QVERIFY(!c.w().findChild<PriorityDialogWidget*>());
-    QCOMPARE(c.w().frontPage()->page(), views::Page::ProcRT);
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::ProcRT);
   }
 
   void variableRowOpensThePropertyPageAndSaveReturns() {
     Console c(true);
     SelectNode(c, kSelVarSet, 1, 1, 1);
-    SnapshotPage* sets = c.w().frontPage();
+    SnapshotPage* sets = console::FrontPage(c.w());
     QCOMPARE(sets->page(), views::Page::VarSetRT);
     QTableView* mvs = sets->Table(0);
     QVERIFY(mvs->model()->rowCount() >= 1);
     const QString name = mvs->model()->index(0, 0).data().toString();
     DoubleClick(mvs, mvs->model()->index(0, 0));
     Settle(c);
-    QCOMPARE(c.w().frontPage()->page(), views::Page::PVPropRT);
-    PropertyPageWidget* prop = c.w().propertyPage();
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::PVPropRT);
+    PropertyPageWidget* prop = c.w().findChild<console::PropertyPageWidget*>();
     QVERIFY(prop->isVisible());
     QCOMPARE(QString::fromStdString(prop->page().name), name);
     QVERIFY(prop->panelCount() >= 3);
 
     prop->exitButton()->click();
     Settle(c);
-    QCOMPARE(c.w().frontPage()->page(), views::Page::VarSetRT);
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::VarSetRT);
 
     DoubleClick(mvs, mvs->model()->index(0, 0));
     Settle(c);
     prop->saveButton()->click();
     Settle(c);
-    QCOMPARE(c.w().frontPage()->page(), views::Page::VarSetRT);
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::VarSetRT);
     // Nothing was edited: nothing is recorded.
     bool logged = false;
     c.session->RunAndWait([&](Station& st, views::ConsoleView&) {
@@ -235,7 +235,7 @@ class DoubleClicksTest : public QObject {
   void watchdogServerAndLinkRowsOpenTheirDialogs() {
     Console c(true);
     SelectNode(c, kSelProcessor, 1, 1, 0);
-    SnapshotPage* page = c.w().frontPage();
+    SnapshotPage* page = console::FrontPage(c.w());
     page->tabs()->setCurrentIndex(views::kWatchdogTab);
     QTableView* wd = page->Table(views::kProcWDGrid);
     DoubleClick(wd, wd->model()->index(0, 0));
@@ -246,9 +246,9 @@ class DoubleClicksTest : public QObject {
     form4->reject();
     QTRY_VERIFY(!c.w().findChild<ProcessorWatchdogDialogWidget*>());
 
-    c.w().menuAction(QStringLiteral("Просмотреть связи"))->trigger();
+    c.w().menuAction(MenuAction::ViewLinks)->trigger();
     Settle(c);
-    SnapshotPage* opc = c.w().frontPage();
+    SnapshotPage* opc = console::FrontPage(c.w());
     QCOMPARE(opc->page(), views::Page::OPCview);
     DoubleClick(opc->Table(0), opc->Table(0)->model()->index(0, 0));
     Settle(c);
@@ -261,7 +261,7 @@ class DoubleClicksTest : public QObject {
     QTRY_VERIFY((link = c.w().findChild<LinkDialogWidget*>()) != nullptr);
     link->reject();
 
-    c.w().opcTestButton()->click();
+    c.w().findChild<QPushButton*>(QStringLiteral("opcTest"))->click();
     Settle(c);
     OpcTestWindow* test = nullptr;
     QTRY_VERIFY((test = c.w().findChild<OpcTestWindow*>()) != nullptr);

@@ -291,9 +291,9 @@ class EditsTest : public QObject {
     int lists = 0;
     for (const Where& w : pages) {
       console::testing::SelectNode(c, w.kind, 1, w.proc, w.element);
-      SnapshotPage* page = c.w().pageWidget(w.page);
+      SnapshotPage* page = console::FindPage(c.w(), w.page);
       QVERIFY(page);
-      QVERIFY2(c.w().frontPage() == page, qPrintable(QString::number(int(w.page))));
+      QVERIFY2(console::FrontPage(c.w()) == page, qPrintable(QString::number(int(w.page))));
       for (int n = 0; n < 8; ++n)
         if (QComboBox* box = page->HeaderDropDown(n); box && box->isEnabled()) {
           const QString shown = box->currentText();
@@ -321,8 +321,8 @@ class EditsTest : public QObject {
     auto* control_mode = c.w().findChild<QComboBox*>(QStringLiteral("controlModeBox"));
     QVERIFY(control_mode && control_mode->isEnabled());
     Nudge(control_mode);
-    Nudge(c.w().roleSelector());
-    QCOMPARE(c.w().roleSelector()->currentText(), QStringLiteral("Administrator"));
+    Nudge(c.w().findChild<QComboBox*>(QStringLiteral("roleSelector")));
+    QCOMPARE(c.w().findChild<QComboBox*>(QStringLiteral("roleSelector"))->currentText(), QStringLiteral("Administrator"));
     QVERIFY2(lists >= 8, std::to_string(lists).c_str());
     std::string after;
     c.session->RunAndWait([&](Station& st, views::ConsoleView&) { after = Requests(st); });
@@ -337,7 +337,7 @@ class EditsTest : public QObject {
     console::testing::SelectNode(c, kSelApplication, 1, 0, 0);
     QComboBox* app_mode = nullptr;
     for (int n = 0; n < 8 && !app_mode; ++n)
-      app_mode = c.w().pageWidget(views::Page::ApplicationRT)->HeaderDropDown(n);
+      app_mode = console::FindPage(c.w(), views::Page::ApplicationRT)->HeaderDropDown(n);
     QVERIFY(app_mode && app_mode->isEnabled());
     console::testing::Choose(app_mode, app_mode->findText(QStringLiteral("Standby")));
     struct After {

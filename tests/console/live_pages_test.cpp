@@ -65,7 +65,7 @@ QLineEdit* Type(const PanelRow& row, const QString& text) {
 // Opens the property page of the first MV of the first set by a double click; returns its name.
 QString OpenFirstMV(Console& c) {
   SelectNode(c, kSelVarSet, 1, 1, 1);
-  QTableView* mvs = c.w().frontPage()->Table(views::kMVGrid);
+  QTableView* mvs = console::FrontPage(c.w())->Table(views::kMVGrid);
   if (mvs->model()->rowCount() < 1) return {};
   const QString name = mvs->model()->index(0, 0).data().toString();
   DoubleClick(mvs, mvs->model()->index(0, 0));
@@ -82,8 +82,8 @@ class LivePagesTest : public QObject {
     Console c(true);
     const std::string name = OpenFirstMV(c).toStdString();
     QVERIFY(!name.empty());
-    QCOMPARE(c.w().frontPage()->page(), views::Page::PVPropRT);
-    PropertyPageWidget* prop = c.w().propertyPage();
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::PVPropRT);
+    PropertyPageWidget* prop = c.w().findChild<console::PropertyPageWidget*>();
     const PanelRow value = Find(prop, QStringLiteral("ProcValue"));
     const PanelRow high = Find(prop, QStringLiteral("LimitMax"));
     const PanelRow low = Find(prop, QStringLiteral("LimitMin"));
@@ -121,7 +121,7 @@ class LivePagesTest : public QObject {
     // Save stores the operator's two values and nothing else.
     QTest::mouseClick(prop->saveButton(), Qt::LeftButton);
     Settle(c);
-    QCOMPARE(c.w().frontPage()->page(), views::Page::VarSetRT);
+    QCOMPARE(console::FrontPage(c.w())->page(), views::Page::VarSetRT);
     double max = 0, min = 0, reading_after = 0;
     int entries = 0;
     c.session->RunAndWait([&](Station& st, views::ConsoleView&) {
@@ -148,7 +148,7 @@ class LivePagesTest : public QObject {
   void propertyPageSaysWhenItsVariableIsGone() {
     Console c(true);
     const std::string name = OpenFirstMV(c).toStdString();
-    PropertyPageWidget* prop = c.w().propertyPage();
+    PropertyPageWidget* prop = c.w().findChild<console::PropertyPageWidget*>();
     QVERIFY(prop->saveButton()->isEnabled());
     QVERIFY(!prop->goneLine()->isVisible());
     const int panels = prop->panelCount();
@@ -216,7 +216,7 @@ class LivePagesTest : public QObject {
     QVERIFY(set > 0);
     QCoreApplication::processEvents();
 
-    SnapshotPage* page = w.frontPage();
+    SnapshotPage* page = console::FrontPage(w);
     QCOMPARE(page->page(), views::Page::VarSetRT);
     QTableView* cvs = page->Table(views::kCVGrid);
     QModelIndex first;
@@ -248,7 +248,7 @@ class LivePagesTest : public QObject {
       views::ShowSelection(v, st.ctx);
     });
     QCoreApplication::processEvents();
-    SnapshotPage* proc_page = w.frontPage();
+    SnapshotPage* proc_page = console::FrontPage(w);
     QCOMPARE(proc_page->page(), views::Page::ProcRT);
     QString count;
     const auto& header = w.frame()->page.header;

@@ -84,7 +84,7 @@ class MessageStripTest : public QObject {
     const QString project = ExampleWithServer(dir, url);
     QVERIFY(!project.isEmpty());
     Console c(true, project, kFastTicks, true);
-    MessageStripWidget* strip = c.w().messageTabs();
+    MessageStripWidget* strip = c.w().findChild<console::MessageStripWidget*>();
     MessageListModel* model = strip->messageModel();
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(!strip->isOpen());
@@ -105,7 +105,7 @@ class MessageStripTest : public QObject {
     QCOMPARE(c.w().frame()->messageCount, static_cast<std::size_t>(model->rowCount()));
     // The start page says how many lines the list holds.
     c.session->RunAndWait([](Station&, views::ConsoleView& v) { views::ShowStartPage(v); });
-    const auto* start = c.w().pageWidget(views::Page::FirstSheet)->findChild<QPlainTextEdit*>();
+    const auto* start = console::FindPage(c.w(), views::Page::FirstSheet)->findChild<QPlainTextEdit*>();
     QVERIFY(start);
     QVERIFY2(start->toPlainText().contains(QStringLiteral("Строк в списке сообщений: %1").arg(model->rowCount())),
              qPrintable(start->toPlainText()));
@@ -149,14 +149,14 @@ class MessageStripTest : public QObject {
     });
     QVERIFY(lab != 0);
     SelectNode(c, kSelEF, 1, 1, lab);
-    const LabEntryControls& entry = c.w().labEntry();
+    const LabEntryControls entry = console::testing::LabEntryOf(c.w());
     QVERIFY(entry.box->isVisible());
     entry.value->selectAll();
     QTest::keyClicks(entry.value, QStringLiteral("99999"));
     QTest::mouseClick(entry.send, Qt::LeftButton);
     c.session->RunAndWait([](Station&, views::ConsoleView&) {});
 
-    MessageStripWidget* strip = c.w().messageTabs();
+    MessageStripWidget* strip = c.w().findChild<console::MessageStripWidget*>();
     const QAbstractItemModel* model = strip->messageModel();
     QVERIFY(model->rowCount() >= 1);
     QCOMPARE(model->index(model->rowCount() - 1, 1).data().toString(),
@@ -172,7 +172,7 @@ class MessageStripTest : public QObject {
       st.notifier.MessageList("вторая\tс табуляцией");
       st.notifier.MessageList("третья");
     });
-    MessageStripWidget* strip = c.w().messageTabs();
+    MessageStripWidget* strip = c.w().findChild<console::MessageStripWidget*>();
     strip->SetOpen(true);
     strip->tabs()->setCurrentIndex(1);
     QTableView* table = strip->messages();

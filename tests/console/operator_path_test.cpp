@@ -34,6 +34,7 @@
 
 using namespace velmora;
 using velmora::console::CellEditors;
+using velmora::console::MenuAction;
 using velmora::console::SnapshotPage;
 using velmora::console::testing::Console;
 namespace views = velmora::views;
@@ -143,8 +144,8 @@ class OperatorPathTest : public QObject {
         30000);
 
     ClickNode(c, kSelVarSet, 1, 1, 1);
-    SnapshotPage* page = c.w().pageWidget(views::Page::VarSetRT);
-    QCOMPARE(c.w().frontPage(), page);
+    SnapshotPage* page = console::FindPage(c.w(), views::Page::VarSetRT);
+    QCOMPARE(console::FrontPage(c.w()), page);
     QCOMPARE(page->tabs()->currentIndex(), 0);
     const QString name = QString::fromStdString(cv.name);
     const QModelIndex hl = CellOf(*page, views::kCVGrid, name, QStringLiteral("HL"));
@@ -176,7 +177,7 @@ class OperatorPathTest : public QObject {
     QCOMPARE(stored, 37.5);
     QCOMPARE(audited, 1);
     // The message strip lists the same line.
-    QAbstractItemModel* strip = c.w().messageStrip()->model();
+    QAbstractItemModel* strip = c.w().findChild<QTableView*>(QStringLiteral("auditEvents"))->model();
     int listed = 0;
     for (int r = 0; r < strip->rowCount(); ++r)
       if (strip->index(r, 1).data().toString() == QStringLiteral("PVAttributeChange") &&
@@ -199,7 +200,7 @@ class OperatorPathTest : public QObject {
 
     // The tuning group of tab "Управление": the MV grid shows the move limits, open to the
     // Administrator.
-    PickNext(c.w().paramGroupBox());
+    PickNext(c.w().findChild<QComboBox*>(QStringLiteral("paramGroup")));
     c.session->RunAndWait([](Station&, views::ConsoleView&) {});
     QString mv;
     QVERIFY(Engine(c, [&](Station& st) {
@@ -214,9 +215,9 @@ class OperatorPathTest : public QObject {
     QTest::keyClicks(mv_editor, QStringLiteral("9"));
 
     // The role switched while the editor is open: it closes and nothing is stored.
-    PickNext(c.w().roleSelector());
+    PickNext(c.w().findChild<QComboBox*>(QStringLiteral("roleSelector")));
     c.session->RunAndWait([](Station&, views::ConsoleView&) {});
-    QCOMPARE(c.w().roleSelector()->currentText(), QStringLiteral("Operator"));
+    QCOMPARE(c.w().findChild<QComboBox*>(QStringLiteral("roleSelector"))->currentText(), QStringLiteral("Operator"));
     QCOMPARE(c.w().frame()->view.role, views::Role::Operator);
     QVERIFY(!mv_editor->isVisible());
     for (const char* column : {"Макс. шаг вверх", "Макс. шаг вниз", "Мин. шаг"}) {
@@ -230,7 +231,7 @@ class OperatorPathTest : public QObject {
     }));
 
     // Back to the group "Управление": HL stays open to the Operator.
-    console::testing::Choose(c.w().paramGroupBox(), c.w().paramGroupBox()->currentIndex() - 1);
+    console::testing::Choose(c.w().findChild<QComboBox*>(QStringLiteral("paramGroup")), c.w().findChild<QComboBox*>(QStringLiteral("paramGroup"))->currentIndex() - 1);
     c.session->RunAndWait([](Station&, views::ConsoleView&) {});
     const QModelIndex hl_again = CellOf(*page, views::kCVGrid, name, QStringLiteral("HL"));
     QVERIFY(hl_again.isValid());
@@ -263,13 +264,13 @@ class OperatorPathTest : public QObject {
                                     }),
                              30000);
     QVERIFY(other != 0);
-    const console::LabEntryControls& entry = c.w().labEntry();
+    const console::LabEntryControls entry = console::testing::LabEntryOf(c.w());
     ClickNode(c, kSelEF, 1, 1, other);
     QVERIFY(!entry.box->isVisible());
 
     ClickNode(c, kSelEF, 1, 1, lab);
-    SnapshotPage* page = c.w().pageWidget(views::Page::EstSheet);
-    QCOMPARE(c.w().frontPage(), page);
+    SnapshotPage* page = console::FindPage(c.w(), views::Page::EstSheet);
+    QCOMPARE(console::FrontPage(c.w()), page);
     QVERIFY(entry.box->isVisible());
     QCOMPARE(entry.send->text(), QStringLiteral("Передать показания"));
     QCOMPARE(entry.send->toolTip(), QStringLiteral("Подтвердить изменения"));
@@ -339,13 +340,13 @@ class OperatorPathTest : public QObject {
   // menu's entry does, and is enabled as that entry is.
   void processorPageOpensTheTableImportWindow() {
     Console c(true);
-    QPushButton* button = c.w().tableImportButton();
+    QPushButton* button = c.w().findChild<QPushButton*>(QStringLiteral("tableImportButton"));
     QVERIFY(button);
     QCOMPARE(button->text(), QStringLiteral("Таблица значений переменных"));
     ClickNode(c, kSelProcessor, 1, 1, 0);
-    QCOMPARE(c.w().frontPage(), c.w().pageWidget(views::Page::ProcRT));
+    QCOMPARE(console::FrontPage(c.w()), console::FindPage(c.w(), views::Page::ProcRT));
     QVERIFY(button->isVisible());
-    QAction* entry = c.w().menuAction(QStringLiteral("Таблица значений переменных"));
+    QAction* entry = c.w().menuAction(MenuAction::TableImport);
     QCOMPARE(button->isEnabled(), entry->isEnabled());
     entry->setEnabled(false);
     QVERIFY(!button->isEnabled());
@@ -370,8 +371,8 @@ class OperatorPathTest : public QObject {
     ClickNode(op, kSelProcessor, 1, 1, 0);
     const QString refusal = QString::fromUtf8(views::kTableImportRefused.data(),
                                               static_cast<qsizetype>(views::kTableImportRefused.size()));
-    QTest::mouseClick(op.w().tableImportButton(), Qt::LeftButton);
-    op.w().menuAction(QStringLiteral("Таблица значений переменных"))->trigger();
+    QTest::mouseClick(op.w().findChild<QPushButton*>(QStringLiteral("tableImportButton")), Qt::LeftButton);
+    op.w().menuAction(MenuAction::TableImport)->trigger();
     op.session->RunAndWait([](Station&, views::ConsoleView&) {});
     QApplication::processEvents();
     QVERIFY(!open_window());

@@ -194,7 +194,7 @@ class PagesTest : public QObject {
   void processorPageTabsHeaderAndChart() {
     Console c;
     c.Select(kSelProcessor, 1, 1, 0);
-    SnapshotPage* page = c.w().frontPage();
+    SnapshotPage* page = console::FrontPage(c.w());
     QCOMPARE(page->page(), views::Page::ProcRT);
     QVERIFY(page->tabs());
     QCOMPARE(page->tabs()->count(), 7);
@@ -211,7 +211,7 @@ class PagesTest : public QObject {
     QCOMPARE(page->Table(views::kLabGrid)->model()->rowCount() + page->Table(views::kEFGrid)->model()->rowCount(), 2);
 
     // The chart took every point of the run and then grows by one point a part per cycle.
-    DiagnosticsChartWidget* chart = c.w().diagnosticsChart();
+    DiagnosticsChartWidget* chart = c.w().findChild<console::DiagnosticsChartWidget*>();
     QCOMPARE(chart->plot()->graphCount(), 4);
     const int before = chart->pointCount(0);
     QVERIFY(before >= 5);
@@ -252,7 +252,7 @@ class PagesTest : public QObject {
   void movePlanTabFollowsControlMode() {
     Console c;
     c.Select(kSelProcessor, 1, 1, 0);
-    SnapshotPage* page = c.w().frontPage();
+    SnapshotPage* page = console::FrontPage(c.w());
     auto* list = c.w().findChild<QComboBox*>(QStringLiteral("controlModeBox"));
     QVERIFY(list && list->isVisible() && list->isEnabled());
     QCOMPARE(list->currentText(), QStringLiteral("1: поиск оптимума"));
@@ -297,9 +297,9 @@ class PagesTest : public QObject {
   void variableSetGroupFollowsTheTabInFront() {
     Console c;
     c.Select(kSelVarSet, 1, 1, 1);
-    SnapshotPage* page = c.w().frontPage();
+    SnapshotPage* page = console::FrontPage(c.w());
     QCOMPARE(page->page(), views::Page::VarSetRT);
-    QComboBox* group = c.w().paramGroupBox();
+    QComboBox* group = c.w().findChild<QComboBox*>(QStringLiteral("paramGroup"));
     QCOMPARE(group->currentText(), QStringLiteral("Управление"));
     page->tabs()->setCurrentIndex(1);
     group->setCurrentIndex(1);
@@ -325,13 +325,13 @@ class PagesTest : public QObject {
     });
     QVERIFY(lab > 0);
     c.Select(kSelEF, 1, 1, lab);
-    SnapshotPage* page = c.w().frontPage();
+    SnapshotPage* page = console::FrontPage(c.w());
     QCOMPARE(page->page(), views::Page::EstSheet);
     QVERIFY(page->tabs()->isTabVisible(views::kEFHistoryTab));
     QVERIFY(page->Table(views::kEFLabGrid)->isVisibleTo(page));
-    QCOMPARE(c.w().labPeriodBox()->currentText(), QStringLiteral("Сутки"));
-    c.w().labPeriodBox()->setCurrentIndex(4);
-    c.w().labShowButton()->click();
+    QCOMPARE(c.w().findChild<QComboBox*>(QStringLiteral("labPeriod"))->currentText(), QStringLiteral("Сутки"));
+    c.w().findChild<QComboBox*>(QStringLiteral("labPeriod"))->setCurrentIndex(4);
+    c.w().findChild<QPushButton*>(QStringLiteral("labShow"))->click();
     c.session->RunAndWait([](Station&, views::ConsoleView&) {});
     QCOMPARE(c.w().frame()->view.labHistory.period, 4);
     QVERIFY(c.w().frame()->view.labHistory.rows);
@@ -343,11 +343,11 @@ class PagesTest : public QObject {
     QVERIFY(!page->Table(views::kEFLabGrid)->isVisibleTo(page));
 
     c.Select(kSelProcessor, 1, 1, 0);
-    QAction* links = c.w().menuAction(QStringLiteral("Просмотреть связи"));
+    QAction* links = c.w().menuAction(MenuAction::ViewLinks);
     QVERIFY(links->isEnabled());
     links->trigger();
     c.session->RunAndWait([](Station&, views::ConsoleView&) {});
-    page = c.w().frontPage();
+    page = console::FrontPage(c.w());
     QCOMPARE(page->page(), views::Page::OPCview);
     QCOMPARE(page->Model(1)->rowCount(), 15);
     QCOMPARE(page->Model(0)->rowCount(), 1);

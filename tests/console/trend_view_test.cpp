@@ -67,7 +67,7 @@ struct TrendConsole {
     if (in_window) {
       session->window().resize(1600, 900);
       session->window().show();
-      view = session->window().trendView();
+      view = session->window().findChild<console::TrendView*>(QStringLiteral("trendsTab"));
       QObject::connect(view, &TrendView::pageDrawn, view, [this](bool f) { full += f ? 1 : 0; });
       return;
     }
@@ -507,8 +507,8 @@ class TrendViewTest : public QObject {
     TrendView* view = c.view;
     TrendPlot* plot = view->plot();
     c.Select(kSelProcessor, 1, 1);
-    SnapshotPage* page = c.session->window().pageWidget(views::Page::ProcRT);
-    QCOMPARE(c.session->window().frontPage(), page);
+    SnapshotPage* page = console::FindPage(c.session->window(), views::Page::ProcRT);
+    QCOMPARE(console::FrontPage(c.session->window()), page);
     QCOMPARE(page->TabContent(views::kTrendsTab), static_cast<QWidget*>(view));
     const auto released = [&] {
       return view->processor() == std::make_pair(0, 0) && plot->SeriesCount() == 0 && plot->HeldBytes() == 0;

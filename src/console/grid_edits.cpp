@@ -1,33 +1,46 @@
-// The main window's part in the operator's edits: which editors the role opens, and the edits
-// posted to the engine thread, where the role is checked again and the element found by identity.
+// The operator's edits: which editors the role opens, and the edits posted to the engine thread,
+// where the role is checked again and the element found by identity.
+#include "console/grid_edits.h"
+
 #include <QComboBox>
 #include <QPushButton>
 
 #include "console/cell_editors.h"
 #include "console/element_pages.h"
 #include "console/grid_model.h"
-#include "console/main_window.h"
 #include "console/qt_ports.h"
 #include "console/snapshot_page.h"
+#include "console/window_state.h"
 #include "views/grid_edits.h"
 #include "views/move_plan_view.h"
 
 namespace velmora::console {
 
-void MainWindow::SetUpControlModeBox() {
-  control_mode_ = AddControlModeBox(table_import_);
+GridEdits::GridEdits(const WindowState& state, QObject* parent) : QObject(parent), state_(state) {}
+
+void GridEdits::AddControlModeBox(QWidget* beside) {
+  control_mode_ = console::AddControlModeBox(beside);
   connect(control_mode_, &QComboBox::activated, this, [this](int entry) {
     OnHeaderEdit(views::Page::ProcRT, Q(views::kControlModeCaption), control_mode_->itemText(entry), entry);
   });
 }
 
-void MainWindow::SetUpEdits(SnapshotPage& page) {
+void GridEdits::ShowControlMode(const views::PlanView& plan) {
+  console::ShowControlMode(
+      control_mode_, plan,
+      views::HeaderAllowed(views::Page::ProcRT, views::kControlModeCaption, state_.role));
+}
+
+void GridEdits::AddPage(SnapshotPage& page) {
   const views::Page p = page.page();
+  pages_[p] = &page;
   page.SetEditGates(
       [this, p](int grid, const QString& column) {
-        return views::EditorAllowed(p, grid, column.toStdString(), role_);
+        return views::EditorAllowed(p, grid, column.toStdString(), state_.role);
       },
-      [this, p](const QString& caption) { return views::HeaderAllowed(p, caption.toStdString(), role_); });
+      [this, p](const QString& caption) {
+        return views::HeaderAllowed(p, caption.toStdString(), state_.role);
+      });
   connect(&page, &SnapshotPage::cellListPicked, this,
           [this, p](int grid, int row, const QString& column, const QString& text, int entry) {
             OnGridEdit(p, grid, row, column, text, entry);
@@ -42,20 +55,15 @@ void MainWindow::SetUpEdits(SnapshotPage& page) {
           });
 }
 
-std::uint64_t MainWindow::SelectedElementId() const {
-  if (!frame_ || frame_->selectedNode < 0 || frame_->selectedNode >= static_cast<int>(frame_->nodes.size()))
-    return 0;
-  return frame_->nodes[static_cast<std::size_t>(frame_->selectedNode)].id;
-}
-
-void MainWindow::CloseEditors() {
+void GridEdits::CloseEditors() {
   for (const auto& [p, page] : pages_)
     for (int n = 0; page->Editors(n) != nullptr; ++n) page->Editors(n)->Close();
 }
 
-void MainWindow::OnGridEdit(views::Page page, int grid, int row, const QString& column, const QString& text,
-                            int entry) {
-  SnapshotPage* widget = pageWidget(page);
+void GridEdits::OnGridEdit(views::Page page, int grid, int row, const QString& column, const QString& text,
+                           int entry) {
+  auto it = pages_.find(page);
+  SnapshotPage* widget = it == pages_.end() ? nullptr : it->second;
   if (!widget || !widget->Model(grid)) return;
   const views::Grid& shown = widget->Model(grid)->grid();
   if (row < 0 || row >= static_cast<int>(shown.rows.size()) ||
@@ -67,23 +75,23 @@ void MainWindow::OnGridEdit(views::Page page, int grid, int row, const QString& 
   edit.row = row;
   edit.column = column.toStdString();
   edit.rowName = shown.rows[static_cast<std::size_t>(row)][0].text;
-  edit.pageElement = page == views::Page::AppOverview ? 0 : SelectedElementId();
+  edit.pageElement = page == views::Page::AppOverview ? 0 : state_.SelectedElementId();
   edit.text = text.toStdString();
   edit.entry = entry;
-  Post([edit](Station& st, views::ConsoleView& v) {
+  state_.Post([edit](Station& st, views::ConsoleView& v) {
     const Outcome r = views::ApplyGridEdit(st.ctx, edit, v.role, &st.log);
     if (!r.text.empty()) st.notifier.Message(r.text);
   });
 }
 
-void MainWindow::OnHeaderEdit(views::Page page, const QString& caption, const QString& text, int entry) {
+void GridEdits::OnHeaderEdit(views::Page page, const QString& caption, const QString& text, int entry) {
   views::HeaderEdit edit;
   edit.page = page;
   edit.caption = caption.toStdString();
-  edit.element = SelectedElementId();
+  edit.element = state_.SelectedElementId();
   edit.text = text.toStdString();
   edit.entry = entry;
-  Post([edit](Station& st, views::ConsoleView& v) {
+  state_.Post([edit](Station& st, views::ConsoleView& v) {
     const Outcome r = views::ApplyHeaderEdit(st.ctx, edit, v.role, &st.log);
     if (!r.text.empty()) st.notifier.Message(r.text);
   });
