@@ -147,10 +147,12 @@ class SegmentBuilder {
   void Flush(Out&& out) {
     std::string_view bytes;
     const std::optional<std::string> grouped = Grouped();
-    if (grouped)
+    if (grouped) {
       bytes = *grouped;
-    else
-      bytes = std::string_view(compressed_.data(), Compress(pending_));
+    } else {
+      const std::size_t size = Compress(pending_);  // before data(): it resizes compressed_
+      bytes = std::string_view(compressed_.data(), size);
+    }
     const std::size_t n = bytes.size();
     SegmentFrame f;
     f.offset = stats_.compressedBytes;
