@@ -4,7 +4,6 @@
 #include "views/project_commands.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "engine/station.h"
 #include "model/project_file.h"
 #include "model/sample_project.h"
+#include "support/scratch_dir.h"
 
 namespace velmora::views {
 namespace {
@@ -24,19 +24,16 @@ namespace fs = std::filesystem;
 
 class ProjectCommandsTest : public ::testing::Test {
  protected:
-  ProjectCommandsTest()
-      : dir_(fs::temp_directory_path() / ("velmora-projcmd-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::create_directories(dir_);
+  ProjectCommandsTest() {
     WriteProjectFile(*testing::SampleProject(), dir_ / "unit.flt");
     station_ = std::make_unique<Station>(StationSetup{clock_, notifier_, prompt_, dir_});
   }
   ~ProjectCommandsTest() override {
-    station_.reset();
-    fs::remove_all(dir_);
+    station_.reset();  // before the folder goes
   }
 
-  fs::path dir_;
+  test::ScratchDir scratch_{"projcmd"};
+  const fs::path dir_ = scratch_.path();
   ManualClock clock_{TimePoint{std::chrono::hours(24 * 365 * 50)}};
   RecordingNotifier notifier_;
   FixedPrompt prompt_{ArchiveChoice::Keep, true};

@@ -3,12 +3,12 @@
 #include "views/table_import_close.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "engine/station.h"
 #include "history/audit_log.h"
+#include "support/scratch_dir.h"
 
 namespace velmora::views {
 namespace {
@@ -17,10 +17,7 @@ namespace fs = std::filesystem;
 
 class TableImportCloseTest : public ::testing::Test {
  protected:
-  TableImportCloseTest()
-      : dir_(fs::temp_directory_path() / ("velmora-importclose-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::create_directories(dir_);
+  TableImportCloseTest() {
     fs::copy(fs::path(VELMORA_SOURCE_DIR) / "examples/fractionator", dir_, fs::copy_options::recursive);
     station_ = std::make_unique<Station>(StationSetup{clock_, notifier_, prompt_, dir_});
     station_->Load(dir_ / "fractionator.flt");
@@ -32,13 +29,13 @@ class TableImportCloseTest : public ::testing::Test {
     settings_.bindings = {{-1, 0, 1}};
   }
   ~TableImportCloseTest() override {
-    station_.reset();
-    fs::remove_all(dir_);
+    station_.reset();  // before the folder goes
   }
 
   std::uint64_t Id() const { return proc_->id.value(); }
 
-  fs::path dir_;
+  test::ScratchDir scratch_{"importclose"};
+  const fs::path dir_ = scratch_.path();
   ManualClock clock_{TimePoint{std::chrono::hours(24 * 365 * 50)}};
   RecordingNotifier notifier_;
   FixedPrompt prompt_{ArchiveChoice::Keep, true};
