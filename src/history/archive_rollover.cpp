@@ -33,23 +33,13 @@ std::filesystem::path CompressedPath(const std::filesystem::path& plain) {
   return p;
 }
 
-// Good rows of a plain archive (the count a compressed segment must reach).
-int64_t PlainRows(const std::filesystem::path& plain) {
-  ArchiveScan scan(plain);
-  CivilSeconds t = 0;
-  std::string_view line;
-  int64_t rows = 0;
-  while (scan.NextLine(t, line)) ++rows;
-  return rows;
-}
-
 // Whether the compressed segment reads whole and holds as many rows as the plain one.
 bool SegmentComplete(const std::filesystem::path& plain, const std::filesystem::path& compressed) {
   try {
     SegmentReader r(compressed);
     if (!r.damage().empty() || !r.header().valid()) return false;
     for (std::size_t i = 0; i < r.frames().size(); ++i) r.Frame(i);
-    return r.damage().empty() && r.rows() == PlainRows(plain);
+    return r.damage().empty() && r.rows() == PlainArchiveRows(plain);
   } catch (const ArchiveError&) {
     return false;
   }
@@ -192,6 +182,25 @@ std::filesystem::path SegmentFolder(const std::filesystem::path& archive) {
   return folder.replace_extension();
 }
 
+std::filesystem::path CreateSegmentFolder(const std::filesystem::path& live) {
+  const std::filesystem::path folder = SegmentFolder(live);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec)
+    throw ArchiveError(folder,
+                       fmt::format("cannot create the segment folder {}: {}", folder.string(), ec.message()));
+  return folder;
+}
+
+int64_t PlainArchiveRows(const std::filesystem::path& plain) {
+  ArchiveScan scan(plain);
+  CivilSeconds t = 0;
+  std::string_view line;
+  int64_t rows = 0;
+  while (scan.NextLine(t, line)) ++rows;
+  return rows;
+}
+
 std::string SegmentStem(CivilSeconds first) {
   // Civil seconds count from 30.12.1899; the date text is the row's own.
   const std::string text = FormatCivil(first);  // "12.12.2026 9:05:07"
@@ -227,12 +236,8 @@ void RollOver(TProcArchive& a) {
     first = seeker.FirstRowFrom(seeker.dataStart(), seeker.size());
   }
   if (!first) return;
-  const std::filesystem::path folder = SegmentFolder(live);
+  const std::filesystem::path folder = CreateSegmentFolder(live);
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec)
-    throw ArchiveError(folder,
-                       fmt::format("cannot create the segment folder {}: {}", folder.string(), ec.message()));
   // Two rollovers within a second (a small size limit) get distinct names.
   const std::string stem = SegmentStem(first->time);
   std::filesystem::path plain = folder / (stem + std::string(kPlainExtension));

@@ -18,6 +18,11 @@ namespace velmora {
 // The folder of a processor's segments: its archive's path without ".arc" (data/P/Unit1.arc ->
 // data/P/Unit1/).
 std::filesystem::path SegmentFolder(const std::filesystem::path& archive);
+// Creates the segment folder of a live archive when it is not there; throws ArchiveError when it
+// cannot be made. Returns the folder.
+std::filesystem::path CreateSegmentFolder(const std::filesystem::path& live);
+// Good rows of a plain archive, counted in one pass (the count a compressed segment must reach).
+int64_t PlainArchiveRows(const std::filesystem::path& plain);
 
 // A segment's name from its first row's time: "2026-12-12_09-00-00" (sorts as the times do).
 std::string SegmentStem(CivilSeconds first);

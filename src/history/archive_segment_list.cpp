@@ -50,10 +50,7 @@ SegmentSummary Plain(const std::filesystem::path& path) {
   s.fileBytes = s.plainBytes = seeker.size();
   if (const auto first = seeker.FirstRowFrom(seeker.dataStart(), seeker.size())) s.first = first->time;
   if (const auto last = seeker.LastRow()) s.last = last->time;
-  ArchiveScan scan(path);
-  CivilSeconds t = 0;
-  std::string_view line;
-  while (scan.NextLine(t, line)) ++s.rows;
+  s.rows = PlainArchiveRows(path);
   return s;
 }
 

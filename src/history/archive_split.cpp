@@ -99,12 +99,7 @@ SplitResult SplitArchive(const std::filesystem::path& live) {
   }
   if (!first || !last || CivilDay(first->time) >= CivilDay(last->time)) return result;
   const int64_t last_day = CivilDay(last->time);
-  const std::filesystem::path folder = SegmentFolder(live);
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec)
-    throw ArchiveError(folder,
-                       fmt::format("cannot create the segment folder {}: {}", folder.string(), ec.message()));
+  const std::filesystem::path folder = CreateSegmentFolder(live);
 
   // The marker: while it exists the split has not taken effect and is undone after a crash.
   const std::filesystem::path marker = WithSplit(live);
@@ -172,6 +167,7 @@ SplitResult SplitArchive(const std::filesystem::path& live) {
   // The split takes effect: the live file keeps the last day; then the segments get their names.
   Rename(marker, live);
   FlushFolder(live.parent_path().empty() ? "." : live.parent_path());
+  std::error_code ec;
   std::filesystem::remove(RowOrderPath(live), ec);
   FinishSplit(live);
   return result;

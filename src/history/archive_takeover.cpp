@@ -7,6 +7,7 @@
 #include "history/archive_columns.h"
 #include "history/archive_file.h"
 #include "history/archive_history.h"
+#include "history/archive_rollover.h"
 #include "history/archive_seek.h"
 #include "history/archive_writer.h"
 #include "model/processor_record.h"
@@ -65,12 +66,7 @@ int64_t PlainRows(const std::filesystem::path& file, bool& estimated) {
       return last ? (seeker.size() - seeker.dataStart()) / std::max<int64_t>(1, last->end - last->start) : 0;
     }
   }
-  ArchiveScan scan(file);
-  CivilSeconds t = 0;
-  std::string_view line;
-  int64_t rows = 0;
-  while (scan.NextLine(t, line)) ++rows;
-  return rows;
+  return PlainArchiveRows(file);
 }
 
 // The rows of the segments of a live archive; a segment that cannot be read counts what reads.
