@@ -13,7 +13,7 @@
 #include "history/archive_writer.h"
 #include "model/date_text.h"
 #include "model/number_text.h"
-#include "support/scratch_dir.h"
+#include "support/example_station.h"
 #include "views/lab_entry.h"
 
 namespace velmora::views {
@@ -28,26 +28,13 @@ int LineCount(const fs::path& file) {
   return n;
 }
 
-class ArchiveCommandsTest : public ::testing::Test {
+class ArchiveCommandsTest : public ::testing::Test, protected test::ExampleStation {
  protected:
-  ArchiveCommandsTest() {
-    fs::copy(fs::path(VELMORA_SOURCE_DIR) / "examples/fractionator", dir_, fs::copy_options::recursive);
-    station_ = std::make_unique<Station>(StationSetup{clock_, notifier_, prompt_, dir_});
-    station_->Load(dir_ / "fractionator.flt");
-    proc_ = &station_->ctx.apps[1].proc(1);
+  ArchiveCommandsTest() : ExampleStation("archcmd") {
     for (int i = 0; i < 3; ++i) saveParam(proc_->archive, clock_.now(), DefaultFormat());
   }
 
-  std::uint64_t Id() const { return proc_->id.value(); }
   fs::path Archive() const { return proc_->archive.archName; }
-
-  test::ScratchDir scratch_{"archcmd"};
-  const fs::path dir_ = scratch_.path();
-  ManualClock clock_{TimePoint{std::chrono::hours(24 * 365 * 50)}};
-  RecordingNotifier notifier_;
-  FixedPrompt prompt_{ArchiveChoice::Keep, true};
-  std::unique_ptr<Station> station_;
-  TProcessor* proc_ = nullptr;
 };
 
 TEST_F(ArchiveCommandsTest, OperatorAndVanishedProcessorsAreRefused) {

@@ -8,39 +8,22 @@
 
 #include "engine/station.h"
 #include "history/audit_log.h"
-#include "support/scratch_dir.h"
+#include "support/example_station.h"
 
 namespace velmora::views {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TableImportCloseTest : public ::testing::Test {
+class TableImportCloseTest : public ::testing::Test, protected test::ExampleStation {
  protected:
-  TableImportCloseTest() {
-    fs::copy(fs::path(VELMORA_SOURCE_DIR) / "examples/fractionator", dir_, fs::copy_options::recursive);
-    station_ = std::make_unique<Station>(StationSetup{clock_, notifier_, prompt_, dir_});
-    station_->Load(dir_ / "fractionator.flt");
-    proc_ = &station_->ctx.apps[1].proc(1);
+  TableImportCloseTest() : ExampleStation("importclose") {
     settings_.fileName = "lab.txt";
     settings_.hasFile = true;
     settings_.rows = 5;
     settings_.cols = 2;
     settings_.bindings = {{-1, 0, 1}};
   }
-  ~TableImportCloseTest() override {
-    station_.reset();  // before the folder goes
-  }
-
-  std::uint64_t Id() const { return proc_->id.value(); }
-
-  test::ScratchDir scratch_{"importclose"};
-  const fs::path dir_ = scratch_.path();
-  ManualClock clock_{TimePoint{std::chrono::hours(24 * 365 * 50)}};
-  RecordingNotifier notifier_;
-  FixedPrompt prompt_{ArchiveChoice::Keep, true};
-  std::unique_ptr<Station> station_;
-  TProcessor* proc_ = nullptr;
   XLSSettings settings_;
   std::vector<NewVariable> create_{{1, "LAB-1", kMV}};
 };
